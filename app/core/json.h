@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <boost/json.hpp>
+
+#include <optional>
+
+namespace tavelin {
+
+namespace json = boost::json;
+
+inline json::string toJsonString(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return json::string(json::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+inline QString fromJsonString(json::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+inline QByteArray serializeJson(const json::value& value)
+{
+    const std::string text = json::serialize(value);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Parses JSON text; throws AppError with the parser's message when it is not JSON.
+json::value parseJson(QByteArrayView text);
+
+// A required text member: throws AppError when missing or not text.
+QString requireJsonText(const json::object& object, std::string_view key);
+// An optional text member: none when missing or null; throws when another kind.
+std::optional<QString> optionalJsonText(const json::object& object, std::string_view key);
+
+} // namespace tavelin

@@ -1,0 +1,12 @@
+#include "app/core/service_registrations.h"
+
+#include "app/core/service_locator.h"
+
+namespace tavelin {
+
+void registerRepositories(ServiceLocator& locator)
+{
+    (void)locator;
+}
+
+} // namespace tavelin

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/core/errors.h"
+#include "app/core/type_name.h"
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
+
+namespace tavelin {
+
+// The one service container: every service, repository, use case, state
+// holder and screen controller is registered here once at start-up and looked
+// up by type. Lazy singletons belong to the container; factory products belong
+// to whoever asked for them.
+class ServiceLocator {
+public:
+    static ServiceLocator& instance();
+
+    template <class T>
+    void registerLazySingleton(std::function<std::shared_ptr<T>()> factory)
+    {
+        Entry entry;
+        entry.kind = Kind::lazySingleton;
+        entry.build = [f = std::move(factory)](const std::any*) { return std::shared_ptr<void>(f()); };
+        put<T>(std::move(entry));
+    }
+
+    template <class T>
+    void registerFactory(std::function<std::shared_ptr<T>()> factory)
+    {
+        Entry entry;
+        entry.kind = Kind::factory;
+        entry.build = [f = std::move(factory)](const std::any*) { return std::shared_ptr<void>(f()); };
+        put<T>(std::move(entry));
+    }
+
+    template <class T, class P>
+    void registerFactoryWithParam(std::function<std::shared_ptr<T>(P)> factory)
+    {
+        Entry entry;
+        entry.kind = Kind::factoryWithParam;
+        entry.build = [f = std::move(factory)](const std::any* param) {
+            if (!param) {
+                throw AppError(QStringLiteral("ServiceLocator: ") + typeNameOf<T>() + QStringLiteral(" needs a parameter"));
+            }
+            const P* value = std::any_cast<P>(param);
+            if (!value) {
+                throw AppError(QStringLiteral("ServiceLocator: wrong parameter type for ") + typeNameOf<T>());
+            }
+            return std::shared_ptr<void>(f(*value));
+        };
+        put<T>(std::move(entry));
+    }
+
+    template <class T>
+    void registerSingleton(std::shared_ptr<T> instance)
+    {
+        Entry entry;
+        entry.kind = Kind::singleton;
+        entry.instance = std::shared_ptr<void>(std::move(instance));
+        put<T>(std::move(entry));
+    }
+
+    template <class T>
+    bool isRegistered() const
+    {
+        return entries_.count(std::type_index(typeid(T))) != 0;
+    }
+
+    // Throws AppError for a type without a registration.
+    template <class T>
+    std::shared_ptr<T> get()
+    {
+        return std::static_pointer_cast<T>(resolve(std::type_index(typeid(T)), typeNameOf<T>(), nullptr));
+    }
+
+    template <class T, class P>
+    std::shared_ptr<T> get(P param)
+    {
+        const std::any value(std::move(param));
+        return std::static_pointer_cast<T>(resolve(std::type_index(typeid(T)), typeNameOf<T>(), &value));
+    }
+
+    // Drops every registration and instance; for tests.
+    void reset();
+
+private:
+    enum class Kind { lazySingleton, factory, factoryWithParam, singleton };
+    struct Entry {
+        Kind kind = Kind::factory;
+        std::function<std::shared_ptr<void>(const std::any*)> build;
+        std::shared_ptr<void> instance;
+    };
+
+    template <class T>
+    void put(Entry entry)
+    {
+        entries_[std::type_index(typeid(T))] = std::move(entry);
+    }
+
+    std::shared_ptr<void> resolve(std::type_index type, const QString& name, const std::any* param);
+
+    std::unordered_map<std::type_index, Entry> entries_;
+};
+
+} // namespace tavelin

@@ -1,0 +1,27 @@
+#include "app/core/service_registrations.h"
+
+#include "app/core/app_logger.h"
+#include "app/core/page_marker_service.h"
+#include "app/core/service_locator.h"
+#include "platform/system/url_launcher.h"
+
+namespace tavelin {
+
+void configureServices(ServiceLocator& locator)
+{
+    registerCoreServices(locator);
+    registerDataSources(locator);
+    registerRepositories(locator);
+    registerUseCases(locator);
+    registerStateHolders(locator);
+    registerScreenControllers(locator);
+}
+
+void registerCoreServices(ServiceLocator& locator)
+{
+    locator.registerLazySingleton<PageMarkerService>([] { return std::make_shared<PageMarkerService>(); });
+    locator.registerLazySingleton<AppLogger>([] { return std::make_shared<AppLogger>(); });
+    locator.registerLazySingleton<UrlLauncher>([] { return std::make_shared<DesktopUrlLauncher>(); });
+}
+
+} // namespace tavelin

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavelin {
+
+// One load that several callers await together: the first caller starts it,
+// later callers join it while it runs, and every caller gets the same value
+// (or the same exception). Once finished, the next start() begins a new load.
+// A QCoro task can be awaited only once; this is the shared form.
+template <class T>
+class SharedLoad {
+public:
+    bool isRunning() const { return state_ && !state_->done; }
+
+    // Joins the load in flight, or starts one with `load`.
+    QCoro::Task<T> run(std::function<QCoro::Task<T>()> load)
+    {
+        auto state = state_;
+        if (!state || state->done) {
+            state = std::make_shared<State>();
+            state_ = state;
+            drive(state, std::move(load));
+        }
+        co_return co_await Waiter{state};
+    }
+
+private:
+    struct State {
+        bool done = false;
+        std::optional<T> value;
+        std::exception_ptr error;
+        std::vector<std::coroutine_handle<>> waiters;
+    };
+
+    struct Waiter {
+        std::shared_ptr<State> state;
+        bool await_ready() const noexcept { return state->done; }
+        void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
+        T await_resume()
+        {
+            if (state->error) std::rethrow_exception(state->error);
+            return *state->value;
+        }
+    };
+
+    static QCoro::Task<> drive(std::shared_ptr<State> state, std::function<QCoro::Task<T>()> load)
+    {
+        try {
+            state->value.emplace(co_await load());
+        } catch (...) {
+            state->error = std::current_exception();
+        }
+        state->done = true;
+        auto waiters = std::move(state->waiters);
+        state->waiters.clear();
+        for (auto handle : waiters) handle.resume();
+    }
+
+    std::shared_ptr<State> state_;
+};
+
+} // namespace tavelin

@@ -1,0 +1,33 @@
+# Every library of the stack, gathered behind one interface target so that
+# each part of the program links the same set.
+find_package(Qt6 6.4 REQUIRED COMPONENTS
+  Core Network Gui Qml Quick QuickControls2 Concurrent WebSockets HttpServer Svg OpenGL Test)
+find_package(QCoro6 REQUIRED COMPONENTS Core Network WebSockets Qml)
+find_package(Boost 1.81 REQUIRED COMPONENTS json)
+find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
+find_package(ZLIB REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(LibXml2 REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n)
+find_package(Qt6Keychain REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(MPV REQUIRED IMPORTED_TARGET mpv)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+find_package(Threads REQUIRED)
+
+qcoro_enable_coroutines()
+
+add_library(tavelin_deps INTERFACE)
+target_link_libraries(tavelin_deps INTERFACE
+  Qt6::Core Qt6::Network Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2
+  Qt6::Concurrent Qt6::WebSockets Qt6::Svg Qt6::OpenGL
+  QCoro6::Core QCoro6::Network QCoro6::WebSockets QCoro6::Qml
+  Boost::json OpenSSL::Crypto ZLIB::ZLIB SQLite::SQLite3 LibXml2::LibXml2
+  ICU::uc ICU::i18n qt6keychain PkgConfig::MPV Threads::Threads)
+target_compile_definitions(tavelin_deps INTERFACE
+  BOOST_JSON_NO_LIB
+  TAVELIN_BACKEND_URL="${TAVELIN_BACKEND_URL}"
+  TAVELIN_BACKEND_PUBLIC_KEY="${TAVELIN_BACKEND_PUBLIC_KEY}")
+target_compile_options(tavelin_deps INTERFACE -Wall -Wextra)
+target_include_directories(tavelin_deps INTERFACE ${PROJECT_SOURCE_DIR})
