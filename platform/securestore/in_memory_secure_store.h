@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/securestore/secure_key_value_store.h"
+
+#include <QMap>
+
+namespace tavelin {
+
+// A secure store kept in memory, for tests and for runs without a keychain.
+// Each operation can be told to fail, as a locked or missing keychain would.
+class InMemorySecureStore final : public SecureKeyValueStore {
+public:
+    enum class Operation { read, write, remove };
+
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+
+    // While set, the operation raises SecureStoreError.
+    void setFailing(Operation operation, bool failing);
+    void setAllFailing(bool failing);
+
+    // Direct access for tests, bypassing the failure switches.
+    const QMap<QString, QString>& values() const { return values_; }
+    void seed(const QString& key, const QString& value) { values_.insert(key, value); }
+    int readCount() const { return reads_; }
+    int writeCount() const { return writes_; }
+
+private:
+    void check(Operation operation) const;
+
+    QMap<QString, QString> values_;
+    bool failRead_ = false;
+    bool failWrite_ = false;
+    bool failRemove_ = false;
+    int reads_ = 0;
+    int writes_ = 0;
+};
+
+} // namespace tavelin
