@@ -29,7 +29,10 @@ public:
             state_ = state;
             drive(state, std::move(load));
         }
-        co_return co_await Waiter{state};
+        // A named awaiter: g++ 12 destroys a temporary awaiter of a co_await
+        // twice, which dropped a reference of the shared state too many.
+        Waiter waiter{state};
+        co_return co_await waiter;
     }
 
 private:
