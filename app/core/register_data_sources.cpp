@@ -1,12 +1,13 @@
 #include "app/core/service_registrations.h"
 
+#include "app/core/backend_access.h"
 #include "app/core/service_locator.h"
 
 namespace tavelin {
 
 void registerDataSources(ServiceLocator& locator)
 {
-    (void)locator;
+    locator.registerLazySingleton<BackendClient>([] { return backendClientInstance(); });
 }
 
 } // namespace tavelin
