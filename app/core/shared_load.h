@@ -29,7 +29,10 @@ public:
             state_ = state;
             drive(state, std::move(load));
         }
-        co_return co_await Waiter{state};
+        // A named awaiter: g++ 12 destroys a braced temporary inside co_await
+        // twice, which here released the shared state one time too many.
+        Waiter waiter{state};
+        co_return co_await waiter;
     }
 
 private:
