@@ -29,8 +29,8 @@ public:
             state_ = state;
             drive(state, std::move(load));
         }
-        // A named awaiter: g++ 12 destroys a temporary awaiter of a co_await
-        // twice, which dropped a reference of the shared state too many.
+        // A named awaiter: g++ 12 destroys a braced temporary inside co_await
+        // twice, which here released the shared state one time too many.
         Waiter waiter{state};
         co_return co_await waiter;
     }
