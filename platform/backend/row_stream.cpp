@@ -5,14 +5,6 @@
 
 namespace tavelin {
 
-QString jsonScalarText(const json::value& value)
-{
-    if (value.is_string()) return fromJsonString(value.get_string());
-    if (value.is_bool()) return value.get_bool() ? QStringLiteral("true") : QStringLiteral("false");
-    if (value.is_null()) return QStringLiteral("null");
-    return fromJsonString(json::serialize(value));
-}
-
 RowStream::RowStream(BackendClient& client, QString table, QStringList primaryKey, std::optional<RowFilter> filter, QObject* parent)
     : QObject(parent), client_(client), table_(std::move(table)), primaryKey_(std::move(primaryKey)), filter_(std::move(filter))
 {

@@ -63,7 +63,4 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// The text form of a scalar JSON value as a filter compares it.
-QString jsonScalarText(const json::value& value);
-
 } // namespace tavelin

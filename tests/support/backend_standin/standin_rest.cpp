@@ -127,7 +127,7 @@ bool matches(const json::object& row, const Filter& filter)
     const auto* value = row.if_contains(toJsonString(filter.column));
     if (filter.op == u"is") return !value || value->is_null();
     if (!value || value->is_null()) return false;
-    const QString text = jsonScalarText(*value);
+    const QString text = jsonScalarText(*value).value_or(QString());
     if (filter.op == u"eq") return text == filter.value;
     return filter.list.contains(text);
 }
@@ -144,8 +144,8 @@ int compareValues(const json::value& a, const json::value& b)
         const double y = b.to_number<double>();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    const QString x = jsonScalarText(a);
-    const QString y = jsonScalarText(b);
+    const QString x = jsonScalarText(a).value_or(QString());
+    const QString y = jsonScalarText(b).value_or(QString());
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
