@@ -354,23 +354,29 @@ TEST_F(BackendAuthTest, NoTokenPasswordOrCodeReachesALogLine)
 
     EXPECT_TRUE(errorOf<AuthApiError>(client->auth().signInWithPassword(kEmail, QStringLiteral("wrong secret 9"))));
     keep(runTask(client->auth().signInWithPassword(kEmail, kPassword)));
-    auto feed = client->streamRows(QStringLiteral("device_online_events"), {QStringLiteral("id")});
-    ASSERT_TRUE(eventually([&] { return standin.realtimeChannelCount() == 1; }));
-    standin.dropRealtimeConnections();
-    ASSERT_TRUE(eventually([&] { return !log.linesContaining(QStringLiteral("Realtime connection lost")).isEmpty(); }));
+    {
+        auto feed = client->streamRows(QStringLiteral("device_online_events"), {QStringLiteral("id")});
+        ASSERT_TRUE(eventually([&] { return standin.realtimeChannelCount() == 1; }));
+        standin.dropRealtimeConnections();
+        ASSERT_TRUE(eventually([&] { return !log.linesContaining(QStringLiteral("Realtime connection lost")).isEmpty(); }));
+    }
 
     runTask(client->auth().resetPasswordForEmail(kEmail));
     const QString code = *standin.recoveryCodeFor(kEmail);
     secrets << code;
     keep(runTask(client->auth().verifyRecoveryCode(kEmail, code)));
 
+    // The automatic refresh, first while the service is away, then refused.
     standin.setFailure(testing::StandinFailure::unreachable);
-    scheduler->advance(Milliseconds(3600 * 1000));
+    const std::int64_t untilRefresh = client->auth().currentSession()->expiresAt.microsecondsSince(clock->now()) / 1000
+        - BackendAuth::kAutoRefreshLeadSeconds * 1000;
+    scheduler->advance(Milliseconds(untilRefresh));
     ASSERT_TRUE(eventually([&] { return !log.linesContaining(QStringLiteral("Automatic token refresh failed")).isEmpty(); }));
     standin.setFailure(testing::StandinFailure::none);
     standin.revokeSessionsOf(userId);
     scheduler->advance(BackendAuth::kAutoRefreshRetry);
-    ASSERT_TRUE(eventually([&] { return !log.linesContaining(QStringLiteral("Automatic token refresh was rejected")).isEmpty(); })) << log.lines().join(u"\n").toStdString();
+    ASSERT_TRUE(eventually([&] { return !log.linesContaining(QStringLiteral("Automatic token refresh was rejected")).isEmpty(); }))
+        << log.lines().join(u"\n").toStdString();
 
     ASSERT_GE(log.lines().size(), 3);
     for (const QString& line : log.lines()) {
