@@ -1,4 +1,4 @@
-#include "tests/backend/backend_fixture.h"
+#include "tests/support/backend_fixture.h"
 
 #include "platform/backend/pkce.h"
 #include "tests/support/recording_crash_reporter.h"
