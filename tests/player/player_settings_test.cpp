@@ -55,7 +55,7 @@ TEST(PlayerRecordsTest, ReadingTrackChoices)
         (TrackChoice{QStringLiteral("de"), std::nullopt, QStringLiteral("sdh"), true}));
     EXPECT_THROW(TrackChoice::fromJson(object(R"({"subtitlesOff":"no"})")), AppError);
     EXPECT_THROW(TrackChoice::fromJson(object(R"({"audioLanguage":1})")), AppError);
-    EXPECT_EQ(serializeJson(TrackChoice{QStringLiteral("en")}.toJson()),
+    EXPECT_EQ(serializeJson(TrackChoice{QStringLiteral("en"), std::nullopt, QString(), false}.toJson()),
         QByteArray(R"({"audioLanguage":"en","subtitleLanguage":null,"subtitleQualifier":"","subtitlesOff":false})"));
 }
 
