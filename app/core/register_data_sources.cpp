@@ -4,11 +4,15 @@
 #include "app/core/service_locator.h"
 #include "app/core/stored_record.h"
 #include "app/sources/provider_account.h"
+#include "platform/securestore/qt_keychain_secure_store.h"
 
 namespace tavelin {
 
 void registerDataSources(ServiceLocator& locator)
 {
+    // The keychain store, with the program's one service name.
+    locator.registerLazySingleton<SecureKeyValueStore>([] { return std::make_shared<QtKeychainSecureStore>(); });
+
     // Typed record readers: each rebuilds its record from the decoded JSON object.
     registerRecordReader<CachedAccount>(locator);
     registerRecordReader<RecentSearches>(locator);

@@ -24,7 +24,6 @@ public:
     // Nothing happens when the aspect is already this one.
     QCoro::Task<> setAspect(QString aspect);
 
-    bool hasChanged() const { return changed_; }
     // True until the first load has ended.
     bool isLoading() const { return loading_; }
 
