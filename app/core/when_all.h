@@ -54,13 +54,13 @@ QCoro::Task<> captureInto(QCoro::Task<T> task, std::optional<T>& slot)
 template <class... T>
 QCoro::Task<std::tuple<T...>> whenAll(QCoro::Task<T>... tasks)
 {
-    std::tuple<std::optional<T>...> slots;
+    std::tuple<std::optional<T>...> results;
     std::vector<QCoro::Task<>> waits;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (waits.push_back(detail::captureInto(std::move(tasks), std::get<I>(slots))), ...);
+        (waits.push_back(detail::captureInto(std::move(tasks), std::get<I>(results))), ...);
     }(std::index_sequence_for<T...>{});
     co_await whenAll(std::move(waits));
-    co_return std::apply([](auto&... slot) { return std::tuple<T...>(std::move(*slot)...); }, slots);
+    co_return std::apply([](auto&... slot) { return std::tuple<T...>(std::move(*slot)...); }, results);
 }
 
 } // namespace tavelin

@@ -1,0 +1,234 @@
+#include "app/core/http_client.h"
+
+#include "app/core/utf8.h"
+
+#include <QCoroNetworkReply>
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QThreadStorage>
+
+namespace tavelin {
+namespace {
+
+QMap<QString, QUrl>& routeOverrides()
+{
+    static QMap<QString, QUrl> routes;
+    return routes;
+}
+
+QString routeKey(const QString& scheme, const QString& host, int port)
+{
+    return scheme.toLower() + QStringLiteral("://") + host.toLower() + u':' + QString::number(port);
+}
+
+QUrl applyRouteOverride(const QUrl& url)
+{
+    if (routeOverrides().isEmpty()) return url;
+    const int port = url.port(url.scheme() == u"https" ? 443 : 80);
+    const auto it = routeOverrides().constFind(routeKey(url.scheme(), url.host(), port));
+    if (it == routeOverrides().constEnd()) return url;
+    QUrl routed = url;
+    routed.setScheme(it->scheme());
+    routed.setHost(it->host());
+    routed.setPort(it->port());
+    return routed;
+}
+
+HttpError errorFor(QNetworkReply::NetworkError code, const QString& detail, const QUrl& url)
+{
+    const QString host = url.host();
+    switch (code) {
+    case QNetworkReply::HostNotFoundError:
+        return HttpError(HttpErrorKind::hostLookup, QStringLiteral("SocketException: Failed host lookup: '") + host + u'\'');
+    case QNetworkReply::ConnectionRefusedError:
+        return HttpError(HttpErrorKind::connectionRefused,
+            QStringLiteral("SocketException: Connection refused (host: ") + host + QStringLiteral(", port: ") + QString::number(url.port(url.scheme() == u"https" ? 443 : 80)) + u')');
+    case QNetworkReply::RemoteHostClosedError:
+        return HttpError(HttpErrorKind::connectionClosed, QStringLiteral("ClientException: Connection reset by peer before the reply was complete"));
+    case QNetworkReply::TimeoutError:
+        return HttpError(HttpErrorKind::timedOut, QStringLiteral("TimeoutException: Connection timed out"));
+    case QNetworkReply::SslHandshakeFailedError:
+        return HttpError(HttpErrorKind::tls, QStringLiteral("HandshakeException: Handshake error in client (") + detail + u')');
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return HttpError(HttpErrorKind::network, QStringLiteral("SocketException: Network is unreachable (") + detail + u')');
+    case QNetworkReply::OperationCanceledError:
+        return HttpError(HttpErrorKind::cancelled, QStringLiteral("ClientException: Request cancelled"));
+    default:
+        return HttpError(HttpErrorKind::network, QStringLiteral("ClientException: ") + detail);
+    }
+}
+
+HttpResponse headOf(QNetworkReply& reply)
+{
+    HttpResponse head;
+    head.status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    for (const auto& pair : reply.rawHeaderPairs()) head.headers.append(pair);
+    head.url = reply.url();
+    return head;
+}
+
+QString tooLargeText(qint64 cap)
+{
+    return QStringLiteral("ClientException: Reply too large (over ") + QString::number(cap) + QStringLiteral(" bytes)");
+}
+
+} // namespace
+
+QByteArray HttpResponse::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    }
+    return {};
+}
+
+QNetworkAccessManager& networkManagerForThisThread()
+{
+    static QThreadStorage<QNetworkAccessManager*> managers;
+    if (!managers.hasLocalData()) {
+        auto* manager = new QNetworkAccessManager;
+        manager->setAutoDeleteReplies(false);
+        managers.setLocalData(manager);
+    }
+    return *managers.localData();
+}
+
+HttpClient::HttpClient(std::shared_ptr<Scheduler> scheduler) : scheduler_(std::move(scheduler)) {}
+
+void HttpClient::addRouteOverride(const QString& scheme, const QString& host, int port, const QUrl& target)
+{
+    routeOverrides().insert(routeKey(scheme, host, port), target);
+}
+
+void HttpClient::clearRouteOverrides() { routeOverrides().clear(); }
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
+{
+    QByteArray body;
+    const qint64 cap = request.maxBytes;
+    HttpResponse head = co_await stream(std::move(request), {}, [&body, cap](QByteArrayView piece) {
+        if (body.size() + piece.size() > cap) {
+            throw HttpError(HttpErrorKind::tooLarge, tooLargeText(cap));
+        }
+        body.append(piece);
+    });
+    head.body = std::move(body);
+    co_return head;
+}
+
+QCoro::Task<HttpResponse> HttpClient::stream(HttpRequest request, std::function<void(const HttpResponse& head)> onHead,
+    std::function<void(QByteArrayView piece)> onData)
+{
+    QNetworkRequest qrequest(applyRouteOverride(request.url));
+    for (const auto& [name, value] : request.headers) qrequest.setRawHeader(name, value);
+    qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+        request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy : QNetworkRequest::ManualRedirectPolicy);
+    qrequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+
+    QNetworkAccessManager& manager = networkManagerForThisThread();
+    QNetworkReply* raw = request.body.isEmpty() && request.method == "GET"
+        ? manager.get(qrequest)
+        : manager.sendCustomRequest(qrequest, request.method, request.body);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(raw, [](QNetworkReply* r) {
+        r->disconnect();
+        if (r->isRunning()) r->abort();
+        r->deleteLater();
+    });
+
+    bool timedOut = false;
+    bool headSeen = false;
+    std::exception_ptr failure;
+    qint64 received = 0;
+    const qint64 cap = request.maxBytes;
+    QPointer<QNetworkReply> guard(raw);
+
+    auto fail = [&](std::exception_ptr error) {
+        if (!failure) failure = error;
+        if (guard && guard->isRunning()) guard->abort();
+    };
+    auto deliverHead = [&] {
+        if (headSeen || failure || !guard) return;
+        if (!guard->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return;
+        if (guard->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid() && request.followRedirects) return;
+        headSeen = true;
+        const QVariant length = guard->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > cap) {
+            fail(std::make_exception_ptr(HttpError(HttpErrorKind::tooLarge,
+                QStringLiteral("ClientException: Reply too large (") + QString::number(length.toLongLong()) + QStringLiteral(" bytes)"))));
+            return;
+        }
+        if (onHead) {
+            try {
+                onHead(headOf(*guard));
+            } catch (...) {
+                fail(std::current_exception());
+            }
+        }
+    };
+
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, deliverHead);
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [&] {
+        deliverHead();
+        if (failure || !guard) return;
+        const QByteArray piece = guard->readAll();
+        received += piece.size();
+        if (received > cap) {
+            fail(std::make_exception_ptr(HttpError(HttpErrorKind::tooLarge, tooLargeText(cap))));
+            return;
+        }
+        try {
+            if (onData) onData(piece);
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    });
+
+    auto timer = scheduler_->singleShot(request.timeout, [&] {
+        timedOut = true;
+        if (guard && guard->isRunning()) guard->abort();
+    });
+
+    if (raw->isRunning()) {
+        co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
+    }
+    timer.reset();
+    if (failure) std::rethrow_exception(failure);
+    if (timedOut) {
+        throw HttpError(HttpErrorKind::timedOut, QStringLiteral("TimeoutException: Request to ") + request.url.host()
+                + QStringLiteral(" timed out after ") + QString::number(request.timeout.count()) + QStringLiteral(" ms"));
+    }
+    // Bytes that arrived together with the finished signal.
+    if (raw->bytesAvailable() > 0) {
+        deliverHead();
+        const QByteArray rest = raw->readAll();
+        received += rest.size();
+        if (received > cap) throw HttpError(HttpErrorKind::tooLarge, tooLargeText(cap));
+        if (onData) onData(rest);
+    }
+    // Codes below 100 are transport failures (no reply, or a reply cut
+    // off); the rest describe HTTP statuses, which are the caller's to read.
+    const QNetworkReply::NetworkError code = raw->error();
+    const bool transportFailure = code != QNetworkReply::NoError && code < QNetworkReply::ProxyConnectionRefusedError;
+    if (transportFailure || !raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        throw errorFor(code == QNetworkReply::NoError ? QNetworkReply::UnknownNetworkError : code, raw->errorString(), request.url);
+    }
+    deliverHead();
+    HttpResponse head = headOf(*raw);
+    co_return head;
+}
+
+QString decodeUtf8Body(QByteArrayView body)
+{
+    Utf8DecodeResult result = decodeUtf8Strict(body);
+    if (!result.ok()) {
+        throw AppError(QStringLiteral("FormatException: Invalid UTF-8 byte (at offset ") + QString::number(result.errorOffset) + u')');
+    }
+    return std::move(result.text);
+}
+
+} // namespace tavelin
