@@ -1,20 +1,14 @@
 #include "app/player/track_choice.h"
 
+#include "app/catalog/record_json.h"
+
 namespace tavelin {
-namespace {
-
-json::value optionalText(const std::optional<QString>& text)
-{
-    return text ? json::value(toJsonString(*text)) : json::value(nullptr);
-}
-
-} // namespace
 
 json::object TrackChoice::toJson() const
 {
     json::object o;
-    o["audioLanguage"] = optionalText(audioLanguage);
-    o["subtitleLanguage"] = optionalText(subtitleLanguage);
+    o["audioLanguage"] = recordjson::textOrNull(audioLanguage);
+    o["subtitleLanguage"] = recordjson::textOrNull(subtitleLanguage);
     o["subtitleQualifier"] = toJsonString(subtitleQualifier);
     o["subtitlesOff"] = subtitlesOff;
     return o;
