@@ -11,7 +11,8 @@ AnalyticsIdentityStore::AnalyticsIdentityStore(std::shared_ptr<SecureKeyValueSto
 QCoro::Task<QString> AnalyticsIdentityStore::getOrCreate()
 {
     if (id_) {
-        co_return *id_;
+        const QString known = *id_;
+        co_return known;
     }
     co_return co_await loading_.run([this] { return load(); });
 }
@@ -21,7 +22,8 @@ QCoro::Task<QString> AnalyticsIdentityStore::load()
     const std::optional<QString> stored = co_await store_->read(kStorageKey);
     if (stored && !stored->isEmpty()) {
         id_ = *stored;
-        co_return *id_;
+        const QString known = *stored;
+        co_return known;
     }
     const QString created = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     co_await store_->write(kStorageKey, created);
