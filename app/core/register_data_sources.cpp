@@ -1,12 +1,15 @@
 #include "app/core/service_registrations.h"
 
+#include "app/core/analytics_identity_store.h"
 #include "app/core/service_locator.h"
+#include "platform/securestore/secure_key_value_store.h"
 
 namespace tavelin {
 
 void registerDataSources(ServiceLocator& locator)
 {
-    (void)locator;
+    locator.registerLazySingleton<AnalyticsIdentityStore>(
+        [&locator] { return std::make_shared<AnalyticsIdentityStore>(locator.get<SecureKeyValueStore>()); });
 }
 
 } // namespace tavelin
