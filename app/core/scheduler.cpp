@@ -7,7 +7,9 @@ namespace tavelin {
 
 QCoro::Task<> Scheduler::delay(Milliseconds duration)
 {
-    co_await DelayAwaitable(*this, duration);
+    // A named awaiter: g++ 12 may destroy a temporary inside co_await twice.
+    DelayAwaitable awaiter(*this, duration);
+    co_await awaiter;
 }
 
 namespace {

@@ -48,7 +48,7 @@ public:
 private:
     Scheduler& scheduler_;
     Milliseconds duration_;
-    std::unique_ptr<TimerHandle> timer_;
+    std::shared_ptr<TimerHandle> timer_;
 };
 
 // Timers on the Qt event loop of the calling thread.

@@ -29,8 +29,9 @@ public:
             state_ = state;
             drive(state, std::move(load));
         }
-        // A named awaiter: g++ 12 destroys a braced temporary awaiter twice.
-        Waiter waiter(state);
+        // A named awaiter: g++ 12 destroys a braced temporary inside co_await
+        // twice, which here released the shared state one time too many.
+        Waiter waiter{state};
         co_return co_await waiter;
     }
 
@@ -43,7 +44,6 @@ private:
     };
 
     struct Waiter {
-        explicit Waiter(std::shared_ptr<State> s) : state(std::move(s)) {}
         std::shared_ptr<State> state;
         bool await_ready() const noexcept { return state->done; }
         void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }

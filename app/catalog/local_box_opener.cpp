@@ -1,0 +1,86 @@
+#include "app/catalog/local_box_opener.h"
+
+#include "platform/boxes/box_errors.h"
+
+namespace tavelin {
+namespace {
+
+const QString kTag = QStringLiteral("LocalBoxOpener");
+
+std::shared_ptr<LocalBoxOpener>& sharedSlot()
+{
+    static std::shared_ptr<LocalBoxOpener> slot;
+    return slot;
+}
+
+} // namespace
+
+LocalBoxOpener::LocalBoxOpener(std::shared_ptr<SecureBoxManager> manager) : manager_(std::move(manager)) {}
+
+std::shared_ptr<LocalBoxOpener> LocalBoxOpener::shared()
+{
+    auto& slot = sharedSlot();
+    if (!slot) slot = std::make_shared<LocalBoxOpener>(SecureBoxManager::shared());
+    return slot;
+}
+
+void LocalBoxOpener::setShared(std::shared_ptr<LocalBoxOpener> opener)
+{
+    sharedSlot() = std::move(opener);
+}
+
+bool LocalBoxOpener::isMemoised(const std::shared_ptr<Box>& box) const
+{
+    return box && fallbacks_.value(box->name().toLower()) == box;
+}
+
+QCoro::Task<std::shared_ptr<Box>> LocalBoxOpener::open(QString name, AppLogger logger)
+{
+    co_await manager_->ensureInitialized(logger);
+    const SecureStorageResult<QByteArray> key = co_await manager_->encryptionKey(logger);
+    const QString id = name.toLower();
+    const std::shared_ptr<Box> fallback = fallbacks_.value(id);
+    const bool haveFallback = fallback && fallback->isOpen();
+
+    if (!key.isSuccess()) {
+        if (haveFallback) co_return fallback;
+        // Never a file without encryption: what is written now stays in
+        // memory, and the file on disk, if any, is not touched.
+        logger.logError(QStringLiteral("Box ") + name
+                + QStringLiteral(" cannot be read without the encryption key and the key is unavailable; keeping the file and using memory for now: ")
+                + SecureStorageException(*key.failure()).text(),
+            kTag);
+        auto box = manager_->boxStore().openInMemory(name);
+        fallbacks_.insert(id, box);
+        co_return box;
+    }
+
+    auto box = co_await openOrRecreate(name, *key.value(), logger);
+    // Entries are copied only now, so that whatever was written to the
+    // stand-in while the file was opening comes along; the stand-in is given
+    // up only once its entries are safely in the encrypted box.
+    const std::shared_ptr<Box> current = fallbacks_.value(id);
+    if (current && current->isOpen()) {
+        box->putAll(current->entries());
+        current->close();
+        fallbacks_.remove(id);
+    } else if (current) {
+        fallbacks_.remove(id);
+    }
+    co_return box;
+}
+
+QCoro::Task<std::shared_ptr<Box>> LocalBoxOpener::openOrRecreate(QString name, QByteArray key, AppLogger logger)
+{
+    QString unreadable;
+    try {
+        co_return co_await manager_->boxStore().open(name, key);
+    } catch (const BoxUnreadableError& error) {
+        unreadable = error.text();
+    }
+    logger.logError(QStringLiteral("Recreating unreadable box ") + name + QStringLiteral(": ") + unreadable, kTag);
+    manager_->boxStore().deleteFromDisk(name);
+    co_return co_await manager_->boxStore().open(name, key);
+}
+
+} // namespace tavelin

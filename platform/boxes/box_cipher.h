@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+
+namespace tavelin {
+
+// AES-256-GCM over one box value. Every sealed value carries its own random
+// nonce in front and the authentication tag behind; the associated data (the
+// box name) is bound in, so a value moved into another box does not open.
+class BoxCipher {
+public:
+    static constexpr int kKeySize = 32;
+    static constexpr int kNonceSize = 12;
+    static constexpr int kTagSize = 16;
+
+    // Throws BoxError when the key is not 32 bytes.
+    explicit BoxCipher(const QByteArray& key);
+    ~BoxCipher();
+    BoxCipher(const BoxCipher& other);
+    BoxCipher& operator=(const BoxCipher& other);
+
+    // nonce | ciphertext | tag. Throws BoxError when the cipher library fails.
+    QByteArray seal(QByteArrayView plain, QByteArrayView associatedData) const;
+    // None when the value fails authentication (another key, another box,
+    // changed bytes) or is too short to be a sealed value.
+    std::optional<QByteArray> open(QByteArrayView sealed, QByteArrayView associatedData) const;
+
+private:
+    QByteArray key_;
+};
+
+} // namespace tavelin

@@ -1,0 +1,295 @@
+#include "platform/boxes/box_file.h"
+
+#include "platform/boxes/box_errors.h"
+
+#include <QtEndian>
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace tavelin {
+namespace {
+
+constexpr char kKeyCheckName[] = "key_check";
+constexpr char kKeyCheckPlain[] = "tavelin box key check v1";
+
+enum class Tag : char { integer = 'i', real = 'r', truth = 'b', text = 't' };
+
+bool isDamage(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+[[noreturn]] void raise(sqlite3* db, int code, const QString& what)
+{
+    const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+    const QString text = what + QStringLiteral(": ") + detail + QStringLiteral(" (code %1)").arg(code);
+    if (isDamage(code)) {
+        throw BoxUnreadableError(text);
+    }
+    throw BoxIoError(text);
+}
+
+struct Statement {
+    sqlite3_stmt* handle = nullptr;
+    ~Statement() { sqlite3_finalize(handle); }
+};
+
+QByteArray columnBlob(sqlite3_stmt* statement, int column)
+{
+    const void* data = sqlite3_column_blob(statement, column);
+    const int size = sqlite3_column_bytes(statement, column);
+    return QByteArray(static_cast<const char*>(data), size);
+}
+
+} // namespace
+
+BoxFile::BoxFile(sqlite3* db, QByteArray associatedData, BoxCipher cipher)
+    : db_(db), associatedData_(std::move(associatedData)), cipher_(std::move(cipher)) {}
+
+BoxFile::~BoxFile()
+{
+    close();
+}
+
+void BoxFile::close()
+{
+    sqlite3_finalize(upsert_);
+    sqlite3_finalize(remove_);
+    upsert_ = remove_ = nullptr;
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+void BoxFile::fail(int code, const QString& what)
+{
+    raise(db_, code, what);
+}
+
+void BoxFile::exec(const char* sql, const QString& what)
+{
+    const int code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        fail(code, what);
+    }
+}
+
+BoxFile::Loaded BoxFile::load(const QString& path, const QString& boxName, const BoxCipher& cipher, int lockWaitMs)
+{
+    sqlite3* db = nullptr;
+    const int openCode = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (openCode != SQLITE_OK) {
+        const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(openCode));
+        sqlite3_close_v2(db);
+        throw BoxIoError(QStringLiteral("Cannot open box file %1: %2").arg(path, detail));
+    }
+    std::unique_ptr<BoxFile> file(new BoxFile(db, boxName.toLower().toUtf8(), cipher));
+    sqlite3_extended_result_codes(db, 1);
+    // A second instance of the program holding a lock makes us wait a little,
+    // then fail as an I/O error rather than pretend the box is empty.
+    sqlite3_busy_timeout(db, lockWaitMs);
+    file->exec("PRAGMA journal_mode=WAL", QStringLiteral("Cannot prepare box file ") + path);
+    file->exec("PRAGMA synchronous=NORMAL", QStringLiteral("Cannot prepare box file ") + path);
+
+    Loaded loaded;
+    {
+        Statement tables;
+        int code = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &tables.handle, nullptr);
+        if (code != SQLITE_OK || (code = sqlite3_step(tables.handle)) != SQLITE_ROW) {
+            file->fail(code, QStringLiteral("Cannot read box file ") + path);
+        }
+        if (sqlite3_column_int(tables.handle, 0) == 0) {
+            // A new file: lay it out and seal the key check in one go.
+            const QByteArray check = cipher.seal(QByteArrayView(kKeyCheckPlain), file->associatedData_);
+            file->exec("BEGIN IMMEDIATE", QStringLiteral("Cannot create box file ") + path);
+            try {
+                file->exec("CREATE TABLE meta(name TEXT PRIMARY KEY, value BLOB NOT NULL);"
+                           "CREATE TABLE entries(seq INTEGER PRIMARY KEY, data BLOB NOT NULL)",
+                    QStringLiteral("Cannot create box file ") + path);
+                Statement insert;
+                code = sqlite3_prepare_v2(db, "INSERT INTO meta(name, value) VALUES(?, ?)", -1, &insert.handle, nullptr);
+                if (code != SQLITE_OK) file->fail(code, QStringLiteral("Cannot create box file ") + path);
+                sqlite3_bind_text(insert.handle, 1, kKeyCheckName, -1, SQLITE_STATIC);
+                sqlite3_bind_blob(insert.handle, 2, check.constData(), static_cast<int>(check.size()), SQLITE_TRANSIENT);
+                code = sqlite3_step(insert.handle);
+                if (code != SQLITE_DONE) file->fail(code, QStringLiteral("Cannot create box file ") + path);
+                file->exec("COMMIT", QStringLiteral("Cannot create box file ") + path);
+            } catch (...) {
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+        }
+    }
+    {
+        Statement check;
+        int code = sqlite3_prepare_v2(db, "SELECT value FROM meta WHERE name = ?", -1, &check.handle, nullptr);
+        if (code != SQLITE_OK) {
+            // Tables of another program, or a damaged schema.
+            if ((code & 0xff) == SQLITE_ERROR) {
+                throw BoxUnreadableError(QStringLiteral("%1 is not a box file: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db))));
+            }
+            file->fail(code, QStringLiteral("Cannot read box file ") + path);
+        }
+        sqlite3_bind_text(check.handle, 1, kKeyCheckName, -1, SQLITE_STATIC);
+        code = sqlite3_step(check.handle);
+        if (code == SQLITE_DONE) {
+            throw BoxUnreadableError(QStringLiteral("Box file %1 has no key check").arg(path));
+        }
+        if (code != SQLITE_ROW) {
+            file->fail(code, QStringLiteral("Cannot read box file ") + path);
+        }
+        const std::optional<QByteArray> plain = cipher.open(columnBlob(check.handle, 0), file->associatedData_);
+        if (!plain || *plain != QByteArrayView(kKeyCheckPlain)) {
+            throw BoxUnreadableError(QStringLiteral("Box file %1 was written under another key").arg(path));
+        }
+    }
+    {
+        Statement rows;
+        int code = sqlite3_prepare_v2(db, "SELECT seq, data FROM entries ORDER BY seq", -1, &rows.handle, nullptr);
+        if (code != SQLITE_OK) {
+            if ((code & 0xff) == SQLITE_ERROR) {
+                throw BoxUnreadableError(QStringLiteral("%1 is not a box file: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(db))));
+            }
+            file->fail(code, QStringLiteral("Cannot read box file ") + path);
+        }
+        while ((code = sqlite3_step(rows.handle)) == SQLITE_ROW) {
+            const std::int64_t seq = sqlite3_column_int64(rows.handle, 0);
+            const std::optional<QByteArray> plain = cipher.open(columnBlob(rows.handle, 1), file->associatedData_);
+            if (!plain) {
+                throw BoxUnreadableError(QStringLiteral("Entry %1 of box file %2 fails authentication").arg(seq).arg(path));
+            }
+            auto entry = decodeEntry(*plain);
+            if (!entry) {
+                throw BoxUnreadableError(QStringLiteral("Entry %1 of box file %2 is malformed").arg(seq).arg(path));
+            }
+            loaded.rows.push_back(BoxFileRow{seq, std::move(entry->first), std::move(entry->second)});
+        }
+        if (code != SQLITE_DONE) {
+            file->fail(code, QStringLiteral("Cannot read box file ") + path);
+        }
+    }
+    file->prepareStatements();
+    loaded.file = std::move(file);
+    return loaded;
+}
+
+void BoxFile::prepareStatements()
+{
+    int code = sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO entries(seq, data) VALUES(?, ?)", -1, &upsert_, nullptr);
+    if (code != SQLITE_OK) fail(code, QStringLiteral("Cannot prepare box writes"));
+    code = sqlite3_prepare_v2(db_, "DELETE FROM entries WHERE seq = ?", -1, &remove_, nullptr);
+    if (code != SQLITE_OK) fail(code, QStringLiteral("Cannot prepare box writes"));
+}
+
+void BoxFile::write(const std::vector<BoxFileRow>& upserts, const std::vector<std::int64_t>& removals, bool removeAllFirst)
+{
+    if (!db_) {
+        throw BoxClosedError(QStringLiteral("The box file is closed"));
+    }
+    // Sealing first keeps the transaction short and leaves the file untouched
+    // when the cipher fails.
+    std::vector<QByteArray> sealed;
+    sealed.reserve(upserts.size());
+    for (const BoxFileRow& row : upserts) {
+        sealed.push_back(cipher_.seal(encodeEntry(row.key, row.value), associatedData_));
+    }
+    exec("BEGIN IMMEDIATE", QStringLiteral("Cannot write box"));
+    try {
+        if (removeAllFirst) {
+            exec("DELETE FROM entries", QStringLiteral("Cannot clear box"));
+        }
+        for (const std::int64_t seq : removals) {
+            sqlite3_reset(remove_);
+            sqlite3_bind_int64(remove_, 1, seq);
+            const int code = sqlite3_step(remove_);
+            if (code != SQLITE_DONE) fail(code, QStringLiteral("Cannot remove a box entry"));
+        }
+        for (std::size_t i = 0; i < upserts.size(); ++i) {
+            sqlite3_reset(upsert_);
+            sqlite3_bind_int64(upsert_, 1, upserts[i].seq);
+            sqlite3_bind_blob(upsert_, 2, sealed[i].constData(), static_cast<int>(sealed[i].size()), SQLITE_STATIC);
+            const int code = sqlite3_step(upsert_);
+            if (code != SQLITE_DONE) fail(code, QStringLiteral("Cannot write a box entry"));
+        }
+        exec("COMMIT", QStringLiteral("Cannot commit box write"));
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_reset(upsert_);
+        sqlite3_reset(remove_);
+        throw;
+    }
+    sqlite3_reset(upsert_);
+    sqlite3_reset(remove_);
+}
+
+QByteArray BoxFile::encodeEntry(const QString& key, const BoxValue& value)
+{
+    const QByteArray keyBytes = key.toUtf8();
+    QByteArray out;
+    out.reserve(1 + 4 + keyBytes.size() + 16);
+    const auto appendKey = [&](Tag tag) {
+        out.append(static_cast<char>(tag));
+        char length[4];
+        qToLittleEndian<quint32>(static_cast<quint32>(keyBytes.size()), length);
+        out.append(length, 4);
+        out.append(keyBytes);
+    };
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+        appendKey(Tag::integer);
+        char raw[8];
+        qToLittleEndian<qint64>(*integer, raw);
+        out.append(raw, 8);
+    } else if (const auto* real = std::get_if<double>(&value)) {
+        appendKey(Tag::real);
+        quint64 bits = 0;
+        std::memcpy(&bits, real, 8);
+        char raw[8];
+        qToLittleEndian<quint64>(bits, raw);
+        out.append(raw, 8);
+    } else if (const auto* truth = std::get_if<bool>(&value)) {
+        appendKey(Tag::truth);
+        out.append(*truth ? '\1' : '\0');
+    } else {
+        appendKey(Tag::text);
+        out.append(std::get<QString>(value).toUtf8());
+    }
+    return out;
+}
+
+std::optional<std::pair<QString, BoxValue>> BoxFile::decodeEntry(QByteArrayView bytes)
+{
+    if (bytes.size() < 5) {
+        return std::nullopt;
+    }
+    const auto tag = static_cast<Tag>(bytes[0]);
+    const quint32 keyLength = qFromLittleEndian<quint32>(bytes.data() + 1);
+    if (keyLength > static_cast<quint32>(bytes.size() - 5)) {
+        return std::nullopt;
+    }
+    QString key = QString::fromUtf8(bytes.sliced(5, keyLength));
+    const QByteArrayView rest = bytes.sliced(5 + keyLength);
+    switch (tag) {
+    case Tag::integer:
+        if (rest.size() != 8) return std::nullopt;
+        return std::pair<QString, BoxValue>(std::move(key), BoxValue(static_cast<std::int64_t>(qFromLittleEndian<qint64>(rest.data()))));
+    case Tag::real: {
+        if (rest.size() != 8) return std::nullopt;
+        const quint64 bits = qFromLittleEndian<quint64>(rest.data());
+        double real = 0;
+        std::memcpy(&real, &bits, 8);
+        return std::pair<QString, BoxValue>(std::move(key), BoxValue(real));
+    }
+    case Tag::truth:
+        if (rest.size() != 1) return std::nullopt;
+        return std::pair<QString, BoxValue>(std::move(key), BoxValue(rest[0] != '\0'));
+    case Tag::text:
+        return std::pair<QString, BoxValue>(std::move(key), BoxValue(QString::fromUtf8(rest)));
+    }
+    return std::nullopt;
+}
+
+} // namespace tavelin

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/boxes/box.h"
+
+#include "app/core/shared_load.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+namespace tavelin {
+
+// The encrypted box store: one SQLite file per box in one folder, named by
+// the box name in lower case and the data-file extension (folder sweeps rely
+// on that). There is no way to open a box file without the key: without it a
+// box can only live in memory.
+//
+// Used on the UI thread; files are loaded and decrypted on a worker.
+class BoxStore {
+public:
+    static inline const QString kFileExtension = QStringLiteral(".box");
+
+    // lockWait: how long opening and writing wait for a lock that another
+    // process holds on a box file before failing as an I/O error.
+    explicit BoxStore(QString directory, std::chrono::milliseconds lockWait = std::chrono::seconds(2));
+
+    const QString& directory() const { return directory_; }
+    // Creates the folder when missing. Throws BoxIoError.
+    void initialize();
+    QString pathFor(const QString& name) const;
+
+    // The open box of that name (names are compared in lower case), or the
+    // file opened with the 32-byte key. Two opens that start together share
+    // one load and get the same box. Throws BoxUnreadableError when the file
+    // is damaged or belongs to another key, BoxIoError when it cannot be
+    // reached.
+    QCoro::Task<std::shared_ptr<Box>> open(QString name, QByteArray key);
+    // A new box in memory only; not kept by the store.
+    std::shared_ptr<Box> openInMemory(const QString& name) const;
+
+    bool isOpen(const QString& name) const;
+    // Closes the box when open and removes its files. Throws BoxIoError when a
+    // file stays.
+    void deleteFromDisk(const QString& name);
+    // Closes every open box (for example because their key is gone).
+    void closeAll();
+
+private:
+    QCoro::Task<std::shared_ptr<Box>> load(QString name, QByteArray key);
+
+    QString directory_;
+    std::chrono::milliseconds lockWait_;
+    QHash<QString, std::shared_ptr<Box>> open_;
+    QHash<QString, std::shared_ptr<SharedLoad<std::shared_ptr<Box>>>> loads_;
+};
+
+} // namespace tavelin

@@ -1,0 +1,191 @@
+#include "platform/boxes/box_errors.h"
+#include "platform/boxes/box_store.h"
+#include "tests/support/run_task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
+
+namespace tavelin {
+namespace {
+
+using testing::runTask;
+
+const QByteArray kKey(32, '\x11');
+const QByteArray kOtherKey(32, '\x22');
+
+class BoxStoreTest : public ::testing::Test {
+public:
+    QTemporaryDir folder;
+    std::unique_ptr<BoxStore> store = makeStore();
+
+    std::unique_ptr<BoxStore> makeStore() { return std::make_unique<BoxStore>(folder.path(), std::chrono::milliseconds(0)); }
+
+    std::shared_ptr<Box> open(const QString& name, const QByteArray& key = kKey) { return runTask(store->open(name, key)); }
+
+    // A new run: everything closed, a fresh store over the same folder.
+    void restart()
+    {
+        store->closeAll();
+        store = makeStore();
+    }
+
+    QByteArray fileBytes(const QString& name)
+    {
+        QByteArray bytes;
+        for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+            QFile file(store->pathFor(name) + suffix);
+            if (file.open(QIODevice::ReadOnly)) bytes += file.readAll();
+        }
+        return bytes;
+    }
+
+    void runSql(const QString& name, const char* sql)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(store->pathFor(name).toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+};
+
+TEST_F(BoxStoreTest, ReopenedBoxHasItsEntriesValuesAndOrder)
+{
+    auto box = open(QStringLiteral("Mixed"));
+    box->put(QStringLiteral("first"), QStringLiteral("one"));
+    box->put(QStringLiteral("second"), std::int64_t(-42));
+    box->putAll({{QStringLiteral("third"), 2.5}, {QStringLiteral("fourth"), true}, {QStringLiteral("second"), std::int64_t(7)}});
+    box->remove(QStringLiteral("first"));
+    box->put(QStringLiteral("first"), QStringLiteral("again, now last"));
+    const std::vector<Box::Entry> expected = {
+        {QStringLiteral("second"), std::int64_t(7)},
+        {QStringLiteral("third"), 2.5},
+        {QStringLiteral("fourth"), true},
+        {QStringLiteral("first"), QStringLiteral("again, now last")},
+    };
+    EXPECT_EQ(box->entries(), expected);
+
+    restart();
+    auto reopened = open(QStringLiteral("mixed"));
+    EXPECT_EQ(reopened->entries(), expected);
+    reopened->clear();
+    restart();
+    EXPECT_EQ(open(QStringLiteral("Mixed"))->size(), 0);
+}
+
+TEST_F(BoxStoreTest, FileIsNamedInLowerCaseAndHoldsNothingInClear)
+{
+    auto box = open(QStringLiteral("CachedAccount_User7"));
+    box->put(QStringLiteral("account-key-visible?"), QStringLiteral("{\"password\":\"hunter2-secret\"}"));
+    EXPECT_TRUE(QFile::exists(folder.path() + QStringLiteral("/cachedaccount_user7.box")));
+    EXPECT_FALSE(fileBytes(QStringLiteral("CachedAccount_User7")).contains("hunter2-secret"));
+    restart();
+    open(QStringLiteral("CachedAccount_User7"));
+    const QByteArray bytes = fileBytes(QStringLiteral("CachedAccount_User7"));
+    EXPECT_FALSE(bytes.isEmpty());
+    EXPECT_FALSE(bytes.contains("hunter2-secret"));
+    EXPECT_FALSE(bytes.contains("account-key-visible"));
+}
+
+TEST_F(BoxStoreTest, DamagedOrForeignFilesAreRecognisedAsUnreadable)
+{
+    struct Case {
+        const char* name;
+        std::function<void(BoxStoreTest&)> damage;
+        QByteArray key = kKey;
+    };
+    const std::vector<Case> cases = {
+        {"another key", [](BoxStoreTest&) {}, kOtherKey},
+        {"truncated", [](BoxStoreTest& t) {
+             QFile file(t.store->pathFor(QStringLiteral("victim")));
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.resize(file.size() / 2));
+         }},
+        {"not a database", [](BoxStoreTest& t) {
+             QFile file(t.store->pathFor(QStringLiteral("victim")));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write(QByteArray(5000, 'x'));
+         }},
+        {"entry edited by hand", [](BoxStoreTest& t) {
+             t.runSql(QStringLiteral("victim"), "UPDATE entries SET data = substr(data, 1, 20) || x'00' || substr(data, 22) WHERE seq = 3");
+         }},
+        {"key check removed", [](BoxStoreTest& t) { t.runSql(QStringLiteral("victim"), "DELETE FROM meta"); }},
+        {"file of another box", [](BoxStoreTest& t) {
+             const QString path = t.store->pathFor(QStringLiteral("victim"));
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_TRUE(QFile::copy(t.store->pathFor(QStringLiteral("donor")), path));
+         }},
+        {"tables of another program", [](BoxStoreTest& t) {
+             ASSERT_TRUE(QFile::remove(t.store->pathFor(QStringLiteral("victim"))));
+             t.runSql(QStringLiteral("victim"), "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES('hi')");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"victim", "donor"}) {
+            auto box = open(QString::fromLatin1(name));
+            std::vector<Box::Entry> entries;
+            for (int i = 0; i < 200; ++i) entries.emplace_back(QStringLiteral("k%1").arg(i), QString(400, QChar(u'a' + i % 26)));
+            box->putAll(entries);
+        }
+        restart();
+        c.damage(*this);
+        EXPECT_THROW(open(QStringLiteral("victim"), c.key), BoxUnreadableError);
+        EXPECT_NO_THROW(store->deleteFromDisk(QStringLiteral("victim")));
+        EXPECT_NO_THROW(store->deleteFromDisk(QStringLiteral("donor")));
+        EXPECT_FALSE(QFile::exists(store->pathFor(QStringLiteral("victim"))));
+        restart();
+    }
+}
+
+TEST_F(BoxStoreTest, UnreachableFileIsAnIoErrorAndLeftAlone)
+{
+    auto box = open(QStringLiteral("Held"));
+    box->put(QStringLiteral("account"), QStringLiteral("precious"));
+    restart();
+
+    // Another process holding the file's lock.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(store->pathFor(QStringLiteral("Held")).toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_THROW(open(QStringLiteral("Held")), BoxIoError);
+    sqlite3_close(other);
+    EXPECT_EQ(open(QStringLiteral("Held"))->get(QStringLiteral("account")), BoxValue(QStringLiteral("precious")));
+
+    // A folder where the file should be.
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("blocked.box")));
+    EXPECT_THROW(open(QStringLiteral("Blocked")), BoxIoError);
+    EXPECT_THROW(store->deleteFromDisk(QStringLiteral("Blocked")), BoxIoError);
+    EXPECT_TRUE(QFileInfo(store->pathFor(QStringLiteral("Blocked"))).isDir());
+}
+
+TEST_F(BoxStoreTest, OpensThatStartTogetherShareOneBox)
+{
+    auto first = store->open(QStringLiteral("Shared"), kKey);
+    auto second = store->open(QStringLiteral("SHARED"), kKey);
+    const auto a = runTask(std::move(first));
+    const auto b = runTask(std::move(second));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(open(QStringLiteral("shared")), a);
+}
+
+TEST_F(BoxStoreTest, DeletedBoxIsClosedAndRefusesWrites)
+{
+    auto box = open(QStringLiteral("Gone"));
+    box->put(QStringLiteral("a"), true);
+    store->deleteFromDisk(QStringLiteral("Gone"));
+    EXPECT_FALSE(box->isOpen());
+    EXPECT_FALSE(QFile::exists(store->pathFor(QStringLiteral("Gone"))));
+    EXPECT_THROW(box->put(QStringLiteral("b"), true), BoxClosedError);
+    auto again = open(QStringLiteral("Gone"));
+    EXPECT_NE(again, box);
+    EXPECT_EQ(again->size(), 0);
+}
+
+} // namespace
+} // namespace tavelin
