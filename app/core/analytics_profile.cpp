@@ -150,6 +150,11 @@ AnalyticsProfile AnalyticsProfile::fromJson(const json::object& object, const In
     return profile;
 }
 
+AnalyticsProfile AnalyticsProfile::fromJson(const json::object& object)
+{
+    return fromJson(object, systemClock()->now());
+}
+
 std::optional<AnalyticsProfile> applyAnalyticsEvent(const AnalyticsProfile& profile, const QString& eventName,
     const AnalyticsParams& parameters, const Instant& now)
 {

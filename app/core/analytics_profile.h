@@ -30,7 +30,7 @@ struct AnalyticsProfile {
 
     bool operator==(const AnalyticsProfile&) const = default;
 
-    static inline const QString kTypeName = QStringLiteral("AnalyticsProfile");
+    static inline const QString kRecordTypeName = QStringLiteral("AnalyticsProfile");
 
     // A new profile at `now`: both open times now, every counter 0.
     static AnalyticsProfile created(const QString& anonId, const Instant& now);
@@ -41,6 +41,8 @@ struct AnalyticsProfile {
     // missing or unreadable open times are `now`. A value of the wrong kind
     // throws AppError.
     static AnalyticsProfile fromJson(const json::object& object, const Instant& now);
+    // The reader of the record store: "now" is the system's.
+    static AnalyticsProfile fromJson(const json::object& object);
 };
 
 // The profile after one event, or none when the event leaves nothing to store

@@ -1,20 +1,15 @@
 #pragma once
 
+#include "app/catalog/record_store.h"
 #include "app/core/analytics_profile.h"
-
-#include <QCoroTask>
-
-#include <optional>
 
 namespace tavelin {
 
-// Where the on-device analytics profile is stored. Read and write failures
-// reach the caller.
-class AnalyticsProfileStore {
+// The on-device analytics profile in the record store, under the type name
+// "AnalyticsProfile". Read and write failures reach the caller.
+class AnalyticsProfileStore final : public RecordStore<AnalyticsProfile> {
 public:
-    virtual ~AnalyticsProfileStore() = default;
-    virtual QCoro::Task<std::optional<AnalyticsProfile>> read() = 0;
-    virtual QCoro::Task<> write(AnalyticsProfile profile) = 0;
+    using RecordStore::RecordStore;
 };
 
 } // namespace tavelin

@@ -1,6 +1,8 @@
 #include "app/core/service_registrations.h"
 
 #include "app/core/analytics_identity_store.h"
+#include "app/core/analytics_profile_store.h"
+#include "app/core/stored_record.h"
 #include "app/core/service_locator.h"
 #include "platform/securestore/secure_key_value_store.h"
 
@@ -10,6 +12,10 @@ void registerDataSources(ServiceLocator& locator)
 {
     locator.registerLazySingleton<AnalyticsIdentityStore>(
         [&locator] { return std::make_shared<AnalyticsIdentityStore>(locator.get<SecureKeyValueStore>()); });
+    locator.registerLazySingleton<AnalyticsProfileStore>([&locator] { return std::make_shared<AnalyticsProfileStore>(locator.get<AppLogger>()); });
+
+    // Record readers.
+    registerRecordReader<AnalyticsProfile>(locator);
 }
 
 } // namespace tavelin

@@ -7,12 +7,14 @@
 #include "app/core/flavor_config.h"
 #include "app/core/local_analytics_sink.h"
 #include "app/core/service_locator.h"
+#include "app/core/stored_record.h"
 #include "app/core/telemetry_analytics_sink.h"
 #include "platform/securestore/in_memory_secure_store.h"
 #include "platform/telemetry/analytics_log_service.h"
 #include "platform/telemetry/crash_report_service.h"
 #include "platform/telemetry/local_analytics_log.h"
 #include "platform/telemetry/telemetry_runtime.h"
+#include "tests/support/box_test_environment.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/recording_analytics.h"
 #include "tests/support/recording_crash_reporter.h"
@@ -27,40 +29,24 @@
 namespace tavelin {
 namespace {
 
+using testing::BoxTestEnvironment;
 using testing::LogCapture;
 using testing::ManualClock;
 using testing::RecordingAnalytics;
 using testing::runTask;
 using testing::waitUntil;
 
-// Keeps the profile as stored JSON text, so a hand-written bad record reads
-// the way a stored one would.
-class TextProfileStore final : public AnalyticsProfileStore {
-public:
-    explicit TextProfileStore(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {}
+// The real record store of the profile over a test box environment.
+struct ProfileStoreFixture {
+    ProfileStoreFixture() { registerRecordReader<AnalyticsProfile>(ServiceLocator::instance()); }
 
-    QCoro::Task<std::optional<AnalyticsProfile>> read() override
-    {
-        if (failReads) throw AppError(QStringLiteral("box unavailable"));
-        if (!stored) co_return std::nullopt;
-        co_return AnalyticsProfile::fromJson(parseJson(*stored).as_object(), clock_->now());
-    }
-    QCoro::Task<> write(AnalyticsProfile profile) override
-    {
-        if (failWrites) throw AppError(QStringLiteral("disk full"));
-        ++writes;
-        stored = serializeJson(profile.toJson());
-        co_return;
-    }
-    AnalyticsProfile current() const { return AnalyticsProfile::fromJson(parseJson(*stored).as_object(), clock_->now()); }
+    AnalyticsProfile current() { return runTask(store->read()).value(); }
+    bool stored() { return runTask(store->read()).has_value(); }
+    void put(const AnalyticsProfile& profile) { runTask(store->write(profile)); }
+    void putRaw(const QString& text) { runTask(store->box())->put(store->storageKey(), BoxValue(text)); }
 
-    std::optional<QByteArray> stored;
-    bool failReads = false;
-    bool failWrites = false;
-    int writes = 0;
-
-private:
-    std::shared_ptr<Clock> clock_;
+    BoxTestEnvironment env;
+    std::shared_ptr<AnalyticsProfileStore> store = std::make_shared<AnalyticsProfileStore>(std::make_shared<AppLogger>(), env.opener);
 };
 
 AnalyticsParams params(std::initializer_list<std::pair<const char*, QVariant>> entries)
@@ -259,30 +245,30 @@ TEST(LocalAnalyticsSinkTest, BackToBackEventsAreBothStoredAndFailuresDoNotStopTh
 {
     LogCapture log;
     auto clock = std::make_shared<ManualClock>();
-    auto store = std::make_shared<TextProfileStore>(clock);
-    store->stored = serializeJson(AnalyticsProfile::created(QStringLiteral("anon"), clock->now()).toJson());
-    LocalAnalyticsSink sink(store, std::make_shared<AppLogger>(), clock);
+    ProfileStoreFixture profiles;
+    profiles.put(AnalyticsProfile::created(QStringLiteral("anon"), clock->now()));
+    LocalAnalyticsSink sink(profiles.store, std::make_shared<AppLogger>(), clock);
 
     auto first = sink.logEvent(QStringLiteral("search"));
     auto second = sink.logEvent(QStringLiteral("favorite_toggle"));
     runTask(std::move(second));
     runTask(std::move(first));
-    EXPECT_EQ(store->current().searchCount, 1);
-    EXPECT_EQ(store->current().favoriteToggleCount, 1);
+    EXPECT_EQ(profiles.current().searchCount, 1);
+    EXPECT_EQ(profiles.current().favoriteToggleCount, 1);
 
-    store->failWrites = true;
+    profiles.putRaw(QStringLiteral(R"({"searchCount":"many"})"));
     runTask(sink.logEvent(QStringLiteral("search")));
-    store->failWrites = false;
+    EXPECT_EQ(log.linesContaining(QStringLiteral("[@LocalAnalyticsSink] Local analytics write failed: ")).size(), 1);
+    profiles.put(AnalyticsProfile::created(QStringLiteral("anon"), clock->now()));
     runTask(sink.logEvent(QStringLiteral("search")));
-    EXPECT_EQ(store->current().searchCount, 2);
-    EXPECT_EQ(log.linesContaining(QStringLiteral("[@LocalAnalyticsSink] Local analytics write failed: disk full")).size(), 1);
+    EXPECT_EQ(profiles.current().searchCount, 1) << "the queue goes on after a failed update";
 
-    const int writes = store->writes;
+    const AnalyticsProfile before = profiles.current();
     runTask(sink.logEvent(QStringLiteral("watch_start")));
     runTask(sink.setAnalyticsCollectionEnabled(false));
     runTask(sink.logEvent(QStringLiteral("search")));
-    EXPECT_EQ(store->writes, writes);
-    EXPECT_EQ(store->current().searchCount, 2);
+    EXPECT_EQ(profiles.current(), before);
+    ServiceLocator::instance().reset();
 }
 
 // The analytics session over an in-memory keychain, a text profile store and
@@ -295,6 +281,7 @@ protected:
         resetTelemetryForTesting();
         setTelemetryDataFolder(dir.path());
         ServiceLocator::instance().registerSingleton<SecureKeyValueStore>(secure);
+        registerRecordReader<AnalyticsProfile>(ServiceLocator::instance());
     }
     void TearDown() override
     {
@@ -304,7 +291,7 @@ protected:
 
     std::shared_ptr<CompositeAnalytics> start(bool remoteSwitch = true)
     {
-        return runTask(startAnalyticsSession(std::make_shared<AppLogger>(), identity, profiles, remoteSwitch, clock));
+        return runTask(startAnalyticsSession(std::make_shared<AppLogger>(), identity, fixture.store, remoteSwitch, clock));
     }
 
     // What reached the telemetry layer, as "kind:name" texts.
@@ -327,7 +314,8 @@ protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<InMemorySecureStore> secure = std::make_shared<InMemorySecureStore>();
     std::shared_ptr<AnalyticsIdentityStore> identity = std::make_shared<AnalyticsIdentityStore>(secure);
-    std::shared_ptr<TextProfileStore> profiles = std::make_shared<TextProfileStore>(clock);
+    ProfileStoreFixture fixture;
+    ProfileStoreFixture& profiles = fixture;
 };
 
 TEST_F(AnalyticsSessionTest, FirstRunThenALaterRun)
@@ -335,24 +323,24 @@ TEST_F(AnalyticsSessionTest, FirstRunThenALaterRun)
     auto analytics = start();
     EXPECT_TRUE(analytics->isCollectionEnabled());
     ASSERT_EQ(analytics->sinks().size(), 2u);
-    ASSERT_TRUE(waitUntil([&] { return profiles->current().appOpenCount == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return profiles.current().appOpenCount == 1; }));
     EXPECT_EQ(sent(), QStringList({"event:app_first_open", "event:app_open=1"}));
-    const AnalyticsProfile profile = profiles->current();
+    const AnalyticsProfile profile = profiles.current();
     EXPECT_EQ(profile.anonId, runTask(identity->getOrCreate()));
     EXPECT_EQ(profile.firstOpenAt, clock->now());
 
     clock->advance(std::chrono::hours(1));
     auto later = start();
-    ASSERT_TRUE(waitUntil([&] { return profiles->current().appOpenCount == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return profiles.current().appOpenCount == 2; }));
     EXPECT_EQ(sent().mid(2), QStringList({"event:app_open=2"}));
-    EXPECT_EQ(profiles->current().firstOpenAt, profile.firstOpenAt);
-    EXPECT_EQ(profiles->current().lastOpenAt, clock->now());
+    EXPECT_EQ(profiles.current().firstOpenAt, profile.firstOpenAt);
+    EXPECT_EQ(profiles.current().lastOpenAt, clock->now());
 }
 
 TEST_F(AnalyticsSessionTest, RefusedConsentOrRemoteSwitchOffCollectsNothing)
 {
     for (const bool consentOff : {true, false}) {
-        profiles->stored.reset();
+        runTask(fixture.store->box())->remove(fixture.store->storageKey());
         resetTelemetryForTesting();
         setTelemetryDataFolder(dir.filePath(consentOff ? QStringLiteral("a") : QStringLiteral("b")));
         secure->seed(kAnalyticsConsentKey, consentOff ? QStringLiteral("false") : QStringLiteral("true"));
@@ -361,9 +349,9 @@ TEST_F(AnalyticsSessionTest, RefusedConsentOrRemoteSwitchOffCollectsNothing)
         runTask(analytics->logEvent(QStringLiteral("search")));
         runTask(analytics->logScreenView(QStringLiteral("home")));
         QCoreApplication::processEvents();
-        ASSERT_TRUE(profiles->stored.has_value()) << "a first run still creates the profile";
-        EXPECT_EQ(profiles->current().appOpenCount, 0);
-        EXPECT_EQ(profiles->current().searchCount, 0);
+        ASSERT_TRUE(profiles.stored()) << "a first run still creates the profile";
+        EXPECT_EQ(profiles.current().appOpenCount, 0);
+        EXPECT_EQ(profiles.current().searchCount, 0);
         EXPECT_TRUE(sent().isEmpty());
     }
 }
@@ -371,9 +359,9 @@ TEST_F(AnalyticsSessionTest, RefusedConsentOrRemoteSwitchOffCollectsNothing)
 TEST_F(AnalyticsSessionTest, AnUnreadableProfileCountsAsAFirstRunAndIsReplaced)
 {
     LogCapture log;
-    profiles->stored = QByteArray(R"({"appOpenCount":"3"})");
+    profiles.putRaw(QStringLiteral(R"({"appOpenCount":"3"})"));
     start();
-    ASSERT_TRUE(waitUntil([&] { return profiles->current().appOpenCount == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return profiles.current().appOpenCount == 1; }));
     EXPECT_EQ(sent(), QStringList({"event:app_first_open", "event:app_open=1"}));
     EXPECT_EQ(log.linesContaining(QStringLiteral("[@AnalyticsSetup] Reading analytics profile failed: ")).size(), 1);
 }
