@@ -3,6 +3,7 @@
 #include "app/catalog/recent_searches.h"
 #include "app/core/analytics_identity_store.h"
 #include "app/core/analytics_profile_store.h"
+#include "app/core/backend_access.h"
 #include "app/core/service_locator.h"
 #include "app/core/stored_record.h"
 #include "app/sources/provider_account.h"
@@ -12,6 +13,7 @@ namespace tavelin {
 
 void registerDataSources(ServiceLocator& locator)
 {
+    locator.registerLazySingleton<BackendClient>([] { return backendClientInstance(); });
     // The keychain store, with the program's one service name.
     locator.registerLazySingleton<SecureKeyValueStore>([] { return std::make_shared<QtKeychainSecureStore>(); });
     locator.registerLazySingleton<AnalyticsIdentityStore>(
