@@ -364,9 +364,14 @@ TEST_F(BackendAuthTest, NoTokenPasswordOrCodeReachesALogLine)
     secrets << code;
     keep(runTask(client->auth().verifyRecoveryCode(kEmail, code)));
 
+    // Move to the moment of the automatic refresh and no further, so that the
+    // attempt fails by the refused connection (not by a time-out that a larger
+    // step would fire while it is in flight) and its retry is scheduled before
+    // time moves on.
     standin.setFailure(testing::StandinFailure::unreachable);
-    scheduler->advance(Milliseconds(3600 * 1000));
-    ASSERT_TRUE(eventually([&] { return !log.linesContaining(QStringLiteral("Automatic token refresh failed")).isEmpty(); }));
+    const int failedBefore = log.linesContaining(QStringLiteral("Automatic token refresh failed")).size();
+    scheduler->advance(Milliseconds((3600 - BackendAuth::kAutoRefreshLeadSeconds) * 1000));
+    ASSERT_TRUE(eventually([&] { return log.linesContaining(QStringLiteral("Automatic token refresh failed")).size() > failedBefore; }));
     standin.setFailure(testing::StandinFailure::none);
     standin.revokeSessionsOf(userId);
     scheduler->advance(BackendAuth::kAutoRefreshRetry);
