@@ -56,14 +56,10 @@ json::value idsOrNull(const std::optional<QList<std::int64_t>>& ids)
     return list;
 }
 
-json::value realOrNull(const std::optional<double>& value) { return value ? json::value(*value) : json::value(nullptr); }
-
-json::value isoOrNull(const std::optional<Instant>& value)
-{
-    return value ? json::value(toJsonString(value->toIso8601())) : json::value(nullptr);
-}
-
 using recordjson::integerOrNull;
+using recordjson::isoTimeOrNull;
+using recordjson::realOrNull;
+using recordjson::textListOrNull;
 using recordjson::textOrNull;
 
 } // namespace
@@ -195,7 +191,7 @@ json::object XtreamLiveStream::toKeyMap() const
     map["stream_id"] = integerOrNull(stream_id);
     map["stream_icon"] = textOrNull(stream_icon);
     map["epg_channel_id"] = textOrNull(epg_channel_id);
-    map["added"] = isoOrNull(added);
+    map["added"] = isoTimeOrNull(added);
     map["custom_sid"] = integerOrNull(custom_sid);
     map["tv_archive"] = integerOrNull(tv_archive);
     map["direct_source"] = textOrNull(direct_source);
@@ -218,7 +214,7 @@ json::object XtreamVodStream::toKeyMap() const
     map["stream_icon"] = textOrNull(stream_icon);
     map["rating"] = realOrNull(rating);
     map["rating_5based"] = realOrNull(rating_5based);
-    map["added"] = isoOrNull(added);
+    map["added"] = isoTimeOrNull(added);
     map["category_id"] = integerOrNull(category_id);
     map["category_ids"] = idsOrNull(category_ids);
     map["container_extension"] = textOrNull(container_extension);
@@ -242,16 +238,10 @@ json::object XtreamSeries::toKeyMap() const
     map["director"] = textOrNull(director);
     map["genre"] = textOrNull(genre);
     map["releaseDate"] = textOrNull(releaseDate);
-    map["last_modified"] = isoOrNull(last_modified);
+    map["last_modified"] = isoTimeOrNull(last_modified);
     map["rating"] = realOrNull(rating);
     map["rating_5based"] = realOrNull(rating_5based);
-    if (backdrop_path) {
-        json::array list;
-        for (const QString& entry : *backdrop_path) list.push_back(toJsonString(entry));
-        map["backdrop_path"] = std::move(list);
-    } else {
-        map["backdrop_path"] = nullptr;
-    }
+    map["backdrop_path"] = textListOrNull(backdrop_path);
     map["youtube_trailer"] = textOrNull(youtube_trailer);
     map["episode_run_time"] = integerOrNull(episode_run_time);
     map["category_id"] = integerOrNull(category_id);
