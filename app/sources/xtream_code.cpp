@@ -77,6 +77,35 @@ QCoro::Task<QList<XtreamSeries>> XtreamCode::series(std::optional<XtreamCategory
     return list<XtreamSeries>(QStringLiteral("get_series"), std::move(category), decodeXtreamSeries, limit);
 }
 
+template <class T>
+QCoro::Task<T> XtreamCode::one(QString action, std::optional<std::int64_t> id, QString idKey, QString missingIdMessage,
+    T (*decoder)(const json::value&, JsonDecodeContext&), Milliseconds limit)
+{
+    if (!id) throw XtreamException(RequestException(missingIdMessage).text());
+    const QUrl uri = http_.buildActionUri(action, {{idKey, QString::number(*id)}});
+    std::function<T(const json::value&, JsonDecodeContext&)> reader = decoder;
+    QCoro::Task<T> call = asXtreamCall(http_.getDecoded<T>(uri, std::move(reader), limit));
+    co_return co_await call;
+}
+
+QCoro::Task<XtreamShortEpg> XtreamCode::shortEpg(XtreamLiveStream channel, Milliseconds limit)
+{
+    return one<XtreamShortEpg>(QStringLiteral("get_short_epg"), channel.stream_id, QStringLiteral("stream_id"),
+        QStringLiteral("streamId is required for channelEpg requests."), decodeShortEpgReply, limit);
+}
+
+QCoro::Task<XtreamDataTable> XtreamCode::epgTable(XtreamLiveStream channel, Milliseconds limit)
+{
+    return one<XtreamDataTable>(QStringLiteral("get_simple_data_table"), channel.stream_id, QStringLiteral("stream_id"),
+        QStringLiteral("streamId is required for channelEpgTable requests."), decodeDataTableReply, limit);
+}
+
+QCoro::Task<XtreamSeriesInfo> XtreamCode::seriesInfo(XtreamSeries series, Milliseconds limit)
+{
+    return one<XtreamSeriesInfo>(QStringLiteral("get_series_info"), series.series_id, QStringLiteral("series_id"),
+        QStringLiteral("seriesId is required for seriesInfo requests."), decodeXtreamSeriesInfo, limit);
+}
+
 QCoro::Task<XtreamAccountInfo> XtreamCode::accountInfo(Milliseconds limit)
 {
     std::function<XtreamAccountInfo(const json::value&, JsonDecodeContext&)> reader = decodeXtreamAccountInfo;

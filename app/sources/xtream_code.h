@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/catalog/xtream_catalog_records.h"
+#include "app/catalog/xtream_guide_records.h"
+#include "app/catalog/xtream_series_info.h"
 #include "app/core/scheduler.h"
 #include "app/sources/server_origin.h"
 #include "app/sources/xtream_account_info.h"
@@ -32,6 +34,11 @@ public:
     QCoro::Task<QList<XtreamLiveStream>> liveStreams(std::optional<XtreamCategory> category, Milliseconds limit);
     QCoro::Task<QList<XtreamVodStream>> vodStreams(std::optional<XtreamCategory> category, Milliseconds limit);
     QCoro::Task<QList<XtreamSeries>> series(std::optional<XtreamCategory> category, Milliseconds limit);
+    // The guide of one channel, and the details of one series. Each needs its
+    // id and fails without sending anything when it is missing.
+    QCoro::Task<XtreamShortEpg> shortEpg(XtreamLiveStream channel, Milliseconds limit);
+    QCoro::Task<XtreamDataTable> epgTable(XtreamLiveStream channel, Milliseconds limit);
+    QCoro::Task<XtreamSeriesInfo> seriesInfo(XtreamSeries series, Milliseconds limit);
     // player_api.php without an action.
     QCoro::Task<XtreamAccountInfo> accountInfo(Milliseconds limit);
 
@@ -41,6 +48,10 @@ private:
     template <class T>
     QCoro::Task<QList<T>> list(QString action, std::optional<XtreamCategory> category,
         QList<T> (*decoder)(const json::value&, JsonDecodeContext&), Milliseconds limit);
+
+    template <class T>
+    QCoro::Task<T> one(QString action, std::optional<std::int64_t> id, QString idKey, QString missingIdMessage,
+        T (*decoder)(const json::value&, JsonDecodeContext&), Milliseconds limit);
 
     XtreamHttpClient http_;
 };

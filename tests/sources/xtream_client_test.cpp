@@ -158,6 +158,16 @@ TEST_F(XtreamClientTest, InvalidUtf8AndTransportFailuresBecomeXtreamErrors)
     EXPECT_TRUE(refused->message().contains(QStringLiteral("Connection refused"))) << refused->message().toStdString();
 }
 
+TEST_F(XtreamClientTest, SlowReplyThatKeepsMovingArrivesWhole)
+{
+    ScriptedResponse slow = ScriptedResponse::json(R"([{"category_id":"1"},{"category_id":"2"},{"category_id":"3"}])");
+    slow.headerDelay = Milliseconds(30);
+    slow.dripBytes = 8;
+    slow.dripInterval = Milliseconds(5);
+    panel.setReply(QStringLiteral("get_series_categories"), slow);
+    EXPECT_EQ(runTask(client()->seriesCategories(kLimit)).size(), 3);
+}
+
 TEST_F(XtreamClientTest, StalledReplyIsAbortedAtTheCallersLimit)
 {
     ScriptedResponse stalled = ScriptedResponse::json(FakeXtreamPanel::categoryListOfSize(4000));
@@ -209,6 +219,51 @@ TEST_F(XtreamClientTest, LargeBodiesAreDecodedOnAWorker)
         ASSERT_NE(decodedOn, nullptr);
         EXPECT_EQ(decodedOn != QThread::currentThread(), c.onWorker);
     }
+}
+
+TEST_F(XtreamClientTest, PerItemCallsNeedTheirIdAndSendIt)
+{
+    XtreamLiveStream noId;
+    XtreamSeries noSeriesId;
+    struct Missing {
+        const char* name;
+        std::function<std::optional<XtreamException>()> call;
+        QString message;
+    };
+    const std::vector<Missing> missing = {
+        {"short guide", [&] { return failureOf(client()->shortEpg(noId, kLimit)); },
+            QStringLiteral("RequestException(streamId is required for channelEpg requests.)")},
+        {"guide table", [&] { return failureOf(client()->epgTable(noId, kLimit)); },
+            QStringLiteral("RequestException(streamId is required for channelEpgTable requests.)")},
+        {"series info", [&] { return failureOf(client()->seriesInfo(noSeriesId, kLimit)); },
+            QStringLiteral("RequestException(seriesId is required for seriesInfo requests.)")},
+    };
+    for (const Missing& c : missing) {
+        const auto error = c.call();
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_EQ(error->message().toStdString(), c.message.toStdString());
+    }
+    EXPECT_TRUE(panel.requests().isEmpty());
+
+    panel.setReply(QStringLiteral("get_short_epg"), ScriptedResponse::json(R"({"epg_listings":[{"title":"News","start":"2024-03-01 18:00:00"}]})"));
+    panel.setReply(QStringLiteral("get_simple_data_table"), ScriptedResponse::json(R"({"epg_listings":[{"title":"A","now_playing":1}]})"));
+    panel.setReply(QStringLiteral("get_series_info"), ScriptedResponse::json(R"({"info":{"name":"Show"},"episodes":{"1":[{"id":"5"}]}})"));
+    XtreamLiveStream channel;
+    channel.stream_id = 77;
+    XtreamSeries show;
+    show.series_id = 12;
+    EXPECT_EQ(runTask(client()->shortEpg(channel, kLimit)).listings.value(0).title, QStringLiteral("News"));
+    EXPECT_TRUE(runTask(client()->epgTable(channel, kLimit)).listings.value(0).now_playing);
+    const XtreamSeriesInfo info = runTask(client()->seriesInfo(show, kLimit));
+    EXPECT_EQ(info.info.name, QStringLiteral("Show"));
+    ASSERT_EQ(info.episodes.size(), 1);
+    EXPECT_EQ(info.episodes[0].second.value(0).id, 5);
+
+    const auto requests = panel.requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_TRUE(requests[0].rawQuery.endsWith("&action=get_short_epg&stream_id=77"));
+    EXPECT_TRUE(requests[1].rawQuery.endsWith("&action=get_simple_data_table&stream_id=77"));
+    EXPECT_TRUE(requests[2].rawQuery.endsWith("&action=get_series_info&series_id=12"));
 }
 
 TEST_F(XtreamClientTest, OneClientPerStoredUrlUserAndPassword)
