@@ -1,6 +1,7 @@
 #include "app/catalog/xtream_catalog_records.h"
 
 #include "app/catalog/record_json.h"
+#include "app/catalog/xtream_series_fields.h"
 
 #include <array>
 #include <span>
@@ -125,31 +126,7 @@ XtreamVodStream decodeXtreamVodStream(const json::object& row, JsonDecodeContext
 XtreamSeries decodeXtreamSeriesRow(const json::object& row, JsonDecodeContext& context, const JsonPath& path)
 {
     XtreamSeries series;
-    const json::value* releaseDate = readAliased(row, {"release_date", "releaseDate", "releasedate"}, context, path);
-    series.num = readInt(row, "num", context, path);
-    series.name = readString(row, "name", context, path);
-    series.title = readString(row, "title", context, path);
-    series.year = readString(row, "year", context, path);
-    series.stream_type = readString(row, "stream_type", context, path);
-    series.series_id = readInt(row, "series_id", context, path);
-    series.cover = readString(row, "cover", context, path);
-    series.plot = readString(row, "plot", context, path);
-    series.cast = readString(row, "cast", context, path);
-    series.director = readString(row, "director", context, path);
-    series.genre = readString(row, "genre", context, path);
-    if (releaseDate) {
-        if (const auto instant = readDateTime(*releaseDate, context, path.member("releaseDate"))) {
-            series.releaseDate = xtreamReleaseDateText(*instant);
-        }
-    }
-    series.last_modified = readDateTime(row, "last_modified", context, path);
-    series.rating = readDouble(row, "rating", context, path);
-    series.rating_5based = readDouble(row, "rating_5based", context, path);
-    series.backdrop_path = readStringList(row, "backdrop_path", context, path);
-    series.youtube_trailer = readString(row, "youtube_trailer", context, path);
-    series.episode_run_time = readInt(row, "episode_run_time", context, path);
-    series.category_id = readInt(row, "category_id", context, path);
-    series.category_ids = readCategoryIds(row, context, path);
+    readXtreamSeriesFields(series, row, context, path);
     return series;
 }
 

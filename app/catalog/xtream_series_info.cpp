@@ -1,6 +1,6 @@
 #include "app/catalog/xtream_series_info.h"
 
-#include "app/catalog/xtream_catalog_records.h"
+#include "app/catalog/xtream_series_fields.h"
 
 namespace tavelin {
 namespace {
@@ -23,28 +23,7 @@ XtreamSeason readSeason(const json::object& object, JsonDecodeContext& context, 
 XtreamSeriesInfoDetails readDetails(const json::object& object, JsonDecodeContext& context, const JsonPath& path)
 {
     XtreamSeriesInfoDetails details;
-    const json::value* releaseDate = readAliased(object, {"release_date", "releaseDate", "releasedate"}, context, path);
-    details.name = readString(object, "name", context, path);
-    details.title = readString(object, "title", context, path);
-    details.year = readString(object, "year", context, path);
-    details.cover = readString(object, "cover", context, path);
-    details.plot = readString(object, "plot", context, path);
-    details.cast = readString(object, "cast", context, path);
-    details.director = readString(object, "director", context, path);
-    details.genre = readString(object, "genre", context, path);
-    if (releaseDate) {
-        if (const auto instant = readDateTime(*releaseDate, context, path.member("releaseDate"))) {
-            details.releaseDate = xtreamReleaseDateText(*instant);
-        }
-    }
-    details.last_modified = readDateTime(object, "last_modified", context, path);
-    details.rating = readDouble(object, "rating", context, path);
-    details.rating_5based = readDouble(object, "rating_5based", context, path);
-    details.backdrop_path = readStringList(object, "backdrop_path", context, path);
-    details.youtube_trailer = readString(object, "youtube_trailer", context, path);
-    details.episode_run_time = readInt(object, "episode_run_time", context, path);
-    details.category_id = readInt(object, "category_id", context, path);
-    details.category_ids = readCategoryIds(object, context, path);
+    readXtreamSeriesFields(details, object, context, path);
     return details;
 }
 
