@@ -1,4 +1,6 @@
 #include "app/catalog/json_decoder.h"
+#include "app/core/service_locator.h"
+#include "app/core/service_registrations.h"
 #include "app/sources/get_server_info.h"
 #include "app/sources/request_exception.h"
 #include "app/sources/xtream_client_cache.h"
@@ -280,6 +282,18 @@ TEST_F(XtreamClientTest, OneClientPerStoredUrlUserAndPassword)
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines().first().contains(QStringLiteral("❌ XtreamCode initialization failed: "))) << log.lines().first().toStdString();
     EXPECT_TRUE(log.lines().first().contains(QStringLiteral("XtreamClientCache")));
+}
+
+TEST(XtreamClientRegistrationTest, ThePanelClientsAreOneCacheForTheRun)
+{
+    ServiceLocator& locator = ServiceLocator::instance();
+    locator.reset();
+    registerCoreServices(locator);
+    registerDataSources(locator);
+    const auto provider = locator.get<XtreamClientProvider>();
+    EXPECT_NE(dynamic_cast<XtreamClientCache*>(provider.get()), nullptr);
+    EXPECT_EQ(locator.get<XtreamClientProvider>(), provider);
+    locator.reset();
 }
 
 class FixedServerInfoSource : public ServerInfoSource {
