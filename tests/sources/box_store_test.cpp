@@ -187,5 +187,18 @@ TEST_F(BoxStoreTest, DeletedBoxIsClosedAndRefusesWrites)
     EXPECT_EQ(again->size(), 0);
 }
 
+TEST_F(BoxStoreTest, DeletionWhileOpeningGivesABoxOnAFileThatExists)
+{
+    open(QStringLiteral("Race"))->put(QStringLiteral("old"), true);
+    restart();
+    auto opening = store->open(QStringLiteral("Race"), kKey);
+    store->deleteFromDisk(QStringLiteral("Race"));
+    auto box = runTask(std::move(opening));
+    EXPECT_FALSE(box->contains(QStringLiteral("old")));
+    box->put(QStringLiteral("new"), true);
+    restart();
+    EXPECT_EQ(open(QStringLiteral("Race"))->keys(), QStringList{QStringLiteral("new")});
+}
+
 } // namespace
 } // namespace tavelin
