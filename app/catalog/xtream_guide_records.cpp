@@ -4,8 +4,7 @@ namespace tavelin {
 namespace {
 
 // The fields both guide rows share, read in their order.
-template <class Row>
-void readCommonFields(Row& row, const json::object& object, JsonDecodeContext& context, const JsonPath& path)
+void readCommonFields(XtreamGuideEntryFields& row, const json::object& object, JsonDecodeContext& context, const JsonPath& path)
 {
     row.id = readInt(object, "id", context, path);
     row.epg_id = readInt(object, "epg_id", context, path);

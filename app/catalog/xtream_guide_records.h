@@ -11,8 +11,8 @@
 
 namespace tavelin {
 
-// One entry of a channel's short guide ("get_short_epg").
-struct XtreamEpgListing {
+// The fields both guide replies' entries start with.
+struct XtreamGuideEntryFields {
     std::optional<std::int64_t> id;
     std::optional<std::int64_t> epg_id;
     std::optional<QString> title;
@@ -21,6 +21,12 @@ struct XtreamEpgListing {
     // The first present of "end", "stop", "stop_timestamp".
     std::optional<Instant> end;
     std::optional<QString> description;
+
+    bool operator==(const XtreamGuideEntryFields&) const = default;
+};
+
+// One entry of a channel's short guide ("get_short_epg").
+struct XtreamEpgListing : XtreamGuideEntryFields {
     std::optional<QString> channel_id;
     std::optional<Instant> start_timestamp;
     std::optional<Instant> stop_timestamp;
@@ -35,14 +41,7 @@ struct XtreamShortEpg {
 };
 
 // One entry of a channel's guide table ("get_simple_data_table").
-struct XtreamDataTableEntry {
-    std::optional<std::int64_t> id;
-    std::optional<std::int64_t> epg_id;
-    std::optional<QString> title;
-    std::optional<QString> lang;
-    std::optional<Instant> start;
-    std::optional<Instant> end;
-    std::optional<QString> description;
+struct XtreamDataTableEntry : XtreamGuideEntryFields {
     QString channel_id;
     std::optional<Instant> start_timestamp;
     std::optional<Instant> stop_timestamp;

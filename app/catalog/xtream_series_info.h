@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/catalog/json_decoder.h"
+#include "app/catalog/xtream_catalog_records.h"
 #include "app/core/instant.h"
 
 #include <QList>
@@ -27,26 +28,8 @@ struct XtreamSeason {
     bool operator==(const XtreamSeason&) const = default;
 };
 
-struct XtreamSeriesInfoDetails {
-    std::optional<QString> name;
-    std::optional<QString> title;
-    std::optional<QString> year;
-    std::optional<QString> cover;
-    std::optional<QString> plot;
-    std::optional<QString> cast;
-    std::optional<QString> director;
-    std::optional<QString> genre;
-    // From "release_date", "releaseDate" or "releasedate", as the series list's text.
-    std::optional<QString> releaseDate;
-    std::optional<Instant> last_modified;
-    std::optional<double> rating;
-    std::optional<double> rating_5based;
-    std::optional<QStringList> backdrop_path;
-    std::optional<QString> youtube_trailer;
-    std::optional<std::int64_t> episode_run_time;
-    std::optional<std::int64_t> category_id;
-    std::optional<QList<std::int64_t>> category_ids;
-
+// The "info" of a series: the fields of a series row without its id.
+struct XtreamSeriesInfoDetails : XtreamSeriesFields {
     bool operator==(const XtreamSeriesInfoDetails&) const = default;
 };
 
