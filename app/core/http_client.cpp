@@ -222,13 +222,18 @@ QCoro::Task<HttpResponse> HttpClient::stream(HttpRequest request, std::function<
     co_return head;
 }
 
+void requireUtf8Body(QByteArrayView body)
+{
+    const qsizetype offset = findInvalidUtf8(body);
+    if (offset >= 0) {
+        throw AppError(QStringLiteral("FormatException: Invalid UTF-8 byte (at offset ") + QString::number(offset) + u')');
+    }
+}
+
 QString decodeUtf8Body(QByteArrayView body)
 {
-    Utf8DecodeResult result = decodeUtf8Strict(body);
-    if (!result.ok()) {
-        throw AppError(QStringLiteral("FormatException: Invalid UTF-8 byte (at offset ") + QString::number(result.errorOffset) + u')');
-    }
-    return std::move(result.text);
+    requireUtf8Body(body);
+    return QString::fromUtf8(body);
 }
 
 } // namespace tavelin
