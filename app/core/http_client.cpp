@@ -111,12 +111,16 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
     QByteArray body;
     const qint64 cap = request.maxBytes;
-    HttpResponse head = co_await stream(std::move(request), {}, [&body, cap](QByteArrayView piece) {
+    // Named, not built inside the co_await: g++ 12 may destroy temporaries
+    // of a co_await expression twice.
+    std::function<void(QByteArrayView)> collect = [&body, cap](QByteArrayView piece) {
         if (body.size() + piece.size() > cap) {
             throw HttpError(HttpErrorKind::tooLarge, tooLargeText(cap));
         }
         body.append(piece);
-    });
+    };
+    auto streaming = stream(std::move(request), {}, std::move(collect));
+    HttpResponse head = co_await streaming;
     head.body = std::move(body);
     co_return head;
 }
