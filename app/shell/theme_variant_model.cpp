@@ -11,7 +11,9 @@ namespace tavelin {
 ThemeVariantModel::ThemeVariantModel(std::shared_ptr<ThemePrefsStore> store, QObject* parent)
     : StateHolder<ThemeVariant>(ThemeVariant::dark(), parent), store_(std::move(store))
 {
-    startDetached(loadStoredVariant());
+    // Started on the next turn of the event loop, so that whoever creates the
+    // model sees the dark variant first even when the store answers at once.
+    QMetaObject::invokeMethod(this, [this] { startDetached(loadStoredVariant()); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> ThemeVariantModel::loadStoredVariant()
