@@ -27,7 +27,7 @@ void registerCoreServices(ServiceLocator& locator)
     locator.registerLazySingleton<PageMarkerService>([] { return std::make_shared<PageMarkerService>(); });
     locator.registerLazySingleton<AppLogger>([] { return std::make_shared<AppLogger>(); });
     locator.registerLazySingleton<UrlLauncher>([] { return std::make_shared<DesktopUrlLauncher>(); });
-    locator.registerLazySingleton<DialogService>([] { return std::make_shared<DialogService>(); });
+    locator.registerLazySingleton<DialogService>([] { return std::make_shared<DialogService>(nullptr); });
     locator.registerLazySingleton<NavigationService>(
         [&locator] { return std::make_shared<NavigationService>(locator.get<AppLogger>(), locator.get<AppLifecycleObserver>()); });
     // The localisation loader: the saved interface language and the texts.

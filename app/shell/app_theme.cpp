@@ -76,11 +76,55 @@ AppTheme::AppTheme(std::shared_ptr<ThemeVariantModel> model, QObject* parent)
     show(shown_, target_, 1.0);
 }
 
+// The component styles of a scheme; sizes in logical pixels.
+static QVariantMap componentStyles(const ColorScheme& scheme)
+{
+    const QColor white(Qt::white);
+    const QColor disabledBackground = QColor::fromRgba(0xFFBDBDBDu);
+    const QColor disabledForeground = QColor::fromRgba(0xFF9E9E9Eu);
+    return {
+        {QStringLiteral("appBar"), QVariantMap{{QStringLiteral("background"), scheme.dark ? scheme.surface : scheme.primary},
+                                       {QStringLiteral("foreground"), scheme.dark ? scheme.onSurface : white},
+                                       {QStringLiteral("elevation"), 2}, {QStringLiteral("titleSize"), 20},
+                                       {QStringLiteral("titleWeight"), 600}, {QStringLiteral("titleLetterSpacing"), 0.15}}},
+        {QStringLiteral("filledButton"), QVariantMap{{QStringLiteral("background"), scheme.primary}, {QStringLiteral("foreground"), white},
+                                             {QStringLiteral("disabledBackground"), disabledBackground},
+                                             {QStringLiteral("disabledForeground"), disabledForeground},
+                                             {QStringLiteral("horizontalPadding"), 24}, {QStringLiteral("verticalPadding"), 12},
+                                             {QStringLiteral("radius"), 8}, {QStringLiteral("raisedElevation"), 2}}},
+        {QStringLiteral("outlinedButton"), QVariantMap{{QStringLiteral("outline"), scheme.primary}, {QStringLiteral("outlineWidth"), 1},
+                                               {QStringLiteral("foreground"), scheme.primary},
+                                               {QStringLiteral("disabledForeground"), disabledForeground},
+                                               {QStringLiteral("horizontalPadding"), 24}, {QStringLiteral("verticalPadding"), 12},
+                                               {QStringLiteral("radius"), 8}}},
+        {QStringLiteral("textButton"), QVariantMap{{QStringLiteral("foreground"), scheme.primary},
+                                           {QStringLiteral("disabledForeground"), disabledForeground},
+                                           {QStringLiteral("horizontalPadding"), 16}, {QStringLiteral("verticalPadding"), 8},
+                                           {QStringLiteral("radius"), 8}}},
+        {QStringLiteral("textField"), QVariantMap{{QStringLiteral("fill"), scheme.surfaceContainerHighest},
+                                          {QStringLiteral("labelColor"), scheme.onSurfaceVariant},
+                                          {QStringLiteral("horizontalPadding"), 16}, {QStringLiteral("verticalPadding"), 12},
+                                          {QStringLiteral("radius"), 8}, {QStringLiteral("border"), scheme.outlineVariant},
+                                          {QStringLiteral("borderWidth"), 1}, {QStringLiteral("focusedBorder"), scheme.primary},
+                                          {QStringLiteral("focusedBorderWidth"), 2}, {QStringLiteral("errorBorder"), scheme.error},
+                                          {QStringLiteral("disabledBorder"), disabledBackground}}},
+        {QStringLiteral("card"), QVariantMap{{QStringLiteral("color"), scheme.surfaceContainer}, {QStringLiteral("elevation"), 2},
+                                     {QStringLiteral("margin"), 8}, {QStringLiteral("radius"), 12}}},
+        {QStringLiteral("progress"), QVariantMap{{QStringLiteral("color"), scheme.primary}, {QStringLiteral("track"), scheme.surfaceContainerHighest}}},
+        {QStringLiteral("switch"), QVariantMap{{QStringLiteral("activeThumb"), white}, {QStringLiteral("selectedTrack"), scheme.primary},
+                                       {QStringLiteral("hoverOverlay"), QColor(255, 255, 255, 31)},
+                                       {QStringLiteral("pressedOverlay"), QColor(255, 255, 255, 41)}}},
+        {QStringLiteral("selectionFill"), scheme.primary},
+    };
+}
+
 void AppTheme::show(const ThemeVariant& from, const ThemeVariant& to, double t)
 {
     colors_ = from.colors.lerp(to.colors, t).toVariantMap();
     status_ = from.status.lerp(to.status, t).toVariantMap();
-    scheme_ = from.scheme.lerp(to.scheme, t).toVariantMap();
+    const ColorScheme scheme = from.scheme.lerp(to.scheme, t);
+    scheme_ = scheme.toVariantMap();
+    components_ = componentStyles(scheme);
     Q_EMIT colorsChanged();
 }
 

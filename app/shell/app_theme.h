@@ -29,6 +29,7 @@ class AppTheme : public QObject {
     Q_PROPERTY(QVariantMap status READ status NOTIFY colorsChanged)
     Q_PROPERTY(QVariantMap scheme READ scheme NOTIFY colorsChanged)
     Q_PROPERTY(QVariantMap type READ type CONSTANT)
+    Q_PROPERTY(QVariantMap components READ components NOTIFY colorsChanged)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(QString iconFontFamily READ iconFontFamily CONSTANT)
 
@@ -43,6 +44,8 @@ public:
     QVariantMap status() const { return status_; }
     QVariantMap scheme() const { return scheme_; }
     QVariantMap type() const { return typeScale_; }
+    // The component styles: buttons, text fields, cards, progress, switches.
+    QVariantMap components() const { return components_; }
     QString fontFamily() const;
     QString iconFontFamily() const;
 
@@ -65,6 +68,7 @@ private:
     QVariantMap status_;
     QVariantMap scheme_;
     QVariantMap typeScale_;
+    QVariantMap components_;
 };
 
 // Adds the bundled fonts (Sora and the Material icon font) to the

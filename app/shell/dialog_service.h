@@ -29,7 +29,9 @@ class DialogService : public QObject {
     Q_PROPERTY(int openCount READ openCount NOTIFY openCountChanged)
 
 public:
-    explicit DialogService(QObject* parent = nullptr) : QObject(parent) {}
+    // No default constructor: the QML engine would make its own instance
+    // instead of asking create() for the container's.
+    explicit DialogService(QObject* parent) : QObject(parent) {}
 
     // Completes with the value the dialog was closed with, or none when it
     // was dismissed.

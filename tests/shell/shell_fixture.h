@@ -93,7 +93,7 @@ public:
     std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>(clock);
     std::shared_ptr<AppLogger> logger = std::make_shared<AppLogger>();
     std::shared_ptr<AppLifecycleObserver> lifecycle = std::make_shared<AppLifecycleObserver>(true);
-    std::shared_ptr<DialogService> dialogs = std::make_shared<DialogService>();
+    std::shared_ptr<DialogService> dialogs = std::make_shared<DialogService>(nullptr);
     std::shared_ptr<NavigationService> navigation = std::make_shared<NavigationService>(logger, lifecycle, clock, scheduler);
     std::shared_ptr<QStringList> journal = std::make_shared<QStringList>();
 };

@@ -102,6 +102,11 @@ TEST_F(ThemeVariantModelTest, TheQmlThemeMovesToANewVariantOver200ms)
     EXPECT_EQ(theme.font(QStringLiteral("displayLarge")).pixelSize(), 32);
     EXPECT_EQ(theme.font(QStringLiteral("titleSmall")).weight(), 600);
     EXPECT_DOUBLE_EQ(theme.font(QStringLiteral("displayLarge")).letterSpacing(), -0.5);
+    const QVariantMap button = theme.components().value("filledButton").toMap();
+    EXPECT_EQ(button.value("radius").toInt(), 8);
+    EXPECT_EQ(button.value("horizontalPadding").toInt(), 24);
+    EXPECT_EQ(theme.components().value("appBar").toMap().value("background").value<QColor>(), ThemeVariant::light().scheme.primary)
+        << "the light variant's app bar is primary";
 }
 
 TEST(ArtworkTest, DecodeWidths)
@@ -134,7 +139,7 @@ TEST(ArtworkTest, SourcesAndFallbacks)
 
 TEST(DialogServiceTest, ClosedWithAValueOrDismissed)
 {
-    DialogService dialogs;
+    DialogService dialogs(nullptr);
     QList<int> requested;
     QObject::connect(&dialogs, &DialogService::dialogRequested, [&](int id, const QUrl&, const QVariantMap&) { requested.append(id); });
     std::optional<std::optional<QVariant>> first;
