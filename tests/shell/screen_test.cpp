@@ -195,6 +195,21 @@ TEST_F(ScreenTest, ClickingTheBarrierDismissesTheDialog)
     EXPECT_EQ(result->value_or(QVariant()).toString(), QStringLiteral("ok"));
 }
 
+TEST_F(ScreenTest, VisibleTextsFollowALanguageSwitch)
+{
+    QQmlComponent component(&engine);
+    component.setData(R"(import QtQuick
+import Tavelin
+Text { text: Tr.t("theme_variant_dark") + " / " + Tr.t("no_such_key") })", QUrl());
+    std::unique_ptr<QObject> text(component.create());
+    ASSERT_TRUE(text) << component.errorString().toStdString();
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("Dark / no_such_key"));
+    ServiceLocator::instance().get<Translator>()->setLocale(QStringLiteral("fr_FR"));
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("Sombre / no_such_key"));
+    ServiceLocator::instance().get<Translator>()->setLocale(QStringLiteral("tr_TR"));
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("Koyu / no_such_key"));
+}
+
 TEST_F(ScreenTest, LoadingButtonArtworkFallbackAndCentredPanel)
 {
     QQuickWindow window;
