@@ -269,7 +269,7 @@ TEST_F(ScreenTest, TheGalleryShowsEveryElementInTheDarkTheme)
     // Under Xvfb a test run can keep a picture of the gallery.
     const QString shot = qEnvironmentVariable("TAVELIN_GALLERY_SCREENSHOT");
     if (!shot.isEmpty()) {
-        QTest::qWait(300);
+        QTest::qWait(700);
         EXPECT_TRUE(window.grabWindow().save(shot));
     }
 }

@@ -104,7 +104,7 @@ Rectangle {
     // After the window has become active, as a Tab would.
     Timer {
         id: focusTimer
-        interval: 100
+        interval: 300
         onTriggered: focusedTile.forceActiveFocus(Qt.TabFocusReason)
     }
 }
