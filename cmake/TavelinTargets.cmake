@@ -29,7 +29,14 @@ function(tavelin_test_suite name)
     endif()
   endforeach()
   target_link_libraries(tavelin_${name}_tests PRIVATE tavelin-test-support ${main_lib} ${ARGN})
-  gtest_discover_tests(tavelin_${name}_tests
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVELIN_SHARED_DIR=${PROJECT_SOURCE_DIR}/../shared")
+  gtest_discover_tests(tavelin_${name}_tests DISCOVERY_TIMEOUT 60)
+  # The environment is set after discovery: a list given through
+  # gtest_discover_tests' PROPERTIES loses every entry after the first.
+  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/tavelin_${name}_tests_env.cmake)
+  file(WRITE ${env_file}
+    "if(tavelin_${name}_tests_TESTS)\n"
+    "  set_tests_properties(\${tavelin_${name}_tests_TESTS} PROPERTIES ENVIRONMENT\n"
+    "    \"QT_QPA_PLATFORM=offscreen;TAVELIN_SHARED_DIR=${PROJECT_SOURCE_DIR}/../shared\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()

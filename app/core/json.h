@@ -28,6 +28,16 @@ inline QByteArray serializeJson(const json::value& value)
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The text form of a JSON real: the shortest digits that read back as the
+// same double, always with a fractional part for whole values ("5.0", "0.1"),
+// in exponent form only for very large or very small magnitudes ("1e+21",
+// "1e-7"). Keeps a real apart from an integer when it is shown as text.
+QString formatJsonReal(double value);
+
+// The text form of a JSON string, number or bool ("5", "5.0", "true"); none
+// for null, lists and objects.
+std::optional<QString> jsonScalarText(const json::value& value);
+
 // Parses JSON text; throws AppError with the parser's message when it is not JSON.
 json::value parseJson(QByteArrayView text);
 
@@ -35,5 +45,9 @@ json::value parseJson(QByteArrayView text);
 QString requireJsonText(const json::object& object, std::string_view key);
 // An optional text member: none when missing or null; throws when another kind.
 std::optional<QString> optionalJsonText(const json::object& object, std::string_view key);
+// An optional truth value: none when missing or null; throws when another kind.
+std::optional<bool> optionalJsonBool(const json::object& object, std::string_view key);
+// An optional number, whole or real: none when missing or null; throws when another kind.
+std::optional<double> optionalJsonNumber(const json::object& object, std::string_view key);
 
 } // namespace tavelin

@@ -1,18 +1,24 @@
 #include "app/core/service_registrations.h"
 
+#include "app/catalog/recent_searches.h"
 #include "app/core/analytics_identity_store.h"
+#include "app/core/analytics_profile_store.h"
 #include "app/core/analytics_service.h"
 #include "app/core/app_lifecycle_observer.h"
-#include "app/core/analytics_profile_store.h"
-#include "app/core/stored_record.h"
+#include "app/core/backend_access.h"
 #include "app/core/service_locator.h"
+#include "app/core/stored_record.h"
 #include "app/shell/screen_time_tracker.h"
-#include "platform/securestore/secure_key_value_store.h"
+#include "app/sources/provider_account.h"
+#include "platform/securestore/qt_keychain_secure_store.h"
 
 namespace tavelin {
 
 void registerDataSources(ServiceLocator& locator)
 {
+    locator.registerLazySingleton<BackendClient>([] { return backendClientInstance(); });
+    // The keychain store, with the program's one service name.
+    locator.registerLazySingleton<SecureKeyValueStore>([] { return std::make_shared<QtKeychainSecureStore>(); });
     locator.registerLazySingleton<AnalyticsIdentityStore>(
         [&locator] { return std::make_shared<AnalyticsIdentityStore>(locator.get<SecureKeyValueStore>()); });
     locator.registerLazySingleton<AnalyticsProfileStore>([&locator] { return std::make_shared<AnalyticsProfileStore>(locator.get<AppLogger>()); });
@@ -21,7 +27,9 @@ void registerDataSources(ServiceLocator& locator)
         return std::make_shared<ScreenTimeTracker>(locator.get<AnalyticsService>(), locator.get<AppLifecycleObserver>());
     });
 
-    // Record readers.
+    // Typed record readers: each rebuilds its record from the decoded JSON object.
+    registerRecordReader<CachedAccount>(locator);
+    registerRecordReader<RecentSearches>(locator);
     registerRecordReader<AnalyticsProfile>(locator);
 }
 

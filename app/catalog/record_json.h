@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/core/instant.h"
+#include "app/core/json.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tavelin::recordjson {
+
+// Lenient readers of the records' stored JSON forms. A missing key or null
+// gives the fallback (or none); a value of the wrong kind is read as well as
+// it can be and otherwise gives the fallback. Stored forms never fail.
+
+// A text; a number or bool gives its text form, a list or object its JSON
+// text; null gives none.
+std::optional<QString> valueText(const json::value& value);
+std::optional<QString> optionalText(const json::object& object, std::string_view key);
+QString text(const json::object& object, std::string_view key, const QString& fallback = QString());
+// A number truncated toward zero, or a text holding a decimal integer.
+std::optional<std::int64_t> optionalInteger(const json::object& object, std::string_view key);
+// A number, or a text holding a decimal number; else 0.
+double real(const json::object& object, std::string_view key);
+// Milliseconds since the epoch as a number or a text holding an integer.
+std::optional<Instant> optionalTime(const json::object& object, std::string_view key);
+Instant time(const json::object& object, std::string_view key);
+
+// Writer helpers: none becomes null; times are whole milliseconds.
+json::value textOrNull(const std::optional<QString>& value);
+json::value integerOrNull(const std::optional<std::int64_t>& value);
+json::value timeValue(const Instant& value);
+json::value timeOrNull(const std::optional<Instant>& value);
+
+} // namespace tavelin::recordjson
