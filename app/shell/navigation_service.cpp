@@ -5,6 +5,7 @@
 #include "app/core/service_locator.h"
 #include "app/shell/page_lifecycle_host.h"
 #include "app/shell/screen_controller.h"
+#include "platform/backend/backend_auth.h"
 
 #include <QJSEngine>
 
@@ -256,6 +257,15 @@ void routeToLoginAfterSignOut(NavigationService& navigation)
     static const QStringList keep = {QStringLiteral("login"), QStringLiteral("signup"), QStringLiteral("app-gate")};
     if (keep.contains(*top)) return;
     startDetached(navigation.goAsRoot(QStringLiteral("login"), true));
+}
+
+QMetaObject::Connection watchSignOutToLogin(NavigationService& navigation, BackendAuth& auth)
+{
+    return QObject::connect(&auth, &BackendAuth::authStateChanged, &navigation, [&navigation](AuthChangeEvent event) {
+        if (event == AuthChangeEvent::signedOut) {
+            routeToLoginAfterSignOut(navigation);
+        }
+    });
 }
 
 } // namespace tavelin

@@ -120,6 +120,11 @@ private:
 // unless "login", "signup" or "app-gate" is already on top.
 void routeToLoginAfterSignOut(NavigationService& navigation);
 
+class BackendAuth;
+
+// The same, on the sign-outs the backend client announces.
+QMetaObject::Connection watchSignOutToLogin(NavigationService& navigation, BackendAuth& auth);
+
 template <class Sender, class Signal>
 QMetaObject::Connection watchSignOutToLogin(NavigationService& navigation, const Sender* sender, Signal signedOut)
 {

@@ -1,4 +1,7 @@
 #include "app/core/detached_task.h"
+#include "platform/backend/backend_auth.h"
+#include "platform/backend/backend_transport.h"
+#include "platform/securestore/in_memory_secure_store.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/run_task.h"
 
@@ -150,28 +153,24 @@ TEST_F(NavigationServiceTest, FailuresAreLoggedNotThrown)
     EXPECT_TRUE(log.lines()[2].startsWith(QStringLiteral("[error] [@NavigationService] Replacing with nowhere failed.\n")));
 }
 
-class AuthEvents : public QObject {
-    Q_OBJECT
-Q_SIGNALS:
-    void signedOut();
-};
-
 TEST_F(NavigationServiceTest, SignOutLeadsToLoginExceptFromTheGateOrTheSignInPages)
 {
-    AuthEvents auth;
-    watchSignOutToLogin(nav(), &auth, &AuthEvents::signedOut);
+    BackendAuth auth(std::make_shared<BackendTransport>(BackendConfig{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("key")}, shell.scheduler),
+        std::make_shared<InMemorySecureStore>(), shell.clock, shell.scheduler);
+    watchSignOutToLogin(nav(), auth);
     for (const char* kept : {"app-gate", "login"}) {
         startDetached(nav().goAsRoot(QString::fromLatin1(kept), true));
-        Q_EMIT auth.signedOut();
+        Q_EMIT auth.authStateChanged(AuthChangeEvent::signedOut);
         EXPECT_EQ(nav().routeNames(), QStringList({QString::fromLatin1(kept)})) << kept;
     }
     startDetached(nav().goAsRoot(QStringLiteral("home"), true));
     go(QStringLiteral("account-management"), {}, true);
-    Q_EMIT auth.signedOut();
+    Q_EMIT auth.authStateChanged(AuthChangeEvent::tokenRefreshed);
+    EXPECT_EQ(nav().routeNames(), QStringList({"home", "account-management"}));
+    Q_EMIT auth.authStateChanged(AuthChangeEvent::signedOut);
     EXPECT_EQ(nav().routeNames(), QStringList({"login"}));
 }
 
 } // namespace
 } // namespace tavelin
 
-#include "navigation_service_test.moc"
