@@ -188,6 +188,14 @@ TEST_F(ScreenTest, ClickingTheBarrierDismissesTheDialog)
 
     result.reset();
     startDetached(show());
+    ASSERT_TRUE(waitUntil([&] { return host->property("openCount").toInt() == 1; }));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->has_value()) << "Escape dismisses the dialog";
+    EXPECT_EQ(shell.dialogs->openCount(), 0);
+
+    result.reset();
+    startDetached(show());
     QQuickItem* ok = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (ok = window->findChild<QQuickItem*>(QStringLiteral("okButton"))) != nullptr && ok->width() > 0; }));
     QTest::mouseClick(window, Qt::LeftButton, {}, ok->mapToScene(QPointF(ok->width() / 2, ok->height() / 2)).toPoint());
