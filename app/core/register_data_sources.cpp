@@ -4,9 +4,12 @@
 #include "app/core/app_logger.h"
 #include "app/core/analytics_identity_store.h"
 #include "app/core/analytics_profile_store.h"
+#include "app/core/analytics_service.h"
+#include "app/core/app_lifecycle_observer.h"
 #include "app/core/backend_access.h"
 #include "app/core/service_locator.h"
 #include "app/core/stored_record.h"
+#include "app/shell/screen_time_tracker.h"
 #include "app/sources/provider_account.h"
 #include "app/sources/xtream_client_cache.h"
 #include "platform/securestore/qt_keychain_secure_store.h"
@@ -23,6 +26,10 @@ void registerDataSources(ServiceLocator& locator)
     locator.registerLazySingleton<AnalyticsProfileStore>([&locator] { return std::make_shared<AnalyticsProfileStore>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<XtreamClientProvider>(
         [&locator] { return std::make_shared<XtreamClientCache>(locator.get<AppLogger>()); });
+    locator.registerLazySingleton<AppLifecycleObserver>([] { return std::make_shared<AppLifecycleObserver>(true); });
+    locator.registerLazySingleton<ScreenTimeTracker>([&locator] {
+        return std::make_shared<ScreenTimeTracker>(locator.get<AnalyticsService>(), locator.get<AppLifecycleObserver>());
+    });
 
     // Typed record readers: each rebuilds its record from the decoded JSON object.
     registerRecordReader<CachedAccount>(locator);
