@@ -1,66 +1,41 @@
 #pragma once
 
+#include "app/core/completion.h"
+
 #include <QCoroTask>
 
-#include <coroutine>
-#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 
 namespace tavelin {
 
-// Runs asynchronous work one piece at a time, in the order it was queued: a
-// piece starts only after the one before it has finished, whether that one
-// succeeded or failed. A failure reaches only its own caller.
+// Runs jobs one after the other in the order they were queued, each starting
+// once the one before it has finished (failed or not). A caller that awaits
+// run() resumes when its own job is done.
 class SerialQueue {
 public:
-    template <class R>
-    QCoro::Task<R> run(std::function<QCoro::Task<R>()> work)
+    QCoro::Task<> run(std::function<QCoro::Task<>()> job)
     {
-        auto state = state_;
-        // Named awaiters: g++ 12 mishandles braced temporaries inside co_await.
-        Turn turn{state};
-        co_await turn;
-        Release release{state};
-        co_return co_await work();
+        auto previous = tail_;
+        auto mine = std::make_shared<Completion>();
+        tail_ = mine;
+        if (previous) {
+            auto waiter = Completion::waitFor(previous);
+            co_await waiter;
+        }
+        std::exception_ptr error;
+        try {
+            co_await job();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        mine->complete();
+        if (error) std::rethrow_exception(error);
     }
 
-    bool isBusy() const { return state_->busy; }
-
 private:
-    struct State {
-        bool busy = false;
-        std::deque<std::coroutine_handle<>> waiting;
-    };
-
-    struct Turn {
-        std::shared_ptr<State> state;
-        bool await_ready() const
-        {
-            if (state->busy) return false;
-            state->busy = true;
-            return true;
-        }
-        void await_suspend(std::coroutine_handle<> handle) { state->waiting.push_back(handle); }
-        void await_resume() const noexcept {}
-    };
-
-    // Hands the turn to the next waiting piece, or frees the queue.
-    struct Release {
-        std::shared_ptr<State> state;
-        ~Release()
-        {
-            if (state->waiting.empty()) {
-                state->busy = false;
-                return;
-            }
-            auto next = state->waiting.front();
-            state->waiting.pop_front();
-            next.resume();
-        }
-    };
-
-    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::shared_ptr<Completion> tail_;
 };
 
 } // namespace tavelin

@@ -28,23 +28,31 @@ public:
     template <class R>
     QCoro::Task<R> read(std::function<R(const GuestProfile&)> reader)
     {
-        return queue_.run<R>([this, reader = std::move(reader)]() -> QCoro::Task<R> {
+        std::optional<R> result;
+        std::function<QCoro::Task<>()> job = [this, &result, reader = std::move(reader)]() -> QCoro::Task<> {
             co_await ensureLoaded();
-            co_return reader(*kept_);
-        });
+            result.emplace(reader(*kept_));
+        };
+        auto queued = queue_.run(std::move(job));
+        co_await queued;
+        co_return std::move(*result);
     }
 
     template <class R>
     QCoro::Task<R> update(std::function<R(GuestProfile&)> change)
     {
-        return queue_.run<R>([this, change = std::move(change)]() -> QCoro::Task<R> {
+        std::optional<R> result;
+        std::function<QCoro::Task<>()> job = [this, &result, change = std::move(change)]() -> QCoro::Task<> {
             co_await ensureLoaded();
             GuestProfile copy = GuestProfile::fromJson(kept_->toJson());
             R value = change(copy);
             co_await store_->write(kKey, fromJsonString(json::serialize(copy.toJson())));
             kept_ = std::move(copy);
-            co_return value;
-        });
+            result.emplace(std::move(value));
+        };
+        auto queued = queue_.run(std::move(job));
+        co_await queued;
+        co_return std::move(*result);
     }
 
     // The store clock's now: the time of every entry the guest writes.

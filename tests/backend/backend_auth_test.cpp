@@ -367,6 +367,9 @@ TEST_F(BackendAuthTest, NoTokenPasswordOrCodeReachesALogLine)
     keep(runTask(client->auth().verifyRecoveryCode(kEmail, code)));
 
     // The automatic refresh, first while the service is away, then refused.
+    // Time moves to the refresh moment and no further, so the attempt fails
+    // by the refused connection (not by a time-out that a larger step would
+    // fire while it is in flight) and its retry is scheduled first.
     standin.setFailure(testing::StandinFailure::unreachable);
     const std::int64_t untilRefresh = client->auth().currentSession()->expiresAt.microsecondsSince(clock->now()) / 1000
         - BackendAuth::kAutoRefreshLeadSeconds * 1000;
