@@ -30,7 +30,7 @@ int RealtimeClient::subscribe(const QString& table, const std::optional<QString>
 {
     const int id = nextChannelId_++;
     Channel channel{QStringLiteral("realtime:") + table + QStringLiteral(":") + QString::number(id), table, filter, listener, {}, false};
-    auto [it, inserted] = channels_.emplace(id, std::move(channel));
+    channels_.emplace(id, std::move(channel));
     if (isConnected()) {
         joinChannels();
     } else if (!socket_ && !reconnectTimer_) {

@@ -217,7 +217,9 @@ TEST_F(BackendAuthTest, SignOutDropsTheSessionAtOnceThenRevokesIt)
         const auto revokes = standin.requestsTo("/auth/v1/logout");
         ASSERT_EQ(revokes.size(), 1);
         EXPECT_EQ(revokes[0].queryValue(QStringLiteral("scope")), QStringLiteral("local"));
-        if (!c.revokeStatus) EXPECT_EQ(standin.activeSessionCount(), 0);
+        if (!c.revokeStatus) {
+            EXPECT_EQ(standin.activeSessionCount(), 0);
+        }
         standin.scriptReply("/auth/v1/logout", std::nullopt);
         standin.revokeSessionsOf(userId);
     }
