@@ -34,7 +34,7 @@ QCoro::Task<QByteArray> PlaylistGuideService::fetchCapped(QString url, qint64 ca
     request.maxBytes = std::numeric_limits<qint64>::max();
 
     QByteArray body;
-    auto onHead = [&](const HttpResponse& head) {
+    const std::function<void(const HttpResponse&)> onHead = [&](const HttpResponse& head) {
         if (head.status != 200) {
             throw AppError(label + QStringLiteral(" fetch failed (") + QString::number(head.status) + u')');
         }
@@ -44,7 +44,7 @@ QCoro::Task<QByteArray> PlaylistGuideService::fetchCapped(QString url, qint64 ca
             throw AppError(label + QStringLiteral(" too large (") + QString::number(length) + QStringLiteral(" bytes)"));
         }
     };
-    auto onData = [&](QByteArrayView piece) {
+    const std::function<void(QByteArrayView)> onData = [&](QByteArrayView piece) {
         if (body.size() + piece.size() > cap) {
             throw AppError(label + QStringLiteral(" too large (over ") + QString::number(cap) + QStringLiteral(" bytes)"));
         }
@@ -96,12 +96,16 @@ QCoro::Task<M3uParseResult> PlaylistGuideService::fetchPlaylist(QString accountK
 QCoro::Task<M3uParseResult> PlaylistGuideService::downloadAndParse(QString url, QString defaultCategoryName)
 {
     PlaylistParseJob job;
-    job.bytes = co_await fetchCapped(url, kPlaylistDownloadCap, QStringLiteral("Playlist"));
+    const QString label = QStringLiteral("Playlist");
+    job.bytes = co_await fetchCapped(url, kPlaylistDownloadCap, label);
     job.gzip = isGzip(job.bytes);
     job.decompressedCap = kDecompressedPlaylistCap;
     job.defaultCategoryName = defaultCategoryName;
 
-    PlaylistParseOutput output = co_await runInBackground([job = std::move(job)] { return parsePlaylistBytes(job); });
+    // Lambdas and braced values are named before co_await: g++ 12 destroys
+    // such temporaries of an awaited expression twice.
+    auto parse = [job = std::move(job)] { return parsePlaylistBytes(job); };
+    PlaylistParseOutput output = co_await runInBackground(std::move(parse));
     logNotes(output.notes);
     if (output.result.channels.isEmpty() && (output.result.looksLikeHls || !output.startsWithM3uHeader)) {
         // A stream manifest or some other text that lists no channels: the
@@ -143,12 +147,13 @@ QCoro::Task<M3uParseResult> PlaylistGuideService::loadShared(QString accountKey,
     const auto running = playlistLoads_.constFind(accountKey);
     if (running != playlistLoads_.constEnd() && running->url == url && running->load->isRunning()) {
         const std::shared_ptr<SharedLoad<M3uParseResult>> load = running->load;
-        co_return co_await load->run({});
+        std::function<QCoro::Task<M3uParseResult>()> none;
+        co_return co_await load->run(std::move(none));
     }
     const std::uint64_t token = ++nextLoadToken_;
     auto load = std::make_shared<SharedLoad<M3uParseResult>>();
     playlistLoads_.insert(accountKey, PlaylistLoad{url, token, load});
-    co_return co_await load->run([this, accountKey, url, defaultCategoryName, token]() -> QCoro::Task<M3uParseResult> {
+    std::function<QCoro::Task<M3uParseResult>()> fetch = [this, accountKey, url, defaultCategoryName, token]() -> QCoro::Task<M3uParseResult> {
         std::optional<M3uParseResult> result;
         std::exception_ptr error;
         try {
@@ -161,7 +166,8 @@ QCoro::Task<M3uParseResult> PlaylistGuideService::loadShared(QString accountKey,
         if (entry != playlistLoads_.constEnd() && entry->token == token) playlistLoads_.erase(entry);
         if (error) std::rethrow_exception(error);
         co_return std::move(*result);
-    });
+    };
+    co_return co_await load->run(std::move(fetch));
 }
 
 std::optional<PlaylistEntry> PlaylistGuideService::playlistEntry(const QString& accountKey, const QString& streamId) const

@@ -22,18 +22,19 @@ QCoro::Task<std::invoke_result_t<Work&>> runInBackground(Work work)
         std::optional<T> value;
         std::exception_ptr error;
     };
-    QFuture<Outcome> future = QtConcurrent::run([work = std::move(work)]() mutable {
-        Outcome outcome;
+    // The worker fills an outcome that this side owns; the future carries no
+    // value of its own, so nothing of T lives in Qt's result store.
+    auto outcome = std::make_shared<Outcome>();
+    QFuture<void> future = QtConcurrent::run([work = std::move(work), outcome]() mutable {
         try {
-            outcome.value.emplace(work());
+            outcome->value.emplace(work());
         } catch (...) {
-            outcome.error = std::current_exception();
+            outcome->error = std::current_exception();
         }
-        return outcome;
     });
-    Outcome outcome = co_await future;
-    if (outcome.error) std::rethrow_exception(outcome.error);
-    co_return std::move(*outcome.value);
+    co_await future;
+    if (outcome->error) std::rethrow_exception(outcome->error);
+    co_return std::move(*outcome->value);
 }
 
 } // namespace tavelin

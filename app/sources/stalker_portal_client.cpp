@@ -150,7 +150,8 @@ QCoro::Task<std::optional<QString>> StalkerPortalClient::handshake(QString endpo
 {
     const StalkerQuery query{{QStringLiteral("type"), QStringLiteral("stb")}, {QStringLiteral("action"), QStringLiteral("handshake")},
         {QStringLiteral("token"), QString()}, {QStringLiteral("JsHttpRequest"), QStringLiteral("1-xml")}};
-    const std::optional<json::object> reply = co_await get(endpoint, mac, std::nullopt, query);
+    const std::optional<QString> noToken;
+    const std::optional<json::object> reply = co_await get(endpoint, mac, noToken, query);
     const json::object* js = jsObjectOf(reply);
     if (!js) co_return std::nullopt;
     const json::value* token = js->if_contains("token");
@@ -180,7 +181,9 @@ QCoro::Task<StalkerSession> StalkerPortalClient::session(QString portalUrl, QStr
         discovery = std::make_shared<SharedLoad<std::optional<QString>>>();
         discoveries_.insert(key, discovery);
     }
-    const std::optional<QString> endpoint = co_await discovery->run([this, key, mac, portalUrl, discovery]() -> QCoro::Task<std::optional<QString>> {
+    // Named before co_await: g++ 12 destroys a lambda temporary of an awaited
+    // expression twice.
+    std::function<QCoro::Task<std::optional<QString>>()> discover = [this, key, mac, portalUrl, discovery]() -> QCoro::Task<std::optional<QString>> {
         std::optional<QString> found;
         try {
             found = co_await discoverEndpoint(mac, portalUrl);
@@ -190,7 +193,8 @@ QCoro::Task<StalkerSession> StalkerPortalClient::session(QString portalUrl, QStr
         }
         if (discoveries_.value(key) == discovery) discoveries_.remove(key);
         co_return found;
-    });
+    };
+    const std::optional<QString> endpoint = co_await discovery->run(std::move(discover));
     const auto stored = sessions_.constFind(key);
     if (!endpoint || stored == sessions_.constEnd()) {
         throw AppError(QStringLiteral("Stalker portal handshake failed for ") + portalUrl);
@@ -203,14 +207,15 @@ QCoro::Task<std::optional<json::object>> StalkerPortalClient::request(QString po
     StalkerQuery full{{QStringLiteral("JsHttpRequest"), QStringLiteral("1-xml")}};
     for (const auto& [name, value] : query) full.insertOrAssign(name, value);
 
-    std::optional<json::object> first = co_await get(session.endpoint, mac, session.token, full);
+    const std::optional<QString> currentToken = session.token;
+    std::optional<json::object> first = co_await get(session.endpoint, mac, currentToken, full);
     if (jsOf(first)) co_return first;
 
     // Portals drop tokens: one new handshake on the same endpoint, one retry.
     const std::optional<QString> token = co_await handshake(session.endpoint, mac);
     if (!token) co_return first;
     sessions_.insert(sessionKey(portalUrl, mac), StalkerSession{session.endpoint, *token});
-    co_return co_await get(session.endpoint, mac, *token, full);
+    co_return co_await get(session.endpoint, mac, token, full);
 }
 
 QCoro::Task<StalkerGenres> StalkerPortalClient::fetchGenres(QString portalUrl, QString mac, StalkerSession session, QString type)
@@ -279,21 +284,23 @@ QList<Record> buildRecords(const QList<json::object>& rows, const QString& type,
 QCoro::Task<StalkerCatalog> StalkerPortalClient::loadCatalog(QString accountKey, QString mac, QString portalUrl, QString allLabel)
 {
     const StalkerSession current = co_await session(portalUrl, mac);
+    const QString itv = QStringLiteral("itv");
+    const QString vod = QStringLiteral("vod");
     QHash<QString, QString> commands;
     StalkerCatalog catalog;
 
-    const StalkerGenres liveGenres = co_await fetchGenres(portalUrl, mac, current, QStringLiteral("itv"));
-    const QList<json::object> liveRows = co_await fetchOrderedList(portalUrl, mac, current, QStringLiteral("itv"));
+    const StalkerGenres liveGenres = co_await fetchGenres(portalUrl, mac, current, itv);
+    const QList<json::object> liveRows = co_await fetchOrderedList(portalUrl, mac, current, itv);
     QSet<QString> liveUsed;
-    catalog.channels = buildRecords<LiveStream>(liveRows, QStringLiteral("itv"), liveGenres, commands, liveUsed, mapStalkerChannel);
+    catalog.channels = buildRecords<LiveStream>(liveRows, itv, liveGenres, commands, liveUsed, mapStalkerChannel);
     catalog.liveCategories = stalkerCategories(liveGenres, liveUsed, allLabel);
 
     // Films are a bonus: whatever goes wrong there, the channels still load.
     try {
-        const StalkerGenres movieGenres = co_await fetchGenres(portalUrl, mac, current, QStringLiteral("vod"));
-        const QList<json::object> movieRows = co_await fetchOrderedList(portalUrl, mac, current, QStringLiteral("vod"));
+        const StalkerGenres movieGenres = co_await fetchGenres(portalUrl, mac, current, vod);
+        const QList<json::object> movieRows = co_await fetchOrderedList(portalUrl, mac, current, vod);
         QSet<QString> movieUsed;
-        catalog.movies = buildRecords<Movie>(movieRows, QStringLiteral("vod"), movieGenres, commands, movieUsed, mapStalkerMovie);
+        catalog.movies = buildRecords<Movie>(movieRows, vod, movieGenres, commands, movieUsed, mapStalkerMovie);
         catalog.movieCategories = stalkerCategories(movieGenres, movieUsed, allLabel);
     } catch (const std::exception& error) {
         catalog.movies.clear();
@@ -313,7 +320,7 @@ QCoro::Task<StalkerCatalog> StalkerPortalClient::catalogFor(QString accountKey, 
         load = std::make_shared<SharedLoad<StalkerCatalog>>();
         catalogLoads_.insert(accountKey, load);
     }
-    co_return co_await load->run([this, accountKey, mac, portalUrl, allLabel, load]() -> QCoro::Task<StalkerCatalog> {
+    std::function<QCoro::Task<StalkerCatalog>()> loadOnce = [this, accountKey, mac, portalUrl, allLabel, load]() -> QCoro::Task<StalkerCatalog> {
         std::optional<StalkerCatalog> catalog;
         std::exception_ptr error;
         try {
@@ -324,7 +331,8 @@ QCoro::Task<StalkerCatalog> StalkerPortalClient::catalogFor(QString accountKey, 
         if (catalogLoads_.value(accountKey) == load) catalogLoads_.remove(accountKey);
         if (error) std::rethrow_exception(error);
         co_return std::move(*catalog);
-    });
+    };
+    co_return co_await load->run(std::move(loadOnce));
 }
 
 QCoro::Task<QList<EpgProgram>> StalkerPortalClient::shortEpg(QString channelId, QString mac, QString portalUrl)
