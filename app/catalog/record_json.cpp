@@ -87,4 +87,21 @@ json::value timeOrNull(const std::optional<Instant>& value)
     return value ? timeValue(*value) : json::value(nullptr);
 }
 
+json::value boolOrNull(const std::optional<bool>& value) { return value ? json::value(*value) : json::value(nullptr); }
+
+json::value realOrNull(const std::optional<double>& value) { return value ? json::value(*value) : json::value(nullptr); }
+
+json::value textListOrNull(const std::optional<QStringList>& value)
+{
+    if (!value) return nullptr;
+    json::array list;
+    for (const QString& entry : *value) list.push_back(toJsonString(entry));
+    return list;
+}
+
+json::value isoTimeOrNull(const std::optional<Instant>& value)
+{
+    return value ? json::value(toJsonString(value->toIso8601())) : json::value(nullptr);
+}
+
 } // namespace tavelin::recordjson

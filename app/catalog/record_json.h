@@ -4,6 +4,7 @@
 #include "app/core/json.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -33,5 +34,10 @@ json::value textOrNull(const std::optional<QString>& value);
 json::value integerOrNull(const std::optional<std::int64_t>& value);
 json::value timeValue(const Instant& value);
 json::value timeOrNull(const std::optional<Instant>& value);
+json::value boolOrNull(const std::optional<bool>& value);
+json::value realOrNull(const std::optional<double>& value);
+json::value textListOrNull(const std::optional<QStringList>& value);
+// A time as ISO-8601 text, for the key maps of provider rows.
+json::value isoTimeOrNull(const std::optional<Instant>& value);
 
 } // namespace tavelin::recordjson

@@ -1,6 +1,7 @@
 #include "app/catalog/xtream_catalog_records.h"
 
 #include "app/catalog/record_json.h"
+#include "app/catalog/xtream_series_fields.h"
 
 #include <array>
 #include <span>
@@ -56,14 +57,10 @@ json::value idsOrNull(const std::optional<QList<std::int64_t>>& ids)
     return list;
 }
 
-json::value realOrNull(const std::optional<double>& value) { return value ? json::value(*value) : json::value(nullptr); }
-
-json::value isoOrNull(const std::optional<Instant>& value)
-{
-    return value ? json::value(toJsonString(value->toIso8601())) : json::value(nullptr);
-}
-
 using recordjson::integerOrNull;
+using recordjson::isoTimeOrNull;
+using recordjson::realOrNull;
+using recordjson::textListOrNull;
 using recordjson::textOrNull;
 
 } // namespace
@@ -129,31 +126,7 @@ XtreamVodStream decodeXtreamVodStream(const json::object& row, JsonDecodeContext
 XtreamSeries decodeXtreamSeriesRow(const json::object& row, JsonDecodeContext& context, const JsonPath& path)
 {
     XtreamSeries series;
-    const json::value* releaseDate = readAliased(row, {"release_date", "releaseDate", "releasedate"}, context, path);
-    series.num = readInt(row, "num", context, path);
-    series.name = readString(row, "name", context, path);
-    series.title = readString(row, "title", context, path);
-    series.year = readString(row, "year", context, path);
-    series.stream_type = readString(row, "stream_type", context, path);
-    series.series_id = readInt(row, "series_id", context, path);
-    series.cover = readString(row, "cover", context, path);
-    series.plot = readString(row, "plot", context, path);
-    series.cast = readString(row, "cast", context, path);
-    series.director = readString(row, "director", context, path);
-    series.genre = readString(row, "genre", context, path);
-    if (releaseDate) {
-        if (const auto instant = readDateTime(*releaseDate, context, path.member("releaseDate"))) {
-            series.releaseDate = xtreamReleaseDateText(*instant);
-        }
-    }
-    series.last_modified = readDateTime(row, "last_modified", context, path);
-    series.rating = readDouble(row, "rating", context, path);
-    series.rating_5based = readDouble(row, "rating_5based", context, path);
-    series.backdrop_path = readStringList(row, "backdrop_path", context, path);
-    series.youtube_trailer = readString(row, "youtube_trailer", context, path);
-    series.episode_run_time = readInt(row, "episode_run_time", context, path);
-    series.category_id = readInt(row, "category_id", context, path);
-    series.category_ids = readCategoryIds(row, context, path);
+    readXtreamSeriesFields(series, row, context, path);
     return series;
 }
 
@@ -195,7 +168,7 @@ json::object XtreamLiveStream::toKeyMap() const
     map["stream_id"] = integerOrNull(stream_id);
     map["stream_icon"] = textOrNull(stream_icon);
     map["epg_channel_id"] = textOrNull(epg_channel_id);
-    map["added"] = isoOrNull(added);
+    map["added"] = isoTimeOrNull(added);
     map["custom_sid"] = integerOrNull(custom_sid);
     map["tv_archive"] = integerOrNull(tv_archive);
     map["direct_source"] = textOrNull(direct_source);
@@ -218,7 +191,7 @@ json::object XtreamVodStream::toKeyMap() const
     map["stream_icon"] = textOrNull(stream_icon);
     map["rating"] = realOrNull(rating);
     map["rating_5based"] = realOrNull(rating_5based);
-    map["added"] = isoOrNull(added);
+    map["added"] = isoTimeOrNull(added);
     map["category_id"] = integerOrNull(category_id);
     map["category_ids"] = idsOrNull(category_ids);
     map["container_extension"] = textOrNull(container_extension);
@@ -242,16 +215,10 @@ json::object XtreamSeries::toKeyMap() const
     map["director"] = textOrNull(director);
     map["genre"] = textOrNull(genre);
     map["releaseDate"] = textOrNull(releaseDate);
-    map["last_modified"] = isoOrNull(last_modified);
+    map["last_modified"] = isoTimeOrNull(last_modified);
     map["rating"] = realOrNull(rating);
     map["rating_5based"] = realOrNull(rating_5based);
-    if (backdrop_path) {
-        json::array list;
-        for (const QString& entry : *backdrop_path) list.push_back(toJsonString(entry));
-        map["backdrop_path"] = std::move(list);
-    } else {
-        map["backdrop_path"] = nullptr;
-    }
+    map["backdrop_path"] = textListOrNull(backdrop_path);
     map["youtube_trailer"] = textOrNull(youtube_trailer);
     map["episode_run_time"] = integerOrNull(episode_run_time);
     map["category_id"] = integerOrNull(category_id);

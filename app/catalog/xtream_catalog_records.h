@@ -67,13 +67,11 @@ struct XtreamVodStream {
     bool operator==(const XtreamVodStream&) const = default;
 };
 
-struct XtreamSeries {
-    std::optional<std::int64_t> num;
+// What a series row of the list and the details of one series share.
+struct XtreamSeriesFields {
     std::optional<QString> name;
     std::optional<QString> title;
     std::optional<QString> year;
-    std::optional<QString> stream_type;
-    std::optional<std::int64_t> series_id;
     std::optional<QString> cover;
     std::optional<QString> plot;
     std::optional<QString> cast;
@@ -90,6 +88,14 @@ struct XtreamSeries {
     std::optional<std::int64_t> episode_run_time;
     std::optional<std::int64_t> category_id;
     std::optional<QList<std::int64_t>> category_ids;
+
+    bool operator==(const XtreamSeriesFields&) const = default;
+};
+
+struct XtreamSeries : XtreamSeriesFields {
+    std::optional<std::int64_t> num;
+    std::optional<QString> stream_type;
+    std::optional<std::int64_t> series_id;
 
     json::object toKeyMap() const;
     bool operator==(const XtreamSeries&) const = default;

@@ -13,6 +13,13 @@ std::shared_ptr<BackendClient>& slot()
 
 } // namespace
 
+QCoro::Task<> initBackendClient(std::shared_ptr<SecureKeyValueStore> store)
+{
+    auto client = std::make_shared<BackendClient>(BackendConfig::fromBuildSettings(), std::move(store));
+    co_await client->auth().restoreSession();
+    setBackendClientInstance(std::move(client));
+}
+
 void setBackendClientInstance(std::shared_ptr<BackendClient> client) { slot() = std::move(client); }
 
 std::shared_ptr<BackendClient> backendClientInstance()

@@ -111,12 +111,16 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
     QByteArray body;
     const qint64 cap = request.maxBytes;
-    HttpResponse head = co_await stream(std::move(request), {}, [&body, cap](QByteArrayView piece) {
+    // Named, not built inside the co_await: g++ 12 may destroy temporaries
+    // of a co_await expression twice.
+    std::function<void(QByteArrayView)> collect = [&body, cap](QByteArrayView piece) {
         if (body.size() + piece.size() > cap) {
             throw HttpError(HttpErrorKind::tooLarge, tooLargeText(cap));
         }
         body.append(piece);
-    });
+    };
+    auto streaming = stream(std::move(request), {}, std::move(collect));
+    HttpResponse head = co_await streaming;
     head.body = std::move(body);
     co_return head;
 }
@@ -222,13 +226,18 @@ QCoro::Task<HttpResponse> HttpClient::stream(HttpRequest request, std::function<
     co_return head;
 }
 
+void requireUtf8Body(QByteArrayView body)
+{
+    const qsizetype offset = findInvalidUtf8(body);
+    if (offset >= 0) {
+        throw AppError(QStringLiteral("FormatException: Invalid UTF-8 byte (at offset ") + QString::number(offset) + u')');
+    }
+}
+
 QString decodeUtf8Body(QByteArrayView body)
 {
-    Utf8DecodeResult result = decodeUtf8Strict(body);
-    if (!result.ok()) {
-        throw AppError(QStringLiteral("FormatException: Invalid UTF-8 byte (at offset ") + QString::number(result.errorOffset) + u')');
-    }
-    return std::move(result.text);
+    requireUtf8Body(body);
+    return QString::fromUtf8(body);
 }
 
 } // namespace tavelin

@@ -92,5 +92,8 @@ QNetworkAccessManager& networkManagerForThisThread();
 // Strict UTF-8 decoding of a body; raises AppError "FormatException: Invalid
 // UTF-8 byte (at offset N)" for malformed bytes.
 QString decodeUtf8Body(QByteArrayView body);
+// The same check without building the text, for bodies that are read as
+// UTF-8 bytes (JSON replies): raises the same error.
+void requireUtf8Body(QByteArrayView body);
 
 } // namespace tavelin

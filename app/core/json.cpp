@@ -98,4 +98,28 @@ std::optional<QString> optionalJsonText(const json::object& object, std::string_
     return fromJsonString(value->get_string());
 }
 
+std::optional<bool> optionalJsonBool(const json::object& object, std::string_view key)
+{
+    const json::value* value = object.if_contains(key);
+    if (!value || value->is_null()) {
+        return std::nullopt;
+    }
+    if (!value->is_bool()) {
+        throw AppError(QStringLiteral("Invalid truth value field \"") + QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())) + u'"');
+    }
+    return value->get_bool();
+}
+
+std::optional<double> optionalJsonNumber(const json::object& object, std::string_view key)
+{
+    const json::value* value = object.if_contains(key);
+    if (!value || value->is_null()) {
+        return std::nullopt;
+    }
+    if (!value->is_number()) {
+        throw AppError(QStringLiteral("Invalid number field \"") + QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())) + u'"');
+    }
+    return value->to_number<double>();
+}
+
 } // namespace tavelin

@@ -45,5 +45,9 @@ json::value parseJson(QByteArrayView text);
 QString requireJsonText(const json::object& object, std::string_view key);
 // An optional text member: none when missing or null; throws when another kind.
 std::optional<QString> optionalJsonText(const json::object& object, std::string_view key);
+// An optional truth value: none when missing or null; throws when another kind.
+std::optional<bool> optionalJsonBool(const json::object& object, std::string_view key);
+// An optional number, whole or real: none when missing or null; throws when another kind.
+std::optional<double> optionalJsonNumber(const json::object& object, std::string_view key);
 
 } // namespace tavelin

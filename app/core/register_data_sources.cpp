@@ -1,12 +1,33 @@
 #include "app/core/service_registrations.h"
 
+#include "app/catalog/recent_searches.h"
+#include "app/core/app_logger.h"
+#include "app/core/analytics_identity_store.h"
+#include "app/core/analytics_profile_store.h"
+#include "app/core/backend_access.h"
 #include "app/core/service_locator.h"
+#include "app/core/stored_record.h"
+#include "app/sources/provider_account.h"
+#include "app/sources/xtream_client_cache.h"
+#include "platform/securestore/qt_keychain_secure_store.h"
 
 namespace tavelin {
 
 void registerDataSources(ServiceLocator& locator)
 {
-    (void)locator;
+    locator.registerLazySingleton<BackendClient>([] { return backendClientInstance(); });
+    // The keychain store, with the program's one service name.
+    locator.registerLazySingleton<SecureKeyValueStore>([] { return std::make_shared<QtKeychainSecureStore>(); });
+    locator.registerLazySingleton<AnalyticsIdentityStore>(
+        [&locator] { return std::make_shared<AnalyticsIdentityStore>(locator.get<SecureKeyValueStore>()); });
+    locator.registerLazySingleton<AnalyticsProfileStore>([&locator] { return std::make_shared<AnalyticsProfileStore>(locator.get<AppLogger>()); });
+    locator.registerLazySingleton<XtreamClientProvider>(
+        [&locator] { return std::make_shared<XtreamClientCache>(locator.get<AppLogger>()); });
+
+    // Typed record readers: each rebuilds its record from the decoded JSON object.
+    registerRecordReader<CachedAccount>(locator);
+    registerRecordReader<RecentSearches>(locator);
+    registerRecordReader<AnalyticsProfile>(locator);
 }
 
 } // namespace tavelin

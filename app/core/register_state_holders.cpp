@@ -1,12 +1,62 @@
 #include "app/core/service_registrations.h"
 
+#include "app/catalog/recent_searches_use_cases.h"
+#include "app/core/app_logger.h"
 #include "app/core/service_locator.h"
+#include "app/core/stored_record.h"
+#include "app/player/player_settings_controller.h"
 
 namespace tavelin {
 
 void registerStateHolders(ServiceLocator& locator)
 {
-    (void)locator;
+    // Player settings, track choices and recent searches.
+    locator.registerLazySingleton<PlayerSettingsStore>([&locator] { return std::make_shared<PlayerSettingsStore>(locator.get<AppLogger>()); });
+    locator.registerLazySingleton<TrackChoiceStore>([&locator] { return std::make_shared<TrackChoiceStore>(locator.get<AppLogger>()); });
+    locator.registerLazySingleton<RecentSearchesStore>([&locator] { return std::make_shared<RecentSearchesStore>(locator.get<AppLogger>()); });
+    locator.registerLazySingleton<RecentSearchesRepository>([&locator] {
+        auto store = locator.get<RecentSearchesStore>();
+        return std::make_shared<RecentSearchesRepository>(store, locator.get<AppLogger>());
+    });
+    locator.registerLazySingleton<GetRecentSearches>([&locator] {
+        auto repository = locator.get<RecentSearchesRepository>();
+        return std::make_shared<GetRecentSearches>(repository, locator.get<AppLogger>());
+    });
+    locator.registerLazySingleton<RecordRecentSearch>([&locator] {
+        auto repository = locator.get<RecentSearchesRepository>();
+        return std::make_shared<RecordRecentSearch>(repository, locator.get<AppLogger>());
+    });
+    locator.registerLazySingleton<ClearRecentSearches>([&locator] {
+        auto repository = locator.get<RecentSearchesRepository>();
+        return std::make_shared<ClearRecentSearches>(repository, locator.get<AppLogger>());
+    });
+    locator.registerLazySingleton<PlayerSettingsRepository>([&locator] {
+        auto settings = locator.get<PlayerSettingsStore>();
+        auto choices = locator.get<TrackChoiceStore>();
+        return std::make_shared<LocalPlayerSettingsRepository>(settings, choices, locator.get<AppLogger>());
+    });
+    locator.registerLazySingleton<LoadPlayerSettings>([&locator] {
+        auto repository = locator.get<PlayerSettingsRepository>();
+        return std::make_shared<LoadPlayerSettings>(repository, locator.get<AppLogger>());
+    });
+    locator.registerLazySingleton<SavePlayerSettings>([&locator] {
+        auto repository = locator.get<PlayerSettingsRepository>();
+        return std::make_shared<SavePlayerSettings>(repository, locator.get<AppLogger>());
+    });
+    locator.registerLazySingleton<LoadTrackChoice>([&locator] {
+        auto repository = locator.get<PlayerSettingsRepository>();
+        return std::make_shared<LoadTrackChoice>(repository, locator.get<AppLogger>());
+    });
+    locator.registerLazySingleton<SaveTrackChoice>([&locator] {
+        auto repository = locator.get<PlayerSettingsRepository>();
+        return std::make_shared<SaveTrackChoice>(repository, locator.get<AppLogger>());
+    });
+    locator.registerLazySingleton<PlayerSettingsController>([&locator] {
+        auto load = locator.get<LoadPlayerSettings>();
+        return std::make_shared<PlayerSettingsController>(load, locator.get<SavePlayerSettings>());
+    });
+    registerRecordReader<PlayerSettings>(locator);
+    registerRecordReader<TrackChoice>(locator);
 }
 
 } // namespace tavelin

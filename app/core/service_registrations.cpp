@@ -3,6 +3,8 @@
 #include "app/core/app_logger.h"
 #include "app/core/page_marker_service.h"
 #include "app/core/service_locator.h"
+#include "app/core/translator.h"
+#include "platform/system/key_value_preferences.h"
 #include "platform/system/url_launcher.h"
 
 namespace tavelin {
@@ -22,6 +24,9 @@ void registerCoreServices(ServiceLocator& locator)
     locator.registerLazySingleton<PageMarkerService>([] { return std::make_shared<PageMarkerService>(); });
     locator.registerLazySingleton<AppLogger>([] { return std::make_shared<AppLogger>(); });
     locator.registerLazySingleton<UrlLauncher>([] { return std::make_shared<DesktopUrlLauncher>(); });
+    // The localisation loader: the saved interface language and the texts.
+    locator.registerLazySingleton<KeyValuePreferences>([] { return std::make_shared<SettingsPreferences>(); });
+    locator.registerLazySingleton<Translator>([&locator] { return std::make_shared<Translator>(locator.get<KeyValuePreferences>()); });
 }
 
 } // namespace tavelin

@@ -28,6 +28,14 @@ public:
     // the key of every per-account cache.
     const QString& accountKey() const;
 
+    // Panel addresses (defined with the stream address rules): the server's
+    // origin with its port always written, the credentials as two encoded
+    // path segments, and the panel's XMLTV guide address. The origin raises
+    // AppError for a URL that names no server.
+    QString origin() const;
+    QString credentialPath() const;
+    QString xmltvUrl() const;
+
 private:
     QString username_;
     QString password_;

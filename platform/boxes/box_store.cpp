@@ -75,8 +75,17 @@ QCoro::Task<std::shared_ptr<Box>> BoxStore::open(QString name, QByteArray key)
 
 QCoro::Task<std::shared_ptr<Box>> BoxStore::load(QString name, QByteArray key)
 {
+    const QString id = name.toLower();
     const QString path = pathFor(name);
-    const std::shared_ptr<LoadOutcome> outcome = co_await QtConcurrent::run(loadOnWorker, path, name, key, static_cast<int>(lockWait_.count()));
+    std::shared_ptr<LoadOutcome> outcome;
+    for (;;) {
+        const quint64 deletionsBefore = deletions_.value(id);
+        outcome = co_await QtConcurrent::run(loadOnWorker, path, name, key, static_cast<int>(lockWait_.count()));
+        if (deletions_.value(id) == deletionsBefore) break;
+        // The file was deleted while the worker had it open: the box would
+        // live on a removed file and lose every write. Open it again.
+        if (outcome->loaded.file) outcome->loaded.file->close();
+    }
     switch (outcome->error) {
     case LoadOutcome::Error::unreadable: throw BoxUnreadableError(outcome->text);
     case LoadOutcome::Error::io: throw BoxIoError(outcome->text);
@@ -84,7 +93,7 @@ QCoro::Task<std::shared_ptr<Box>> BoxStore::load(QString name, QByteArray key)
     case LoadOutcome::Error::none: break;
     }
     auto box = Box::overFile(name, std::move(outcome->loaded));
-    open_.insert(name.toLower(), box);
+    open_.insert(id, box);
     co_return box;
 }
 
@@ -101,6 +110,7 @@ bool BoxStore::isOpen(const QString& name) const
 
 void BoxStore::deleteFromDisk(const QString& name)
 {
+    ++deletions_[name.toLower()];
     if (const auto it = open_.constFind(name.toLower()); it != open_.constEnd()) {
         (*it)->close();
         open_.erase(it);

@@ -55,6 +55,8 @@ private:
     std::chrono::milliseconds lockWait_;
     QHash<QString, std::shared_ptr<Box>> open_;
     QHash<QString, std::shared_ptr<SharedLoad<std::shared_ptr<Box>>>> loads_;
+    // Deletions per box name, so that a load that raced with one starts over.
+    QHash<QString, quint64> deletions_;
 };
 
 } // namespace tavelin

@@ -13,7 +13,7 @@ namespace tavelin::testing {
 struct ExpectedRemark {
     std::string code;
     std::string path;
-    std::string message;
+    std::string message = {};
 };
 
 inline void expectRemarks(const QList<JsonDiagnostic>& diagnostics, const std::vector<ExpectedRemark>& expected)
@@ -23,7 +23,9 @@ inline void expectRemarks(const QList<JsonDiagnostic>& diagnostics, const std::v
         const JsonDiagnostic& actual = diagnostics[static_cast<qsizetype>(i)];
         EXPECT_EQ(actual.code().toStdString(), expected[i].code) << "remark " << i;
         EXPECT_EQ(actual.path().toStdString(), expected[i].path) << "remark " << i;
-        if (!expected[i].message.empty()) EXPECT_EQ(actual.message().toStdString(), expected[i].message) << "remark " << i;
+        if (!expected[i].message.empty()) {
+            EXPECT_EQ(actual.message().toStdString(), expected[i].message) << "remark " << i;
+        }
     }
 }
 

@@ -119,7 +119,9 @@ TEST(JsonDecoderTest, DoubleAndStringReaders)
         });
         EXPECT_EQ(result.value(), c.expected);
         ASSERT_EQ(result.diagnostics().size(), c.reported ? 1 : 0);
-        if (c.reported) EXPECT_EQ(result.diagnostics()[0].code(), QStringLiteral("invalid_double"));
+        if (c.reported) {
+            EXPECT_EQ(result.diagnostics()[0].code(), QStringLiteral("invalid_double"));
+        }
     }
 
     struct StringCase {
@@ -205,7 +207,9 @@ TEST(JsonDecoderTest, DateTimeReader)
             return readDateTime(o, "v", ctx, JsonPath::root());
         });
         EXPECT_EQ(result.value(), c.expected);
-        if (result.value()) EXPECT_TRUE(result.value()->isUtc());
+        if (result.value()) {
+            EXPECT_TRUE(result.value()->isUtc());
+        }
         ASSERT_EQ(result.diagnostics().size(), c.message ? 1 : 0);
         if (c.message) {
             EXPECT_EQ(result.diagnostics()[0].code(), QStringLiteral("invalid_datetime"));

@@ -66,18 +66,21 @@ TEST(WhenAllTest, RunsSideBySideAndKeepsOrder)
     tasks.push_back(valueAfter(scheduler, 100ms, 2));
     bool done = false;
     std::vector<int> values;
-    auto all = [&]() -> QCoro::Task<> {
+    // The closure must outlive its coroutine: name it, then call it.
+    auto collect = [&]() -> QCoro::Task<> {
         values = co_await whenAll(std::move(tasks));
         done = true;
-    }();
+    };
+    auto all = collect();
     scheduler.advance(300ms);
     EXPECT_TRUE(done); // 300 ms in all, not 400
     EXPECT_EQ(values, (std::vector<int>{1, 2}));
 
-    auto mixed = whenAll(valueAfter(scheduler, 10ms, 7), [&]() -> QCoro::Task<QString> {
+    auto textAfter = [&]() -> QCoro::Task<QString> {
         co_await scheduler.delay(20ms);
         co_return QStringLiteral("x");
-    }());
+    };
+    auto mixed = whenAll(valueAfter(scheduler, 10ms, 7), textAfter());
     scheduler.advance(20ms);
     const auto [number, text] = runTask(std::move(mixed));
     EXPECT_EQ(number, 7);
@@ -93,14 +96,15 @@ TEST(WhenAllTest, AFailureWaitsForTheOthersThenRethrows)
     tasks.push_back(valueAfter(scheduler, 50ms, 5, &finished));
     bool threw = false;
     bool done = false;
-    auto all = [&]() -> QCoro::Task<> {
+    auto collect = [&]() -> QCoro::Task<> {
         try {
             co_await whenAll(std::move(tasks));
         } catch (const AppError&) {
             threw = true;
         }
         done = true;
-    }();
+    };
+    auto all = collect();
     scheduler.advance(10ms);
     EXPECT_FALSE(done);
     scheduler.advance(40ms);

@@ -129,14 +129,16 @@ TEST_F(HttpClientTest, StalledReplyIsAbortedWhenItsTimeRunsOut)
 
     std::optional<HttpError> error;
     bool finished = false;
-    auto task = [&]() -> QCoro::Task<> {
+    // The closure must outlive its coroutine: name it, then call it.
+    auto call = [&]() -> QCoro::Task<> {
         try {
             co_await client.send(get(QStringLiteral("/stall")));
         } catch (const HttpError& e) {
             error = e;
         }
         finished = true;
-    }();
+    };
+    auto task = call();
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
     scheduler->advance(Milliseconds(4999));
     QCoreApplication::processEvents();

@@ -3,6 +3,8 @@
 #include "app/core/flavor_config.h"
 #include "app/core/service_locator.h"
 #include "app/core/service_registrations.h"
+#include "platform/securestore/in_memory_secure_store.h"
+#include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -104,24 +106,37 @@ TEST(FlavorConfigTest, GuardBeforeInitialiseAndDesktopAfter)
     EXPECT_EQ(first.toString(), QStringLiteral("FlavorConfig(desktop: Tavelin Desktop)"));
 }
 
-class SignedOutClient : public BackendClient {
-public:
-    std::optional<BackendUser> currentUser() const override { return user; }
-    std::optional<BackendUser> user;
-};
+// A session as the client stores it, for a client that reads it back without the network.
+QString storedSession(const QString& userId, const QString& email)
+{
+    json::object user{{"id", toJsonString(userId)}, {"email", toJsonString(email)}};
+    json::object session{{"access_token", "a.b.c"}, {"refresh_token", "r"}, {"expires_at", 4102444800}, {"user", std::move(user)}};
+    return fromJsonString(json::serialize(session));
+}
 
 TEST(BackendAccessTest, SlotFailsUntilSetThenReadsTheUser)
 {
     setBackendClientInstance(nullptr);
     EXPECT_THROW(backendClientInstance(), StateError);
     EXPECT_THROW(currentUserId(), StateError);
+    try {
+        currentBackendUser();
+        ADD_FAILURE() << "read before the client was set";
+    } catch (const StateError& error) {
+        EXPECT_EQ(error.text(), QStringLiteral("The backend client has not been initialized. Call initBackendClient() first."));
+    }
 
-    auto client = std::make_shared<SignedOutClient>();
+    auto store = std::make_shared<InMemorySecureStore>();
+    auto client = std::make_shared<BackendClient>(BackendConfig{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("key")}, store);
     setBackendClientInstance(client);
     EXPECT_EQ(currentUserId(), std::nullopt);
     EXPECT_THROW(requireCurrentUserId(), AppError);
-    client->user = BackendUser{QStringLiteral("u-1"), QStringLiteral("a@b.c")};
+
+    store->seed(BackendAuth::kSessionKey, storedSession(QStringLiteral("u-1"), QStringLiteral("a@b.c")));
+    testing::runTask(client->auth().restoreSession());
     EXPECT_EQ(currentUserId(), QStringLiteral("u-1"));
+    EXPECT_EQ(currentBackendUser()->email, QStringLiteral("a@b.c"));
+    EXPECT_EQ(requireCurrentUserId(), QStringLiteral("u-1"));
     setBackendClientInstance(nullptr);
 }
 

@@ -187,5 +187,30 @@ TEST_F(BoxStoreTest, DeletedBoxIsClosedAndRefusesWrites)
     EXPECT_EQ(again->size(), 0);
 }
 
+TEST_F(BoxStoreTest, DeletionWhileOpeningGivesABoxOnAFileThatExists)
+{
+    // The worker may finish before the deletion is even asked for (the open
+    // then completes at once and the deletion closes that box, as it should);
+    // the case under test is a deletion while the worker is still loading, so
+    // try until that happens.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        open(QStringLiteral("Race"))->put(QStringLiteral("old"), true);
+        restart();
+        auto opening = store->open(QStringLiteral("Race"), kKey);
+        store->deleteFromDisk(QStringLiteral("Race"));
+        auto box = runTask(std::move(opening));
+        if (!box->isOpen()) {
+            restart();
+            continue;
+        }
+        EXPECT_FALSE(box->contains(QStringLiteral("old")));
+        box->put(QStringLiteral("new"), true);
+        restart();
+        EXPECT_EQ(open(QStringLiteral("Race"))->keys(), QStringList{QStringLiteral("new")});
+        return;
+    }
+    FAIL() << "the deletion never came while the box was being opened";
+}
+
 } // namespace
 } // namespace tavelin

@@ -7,6 +7,7 @@
 #include "tests/support/run_task.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -112,6 +113,21 @@ TEST_F(SecureBoxManagerTest, KeychainFailureGivesUnavailableAndNothingIsCached)
         fresh.secureStore->setFailing(operation, false);
         EXPECT_TRUE(runTask(fresh.manager->encryptionKey(logger)).isSuccess());
     }
+}
+
+TEST_F(SecureBoxManagerTest, FailedStoreSetUpIsLoggedAndTriedAgain)
+{
+    // A file where the box folder should be.
+    QFile blocker(env.boxFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    runTask(env.manager->ensureInitialized(logger));
+    EXPECT_EQ(log.linesContaining(QStringLiteral("[@SecureBoxManager] Initialising the box store failed: ")).size(), 1);
+
+    ASSERT_TRUE(QFile::remove(env.boxFolder()));
+    runTask(env.manager->ensureInitialized(logger));
+    EXPECT_TRUE(QFileInfo(env.boxFolder()).isDir());
+    EXPECT_EQ(log.linesContaining(QStringLiteral("Initialising the box store failed")).size(), 1);
 }
 
 TEST(SecureStorageFailureTest, TextForms)

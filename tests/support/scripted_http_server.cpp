@@ -124,6 +124,8 @@ void ScriptedHttpServer::on(const QByteArray& path, ScriptedResponse response)
 
 void ScriptedHttpServer::on(const QByteArray& path, RequestHandler handler) { handlers_[path] = std::move(handler); }
 void ScriptedHttpServer::onAny(RequestHandler handler) { fallback_ = std::move(handler); }
+void ScriptedHttpServer::onUpgrade(std::function<void(QTcpSocket*)> handler) { upgrade_ = std::move(handler); }
+void ScriptedHttpServer::stopListening() { server_->close(); }
 
 int ScriptedHttpServer::requestCount(const QByteArray& path) const
 {
@@ -155,6 +157,16 @@ void ScriptedHttpServer::onReadable(QTcpSocket* socket)
     auto it = connections_.find(socket);
     if (it == connections_.end()) return;
     QByteArray& buffer = it->second;
+    if (upgrade_ && buffer.isEmpty()) {
+        const QByteArray head = socket->peek(8192);
+        if (head.indexOf("\r\n\r\n") < 0) return;
+        if (head.toLower().contains("\r\nupgrade: websocket")) {
+            disconnect(socket, nullptr, this, nullptr);
+            connections_.erase(it);
+            upgrade_(socket);
+            return;
+        }
+    }
     buffer += socket->readAll();
     const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
     if (headerEnd < 0) return;

@@ -82,6 +82,13 @@ public:
     void on(const QByteArray& path, RequestHandler handler);
     // Answers every path that has no script of its own.
     void onAny(RequestHandler handler);
+    // Hands a connection whose request asks for a WebSocket upgrade, still
+    // unread, to `handler` (which takes the socket over) instead of answering it.
+    void onUpgrade(std::function<void(QTcpSocket*)> handler);
+
+    // Stops accepting connections (new ones are refused); listen() again on
+    // the same port to come back.
+    void stopListening();
 
     QList<RecordedRequest> requests() const { return requests_; }
     int requestCount(const QByteArray& path) const;
@@ -103,6 +110,7 @@ private:
     QTcpServer* server_;
     std::map<QByteArray, RequestHandler> handlers_;
     RequestHandler fallback_;
+    std::function<void(QTcpSocket*)> upgrade_;
     QList<RecordedRequest> requests_;
     std::map<QTcpSocket*, QByteArray> connections_;
 };

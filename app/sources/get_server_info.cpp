@@ -1,0 +1,44 @@
+#include "app/sources/get_server_info.h"
+
+#include "app/core/redaction.h"
+#include "app/sources/request_exception.h"
+
+namespace tavelin {
+namespace {
+
+constexpr Milliseconds kAccountInfoLimit{20000};
+
+Result<ServerInfo> serverInfoFailure(const QString& text)
+{
+    return Result<ServerInfo>::failure(QStringLiteral("Error fetching server info: ") + redactSensitiveText(text));
+}
+
+} // namespace
+
+QCoro::Task<Result<ServerInfo>> xtreamServerInfo(XtreamClientProvider& clients, ProviderEndpoint endpoint)
+{
+    XtreamAccountInfo info;
+    try {
+        std::shared_ptr<XtreamCode> client = clients.clientFor(endpoint);
+        info = co_await client->accountInfo(kAccountInfoLimit);
+    } catch (const XtreamException& error) {
+        co_return serverInfoFailure(error.message());
+    } catch (...) {
+        co_return serverInfoFailure(describeException(std::current_exception()));
+    }
+    if (!info.hasUserInfo || !info.hasServerInfo) {
+        co_return serverInfoFailure(QStringLiteral("The panel's reply holds no account information"));
+    }
+    if (info.user_info.auth == false) {
+        co_return serverInfoFailure(QStringLiteral("The panel refused the user name or password"));
+    }
+    co_return Result<ServerInfo>::success(ServerInfo::fromAccountInfo(info));
+}
+
+QCoro::Task<Result<ServerInfo>> GetServerInfo::execute(std::optional<ProviderEndpoint> endpoint)
+{
+    if (!endpoint) co_return Result<ServerInfo>::failure(QStringLiteral("Account info is required"));
+    co_return co_await source_->getServerInfo(std::move(*endpoint));
+}
+
+} // namespace tavelin

@@ -1,0 +1,96 @@
+// Writes 100 000 entries of about 400 bytes into one encrypted box in one
+// transaction, then opens the box afresh from disk and reads every entry.
+
+#include "platform/boxes/box_store.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <optional>
+
+namespace {
+
+using namespace tavelin;
+
+constexpr int kEntries = 100000;
+const QByteArray kKey(32, '\x42');
+
+template <class T>
+T wait(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+std::vector<Box::Entry> makeEntries()
+{
+    std::vector<Box::Entry> entries;
+    entries.reserve(kEntries);
+    for (int i = 0; i < kEntries; ++i) {
+        // A JSON text of about 400 bytes, like a cached catalogue entry.
+        QString value = QStringLiteral(R"({"movie":{"streamId":"%1","name":"Movie number %1","categoryId":"%2","icon":"http://img.example/p/%1.jpg",)"
+                                       R"("rating":"7.4","added":"1700000000","plot":")")
+                            .arg(i)
+                            .arg(i % 97);
+        value += QString(400 - value.size() - 40, u'x');
+        value += QStringLiteral(R"("},"accountId":"acc","cachedAt":1700000000000})");
+        entries.emplace_back(QString::number(i), value);
+    }
+    return entries;
+}
+
+void BM_WriteAllInOneTransaction(benchmark::State& state)
+{
+    const auto entries = makeEntries();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        BoxStore store(folder.path());
+        auto box = wait(store.open(QStringLiteral("Bench"), kKey));
+        state.ResumeTiming();
+        box->putAll(entries);
+        state.PauseTiming();
+        store.closeAll();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+
+void BM_OpenFromDiskAndReadAll(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    {
+        BoxStore store(folder.path());
+        wait(store.open(QStringLiteral("Bench"), kKey))->putAll(makeEntries());
+        store.closeAll();
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        BoxStore store(folder.path());
+        auto box = wait(store.open(QStringLiteral("Bench"), kKey));
+        bytes = 0;
+        for (const BoxValue& value : box->values()) bytes += std::get<QString>(value).size();
+        benchmark::DoNotOptimize(bytes);
+        if (box->size() != kEntries) state.SkipWithError("entries missing");
+        store.closeAll();
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+    state.counters["chars_read"] = static_cast<double>(bytes);
+}
+
+BENCHMARK(BM_WriteAllInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenFromDiskAndReadAll)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

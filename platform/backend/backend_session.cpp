@@ -1,0 +1,85 @@
+#include "platform/backend/backend_session.h"
+
+#include "app/core/errors.h"
+
+namespace tavelin {
+
+BackendUser BackendUser::fromJson(const json::object& object)
+{
+    BackendUser user;
+    user.id = requireJsonText(object, "id");
+    if (const auto* email = object.if_contains("email"); email && email->is_string()) {
+        user.email = fromJsonString(email->get_string());
+    }
+    if (const auto* metadata = object.if_contains("user_metadata"); metadata && metadata->is_object()) {
+        user.userMetadata = metadata->get_object();
+    }
+    if (const auto* confirmed = object.if_contains("email_confirmed_at"); confirmed && confirmed->is_string()) {
+        user.emailConfirmedAt = fromJsonString(confirmed->get_string());
+    }
+    if (const auto* identities = object.if_contains("identities"); identities && identities->is_array()) {
+        for (const auto& identity : identities->get_array()) {
+            if (!identity.is_object()) continue;
+            if (const auto* provider = identity.get_object().if_contains("provider"); provider && provider->is_string()) {
+                user.identityProviders.append(fromJsonString(provider->get_string()));
+            }
+        }
+    }
+    user.record = object;
+    return user;
+}
+
+std::optional<QString> BackendUser::metadataText(std::string_view key) const
+{
+    const auto* value = userMetadata.if_contains(key);
+    if (!value || !value->is_string()) return std::nullopt;
+    return fromJsonString(value->get_string());
+}
+
+bool BackendSession::isExpiredAt(const Instant& now) const
+{
+    return expiresAt.microsecondsSince(now) < kExpiryMarginSeconds * 1000000;
+}
+
+std::optional<BackendSession> BackendSession::fromTokenReply(const json::object& reply, const Instant& now)
+{
+    const auto* token = reply.if_contains("access_token");
+    const auto* user = reply.if_contains("user");
+    if (!token || !token->is_string() || token->get_string().empty() || !user || !user->is_object()) {
+        return std::nullopt;
+    }
+    BackendSession session;
+    session.accessToken = fromJsonString(token->get_string());
+    if (const auto* refresh = reply.if_contains("refresh_token"); refresh && refresh->is_string()) {
+        session.refreshToken = fromJsonString(refresh->get_string());
+    }
+    if (const auto* type = reply.if_contains("token_type"); type && type->is_string()) {
+        session.tokenType = fromJsonString(type->get_string());
+    }
+    const auto* expiresAt = reply.if_contains("expires_at");
+    const auto* expiresIn = reply.if_contains("expires_in");
+    if (expiresAt && expiresAt->is_number()) {
+        session.expiresAt = Instant::fromMicrosecondsSinceEpoch(static_cast<std::int64_t>(expiresAt->to_number<double>()) * 1000000);
+    } else if (expiresIn && expiresIn->is_number()) {
+        session.expiresAt = now.toUtc().addSeconds(static_cast<std::int64_t>(expiresIn->to_number<double>()));
+    } else {
+        // Without an expiry the token is treated as already expiring, so the
+        // next use refreshes it rather than trusting it forever.
+        session.expiresAt = now.toUtc();
+    }
+    session.user = BackendUser::fromJson(user->get_object());
+    return session;
+}
+
+json::object BackendSession::toJson() const
+{
+    json::object object;
+    object["access_token"] = toJsonString(accessToken);
+    object["token_type"] = toJsonString(tokenType);
+    object["expires_at"] = expiresAt.microsecondsSinceEpoch() / 1000000;
+    object["refresh_token"] = toJsonString(refreshToken);
+    object["user"] = user.record;
+    return object;
+}
+
+} // namespace tavelin

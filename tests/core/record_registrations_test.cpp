@@ -1,0 +1,70 @@
+#include "app/catalog/recent_searches_use_cases.h"
+#include "app/core/service_locator.h"
+#include "app/core/service_registrations.h"
+#include "app/player/player_settings_controller.h"
+#include "app/sources/provider_account.h"
+#include "tests/support/box_test_environment.h"
+#include "tests/support/run_task.h"
+
+#include <gtest/gtest.h>
+
+namespace tavelin {
+namespace {
+
+using testing::BoxTestEnvironment;
+using testing::runTask;
+using testing::waitUntil;
+
+class RecordRegistrationsTest : public ::testing::Test {
+protected:
+    BoxTestEnvironment env;
+    ServiceLocator& locator = ServiceLocator::instance();
+
+    void SetUp() override
+    {
+        env.installAsShared();
+        registerCoreServices(locator);
+        registerDataSources(locator);
+        registerStateHolders(locator);
+    }
+    void TearDown() override { locator.reset(); }
+};
+
+TEST_F(RecordRegistrationsTest, StoresAndUseCasesWorkThroughTheContainer)
+{
+    auto controller = locator.get<PlayerSettingsController>();
+    EXPECT_EQ(locator.get<PlayerSettingsController>(), controller);
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
+    runTask(controller->setSubtitleScale(1.5));
+
+    const TrackChoice choice{QStringLiteral("fr"), QStringLiteral("en"), QStringLiteral("sdh"), false};
+    EXPECT_TRUE(runTask(locator.get<SaveTrackChoice>()->call(SaveTrackChoiceRequest{QStringLiteral("series:4"), choice})).isSuccess());
+    EXPECT_TRUE(runTask(locator.get<RecordRecentSearch>()->call(QStringLiteral("Dune"))).isSuccess());
+
+    // A new run reads everything back through the registered readers.
+    locator.reset();
+    env.restart();
+    SetUp();
+    EXPECT_EQ(runTask(locator.get<LoadPlayerSettings>()->call()).value(), std::optional<PlayerSettings>(PlayerSettings().copyWith(1.5)));
+    EXPECT_EQ(runTask(locator.get<LoadTrackChoice>()->call(QStringLiteral("series:4"))).value(), std::optional<TrackChoice>(choice));
+    EXPECT_EQ(runTask(locator.get<GetRecentSearches>()->call()).value(), std::optional<QStringList>(QStringList{QStringLiteral("Dune")}));
+    EXPECT_EQ(runTask(locator.get<ClearRecentSearches>()->call()).value(), std::optional<QStringList>(QStringList()));
+}
+
+TEST_F(RecordRegistrationsTest, CachedAccountReaderBuildsANewRecordEachTime)
+{
+    const json::object stored = parseJson(QByteArray(R"({"id":"a1","name":"N","username":"u","password":"p","url":"http://x",)"
+                                                      R"("createdAt":"2026-01-02T03:04:05.000Z"})"))
+                                    .as_object();
+    const auto first = locator.get<CachedAccount>(stored);
+    const auto second = locator.get<CachedAccount>(stored);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->id, QStringLiteral("a1"));
+    EXPECT_EQ(first->sourceType, AccountSourceType::xtream);
+    json::object missingCreation = stored;
+    missingCreation.erase("createdAt");
+    EXPECT_THROW(locator.get<CachedAccount>(missingCreation), AppError);
+}
+
+} // namespace
+} // namespace tavelin

@@ -1,0 +1,62 @@
+#include "tests/support/backend_standin/standin_schema.h"
+
+#include "tests/support/backend_standin/standin_wire.h"
+
+namespace tavelin::testing {
+namespace {
+
+StandinTable ownedBy(QList<QStringList> uniqueKeys = {}, QStringList insertStamps = {QStringLiteral("created_at")}, QStringList updateStamps = {})
+{
+    StandinTable table;
+    table.ownerColumn = QStringLiteral("user_id");
+    table.uniqueKeys = std::move(uniqueKeys);
+    table.insertTimestamps = std::move(insertStamps);
+    table.updateTimestamps = std::move(updateStamps);
+    return table;
+}
+
+StandinTable publicTable(const QString& key)
+{
+    StandinTable table;
+    table.primaryKey = {key};
+    // Only the service writes configuration.
+    table.canWrite = [](const json::object&, const std::optional<QString>&) { return false; };
+    return table;
+}
+
+} // namespace
+
+void defineServiceTables(BackendStandin& standin)
+{
+    const QStringList streamKey{QStringLiteral("user_id"), QStringLiteral("account_id"), QStringLiteral("stream_type"), QStringLiteral("stream_id")};
+    standin.defineTable(QStringLiteral("accounts"), ownedBy());
+    standin.defineTable(QStringLiteral("favorites"), ownedBy({streamKey}));
+    standin.defineTable(QStringLiteral("watch_later"), ownedBy({streamKey}));
+    standin.defineTable(QStringLiteral("continue_watching"), ownedBy({streamKey}));
+    standin.defineTable(QStringLiteral("category_visibility"),
+        ownedBy({{QStringLiteral("user_id"), QStringLiteral("account_id"), QStringLiteral("content_type"), QStringLiteral("category_id")}}));
+    standin.defineTable(QStringLiteral("support_tickets"), ownedBy({}, {QStringLiteral("created_at")}, {QStringLiteral("updated_at")}));
+
+    // A message belongs to whoever owns its ticket, and users write only as "user".
+    StandinTable messages;
+    messages.insertTimestamps = {QStringLiteral("created_at")};
+    BackendStandin* service = &standin;
+    const auto ownsTicket = [service](const json::object& row, const std::optional<QString>& userId) {
+        if (!userId) return false;
+        const QString ticketId = jsonTextMember(row, "ticket_id");
+        for (const auto& ticket : service->rows(QStringLiteral("support_tickets"))) {
+            if (jsonTextMember(ticket.get_object(), "id") == ticketId) return jsonTextMember(ticket.get_object(), "user_id") == *userId;
+        }
+        return false;
+    };
+    messages.canRead = ownsTicket;
+    messages.canWrite = [](const json::object& row, const std::optional<QString>&) { return jsonTextMember(row, "sender_type") == u"user"; };
+    standin.defineTable(QStringLiteral("support_messages"), messages);
+
+    standin.defineTable(QStringLiteral("app_config"), publicTable(QStringLiteral("key")));
+    standin.defineTable(QStringLiteral("app_releases"), publicTable(QStringLiteral("platform")));
+    standin.defineTable(QStringLiteral("remote_play_commands"), ownedBy());
+    standin.defineTable(QStringLiteral("device_online_events"), ownedBy());
+}
+
+} // namespace tavelin::testing

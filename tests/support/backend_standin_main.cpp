@@ -1,0 +1,41 @@
+// The stand-in of the Tavelin service as a program: serves the service's
+// tables on loopback until it is stopped, for trying the whole program on one
+// machine. Usage:
+//   tavelin-backend-standin [--port N] [--public-key KEY] [--user EMAIL:PASSWORD]...
+#include "tests/support/backend_standin/backend_standin.h"
+#include "tests/support/backend_standin/standin_schema.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0 picks a free one)."), QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption keyOption(QStringLiteral("public-key"), QStringLiteral("Public key the client presents."), QStringLiteral("key"), QStringLiteral("standin-public-key"));
+    const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("A confirmed user, as email:password."), QStringLiteral("user"));
+    parser.addOptions({portOption, keyOption, userOption});
+    parser.process(app);
+
+    tavelin::testing::BackendStandin standin(tavelin::systemClock(), parser.value(keyOption));
+    tavelin::testing::defineServiceTables(standin);
+    for (const QString& user : parser.values(userOption)) {
+        const qsizetype colon = user.indexOf(u':');
+        if (colon <= 0) {
+            std::fprintf(stderr, "--user wants email:password\n");
+            return 2;
+        }
+        standin.addUser(user.left(colon), user.mid(colon + 1));
+    }
+    if (!standin.start(static_cast<quint16>(parser.value(portOption).toUInt()))) {
+        std::fprintf(stderr, "could not listen on port %s\n", qPrintable(parser.value(portOption)));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(standin.baseUrl()));
+    std::fflush(stdout);
+    return app.exec();
+}
