@@ -51,7 +51,8 @@ QCoro::Task<QByteArray> PlaylistGuideService::fetchCapped(QString url, qint64 ca
         body.append(piece);
     };
     try {
-        const HttpResponse head = co_await http_.stream(std::move(request), onHead, onData);
+        auto streamTask = http_.stream(std::move(request), onHead, onData);
+        const HttpResponse head = co_await streamTask;
         // A reply without a body may finish before its head was handed over.
         if (head.status != 200) onHead(head);
     } catch (const HttpError& error) {
@@ -67,7 +68,8 @@ QCoro::Task<M3uParseResult> PlaylistGuideService::fetchPlaylist(QString accountK
     if (isDirectMediaUrl(url)) {
         result = singleStreamPlaylist(url, defaultCategoryName);
     } else {
-        result = co_await downloadAndParse(url, defaultCategoryName);
+        auto downloadAndParseTask = downloadAndParse(url, defaultCategoryName);
+        result = co_await downloadAndParseTask;
     }
 
     playlists_.insert(accountKey, CachedPlaylist{url, result, clock_->now()});
@@ -97,7 +99,8 @@ QCoro::Task<M3uParseResult> PlaylistGuideService::downloadAndParse(QString url, 
 {
     PlaylistParseJob job;
     const QString label = QStringLiteral("Playlist");
-    job.bytes = co_await fetchCapped(url, kPlaylistDownloadCap, label);
+    auto fetchCappedTask = fetchCapped(url, kPlaylistDownloadCap, label);
+    job.bytes = co_await fetchCappedTask;
     job.gzip = isGzip(job.bytes);
     job.decompressedCap = kDecompressedPlaylistCap;
     job.defaultCategoryName = defaultCategoryName;
@@ -105,7 +108,8 @@ QCoro::Task<M3uParseResult> PlaylistGuideService::downloadAndParse(QString url, 
     // Lambdas and braced values are named before co_await: g++ 12 destroys
     // such temporaries of an awaited expression twice.
     auto parse = [job = std::move(job)] { return parsePlaylistBytes(job); };
-    PlaylistParseOutput output = co_await runInBackground(std::move(parse));
+    auto runInBackgroundTask = runInBackground(std::move(parse));
+    PlaylistParseOutput output = co_await runInBackgroundTask;
     logNotes(output.notes);
     if (output.result.channels.isEmpty() && (output.result.looksLikeHls || !output.startsWithM3uHeader)) {
         // A stream manifest or some other text that lists no channels: the
@@ -127,7 +131,8 @@ QCoro::Task<M3uParseResult> PlaylistGuideService::playlistFor(QString accountKey
 {
     const auto cached = playlists_.constFind(accountKey);
     if (cached != playlists_.constEnd() && cached->url == url) co_return cached->result;
-    co_return co_await loadShared(accountKey, url, defaultCategoryName);
+    auto loadSharedTask = loadShared(accountKey, url, defaultCategoryName);
+    co_return co_await loadSharedTask;
 }
 
 QCoro::Task<M3uParseResult> PlaylistGuideService::loadPlaylist(QString accountKey, QString defaultCategoryName, QString url, bool force)
@@ -139,7 +144,8 @@ QCoro::Task<M3uParseResult> PlaylistGuideService::loadPlaylist(QString accountKe
             co_return cached->result;
         }
     }
-    co_return co_await loadShared(accountKey, url, defaultCategoryName);
+    auto loadSharedTask = loadShared(accountKey, url, defaultCategoryName);
+    co_return co_await loadSharedTask;
 }
 
 QCoro::Task<M3uParseResult> PlaylistGuideService::loadShared(QString accountKey, QString url, QString defaultCategoryName)
@@ -148,7 +154,8 @@ QCoro::Task<M3uParseResult> PlaylistGuideService::loadShared(QString accountKey,
     if (running != playlistLoads_.constEnd() && running->url == url && running->load->isRunning()) {
         const std::shared_ptr<SharedLoad<M3uParseResult>> load = running->load;
         std::function<QCoro::Task<M3uParseResult>()> none;
-        co_return co_await load->run(std::move(none));
+        auto runTask = load->run(std::move(none));
+        co_return co_await runTask;
     }
     const std::uint64_t token = ++nextLoadToken_;
     auto load = std::make_shared<SharedLoad<M3uParseResult>>();
@@ -157,7 +164,8 @@ QCoro::Task<M3uParseResult> PlaylistGuideService::loadShared(QString accountKey,
         std::optional<M3uParseResult> result;
         std::exception_ptr error;
         try {
-            result.emplace(co_await fetchPlaylist(accountKey, url, defaultCategoryName));
+            auto fetchPlaylistTask = fetchPlaylist(accountKey, url, defaultCategoryName);
+            result.emplace(co_await fetchPlaylistTask);
         } catch (...) {
             error = std::current_exception();
         }
@@ -167,7 +175,8 @@ QCoro::Task<M3uParseResult> PlaylistGuideService::loadShared(QString accountKey,
         if (error) std::rethrow_exception(error);
         co_return std::move(*result);
     };
-    co_return co_await load->run(std::move(fetch));
+    auto runTask = load->run(std::move(fetch));
+    co_return co_await runTask;
 }
 
 std::optional<PlaylistEntry> PlaylistGuideService::playlistEntry(const QString& accountKey, const QString& streamId) const

@@ -132,7 +132,8 @@ QCoro::Task<std::optional<json::object>> StalkerPortalClient::get(QString endpoi
     request.timeout = kRequestTimeout;
     request.maxBytes = kReplyCap;
     try {
-        const HttpResponse response = co_await http_.send(std::move(request));
+        auto sendTask = http_.send(std::move(request));
+        const HttpResponse response = co_await sendTask;
         if (response.status != 200) {
             logger_->logError(QStringLiteral("[STALKER] ") + label + QStringLiteral(" answered HTTP ") + QString::number(response.status), kTag);
             co_return std::nullopt;
@@ -151,7 +152,8 @@ QCoro::Task<std::optional<QString>> StalkerPortalClient::handshake(QString endpo
     const StalkerQuery query{{QStringLiteral("type"), QStringLiteral("stb")}, {QStringLiteral("action"), QStringLiteral("handshake")},
         {QStringLiteral("token"), QString()}, {QStringLiteral("JsHttpRequest"), QStringLiteral("1-xml")}};
     const std::optional<QString> noToken;
-    const std::optional<json::object> reply = co_await get(endpoint, mac, noToken, query);
+    auto getTask = get(endpoint, mac, noToken, query);
+    const std::optional<json::object> reply = co_await getTask;
     const json::object* js = jsObjectOf(reply);
     if (!js) co_return std::nullopt;
     const json::value* token = js->if_contains("token");
@@ -162,7 +164,8 @@ QCoro::Task<std::optional<QString>> StalkerPortalClient::handshake(QString endpo
 QCoro::Task<std::optional<QString>> StalkerPortalClient::discoverEndpoint(QString mac, QString portalUrl)
 {
     for (const QString& candidate : stalkerEndpointCandidates(portalUrl)) {
-        const std::optional<QString> token = co_await handshake(candidate, mac);
+        auto handshakeTask = handshake(candidate, mac);
+        const std::optional<QString> token = co_await handshakeTask;
         if (token) {
             sessions_.insert(sessionKey(portalUrl, mac), StalkerSession{candidate, *token});
             co_return candidate;
@@ -186,7 +189,8 @@ QCoro::Task<StalkerSession> StalkerPortalClient::session(QString portalUrl, QStr
     std::function<QCoro::Task<std::optional<QString>>()> discover = [this, key, mac, portalUrl, discovery]() -> QCoro::Task<std::optional<QString>> {
         std::optional<QString> found;
         try {
-            found = co_await discoverEndpoint(mac, portalUrl);
+            auto discoverEndpointTask = discoverEndpoint(mac, portalUrl);
+            found = co_await discoverEndpointTask;
         } catch (...) {
             if (discoveries_.value(key) == discovery) discoveries_.remove(key);
             throw;
@@ -194,7 +198,8 @@ QCoro::Task<StalkerSession> StalkerPortalClient::session(QString portalUrl, QStr
         if (discoveries_.value(key) == discovery) discoveries_.remove(key);
         co_return found;
     };
-    const std::optional<QString> endpoint = co_await discovery->run(std::move(discover));
+    auto runTask = discovery->run(std::move(discover));
+    const std::optional<QString> endpoint = co_await runTask;
     const auto stored = sessions_.constFind(key);
     if (!endpoint || stored == sessions_.constEnd()) {
         throw AppError(QStringLiteral("Stalker portal handshake failed for ") + portalUrl);
@@ -208,21 +213,25 @@ QCoro::Task<std::optional<json::object>> StalkerPortalClient::request(QString po
     for (const auto& [name, value] : query) full.insertOrAssign(name, value);
 
     const std::optional<QString> currentToken = session.token;
-    std::optional<json::object> first = co_await get(session.endpoint, mac, currentToken, full);
+    auto firstTask = get(session.endpoint, mac, currentToken, full);
+    std::optional<json::object> first = co_await firstTask;
     if (jsOf(first)) co_return first;
 
     // Portals drop tokens: one new handshake on the same endpoint, one retry.
-    const std::optional<QString> token = co_await handshake(session.endpoint, mac);
+    auto handshakeTask = handshake(session.endpoint, mac);
+    const std::optional<QString> token = co_await handshakeTask;
     if (!token) co_return first;
     sessions_.insert(sessionKey(portalUrl, mac), StalkerSession{session.endpoint, *token});
-    co_return co_await get(session.endpoint, mac, token, full);
+    auto repeatTask = get(session.endpoint, mac, token, full);
+    co_return co_await repeatTask;
 }
 
 QCoro::Task<StalkerGenres> StalkerPortalClient::fetchGenres(QString portalUrl, QString mac, StalkerSession session, QString type)
 {
     const QString action = type == u"itv" ? QStringLiteral("get_genres") : QStringLiteral("get_categories");
     const StalkerQuery query{{QStringLiteral("type"), type}, {QStringLiteral("action"), action}};
-    const std::optional<json::object> reply = co_await request(portalUrl, mac, session, query);
+    auto requestTask = request(portalUrl, mac, session, query);
+    const std::optional<json::object> reply = co_await requestTask;
     co_return readStalkerGenres(jsOf(reply));
 }
 
@@ -241,7 +250,8 @@ QCoro::Task<QList<json::object>> StalkerPortalClient::fetchOrderedList(QString p
         query.insertOrAssign(type == u"itv" ? QStringLiteral("genre") : QStringLiteral("category"), QStringLiteral("*"));
         query.insertOrAssign(QStringLiteral("sortby"), QStringLiteral("number"));
         query.insertOrAssign(QStringLiteral("p"), QString::number(page));
-        const std::optional<json::object> reply = co_await request(portalUrl, mac, session, query);
+        auto requestTask = request(portalUrl, mac, session, query);
+        const std::optional<json::object> reply = co_await requestTask;
         const json::object* js = jsObjectOf(reply);
         if (!js) break;
         const json::value* data = js->if_contains("data");
@@ -283,22 +293,27 @@ QList<Record> buildRecords(const QList<json::object>& rows, const QString& type,
 
 QCoro::Task<StalkerCatalog> StalkerPortalClient::loadCatalog(QString accountKey, QString mac, QString portalUrl, QString allLabel)
 {
-    const StalkerSession current = co_await session(portalUrl, mac);
+    auto sessionTask = session(portalUrl, mac);
+    const StalkerSession current = co_await sessionTask;
     const QString itv = QStringLiteral("itv");
     const QString vod = QStringLiteral("vod");
     QHash<QString, QString> commands;
     StalkerCatalog catalog;
 
-    const StalkerGenres liveGenres = co_await fetchGenres(portalUrl, mac, current, itv);
-    const QList<json::object> liveRows = co_await fetchOrderedList(portalUrl, mac, current, itv);
+    auto liveGenresTask = fetchGenres(portalUrl, mac, current, itv);
+    const StalkerGenres liveGenres = co_await liveGenresTask;
+    auto liveRowsTask = fetchOrderedList(portalUrl, mac, current, itv);
+    const QList<json::object> liveRows = co_await liveRowsTask;
     QSet<QString> liveUsed;
     catalog.channels = buildRecords<LiveStream>(liveRows, itv, liveGenres, commands, liveUsed, mapStalkerChannel);
     catalog.liveCategories = stalkerCategories(liveGenres, liveUsed, allLabel);
 
     // Films are a bonus: whatever goes wrong there, the channels still load.
     try {
-        const StalkerGenres movieGenres = co_await fetchGenres(portalUrl, mac, current, vod);
-        const QList<json::object> movieRows = co_await fetchOrderedList(portalUrl, mac, current, vod);
+        auto movieGenresTask = fetchGenres(portalUrl, mac, current, vod);
+        const StalkerGenres movieGenres = co_await movieGenresTask;
+        auto movieRowsTask = fetchOrderedList(portalUrl, mac, current, vod);
+        const QList<json::object> movieRows = co_await movieRowsTask;
         QSet<QString> movieUsed;
         catalog.movies = buildRecords<Movie>(movieRows, vod, movieGenres, commands, movieUsed, mapStalkerMovie);
         catalog.movieCategories = stalkerCategories(movieGenres, movieUsed, allLabel);
@@ -324,7 +339,8 @@ QCoro::Task<StalkerCatalog> StalkerPortalClient::catalogFor(QString accountKey, 
         std::optional<StalkerCatalog> catalog;
         std::exception_ptr error;
         try {
-            catalog.emplace(co_await loadCatalog(accountKey, mac, portalUrl, allLabel));
+            auto loadCatalogTask = loadCatalog(accountKey, mac, portalUrl, allLabel);
+            catalog.emplace(co_await loadCatalogTask);
         } catch (...) {
             error = std::current_exception();
         }
@@ -332,17 +348,20 @@ QCoro::Task<StalkerCatalog> StalkerPortalClient::catalogFor(QString accountKey, 
         if (error) std::rethrow_exception(error);
         co_return std::move(*catalog);
     };
-    co_return co_await load->run(std::move(loadOnce));
+    auto runTask = load->run(std::move(loadOnce));
+    co_return co_await runTask;
 }
 
 QCoro::Task<QList<EpgProgram>> StalkerPortalClient::shortEpg(QString channelId, QString mac, QString portalUrl)
 {
     QList<EpgProgram> programmes;
     try {
-        const StalkerSession current = co_await session(portalUrl, mac);
+        auto sessionTask = session(portalUrl, mac);
+        const StalkerSession current = co_await sessionTask;
         const StalkerQuery query{{QStringLiteral("type"), QStringLiteral("itv")}, {QStringLiteral("action"), QStringLiteral("get_short_epg")},
             {QStringLiteral("ch_id"), channelId}};
-        const std::optional<json::object> reply = co_await request(portalUrl, mac, current, query);
+        auto requestTask = request(portalUrl, mac, current, query);
+        const std::optional<json::object> reply = co_await requestTask;
         if (const json::array* list = jsListOf(reply)) {
             for (const json::value& element : *list) {
                 if (!element.is_object()) continue;
@@ -368,9 +387,11 @@ QCoro::Task<QList<EpgProgram>> StalkerPortalClient::shortEpg(QString channelId, 
 QCoro::Task<bool> StalkerPortalClient::checkProfile(QString mac, QString portalUrl)
 {
     try {
-        const StalkerSession current = co_await session(portalUrl, mac);
+        auto sessionTask = session(portalUrl, mac);
+        const StalkerSession current = co_await sessionTask;
         const StalkerQuery query{{QStringLiteral("type"), QStringLiteral("stb")}, {QStringLiteral("action"), QStringLiteral("get_profile")}};
-        const std::optional<json::object> reply = co_await request(portalUrl, mac, current, query);
+        auto requestTask = request(portalUrl, mac, current, query);
+        const std::optional<json::object> reply = co_await requestTask;
         co_return reply.has_value();
     } catch (const std::exception& error) {
         logger_->logError(QStringLiteral("[STALKER] profile check failed: ") + redactSensitiveText(describeException(error)), kTag);
@@ -382,15 +403,20 @@ QCoro::Task<std::optional<StalkerLink>> StalkerPortalClient::createLink(
     QString accountKey, QString contentType, QString mac, QString portalUrl, QString streamId)
 {
     const QString type = contentType == u"movie" ? QStringLiteral("vod") : QStringLiteral("itv");
-    if (!commandMaps_.contains(accountKey)) co_await catalogFor(accountKey, mac, portalUrl);
+    if (!commandMaps_.contains(accountKey)) {
+        auto catalogTask = catalogFor(accountKey, mac, portalUrl);
+        co_await catalogTask;
+    }
     const QString command = commandMaps_.value(accountKey).value(type + u':' + streamId);
     if (command.isEmpty()) co_return std::nullopt;
 
-    const StalkerSession current = co_await session(portalUrl, mac);
+    auto sessionTask = session(portalUrl, mac);
+    const StalkerSession current = co_await sessionTask;
     const StalkerQuery query{{QStringLiteral("type"), type}, {QStringLiteral("action"), QStringLiteral("create_link")},
         {QStringLiteral("cmd"), command}, {QStringLiteral("forced_storage"), QStringLiteral("undefined")},
         {QStringLiteral("disable_ad"), QStringLiteral("0")}, {QStringLiteral("JsHttpRequest"), QStringLiteral("1-xml")}};
-    const std::optional<json::object> reply = co_await request(portalUrl, mac, current, query);
+    auto requestTask = request(portalUrl, mac, current, query);
+    const std::optional<json::object> reply = co_await requestTask;
     const json::object* js = jsObjectOf(reply);
     const json::value* cmd = js ? js->if_contains("cmd") : nullptr;
     if (!cmd || !cmd->is_string() || cmd->as_string().empty()) co_return std::nullopt;
