@@ -1,5 +1,6 @@
 #include "app/core/service_registrations.h"
 
+#include "app/catalog/playlist_guide_service.h"
 #include "app/catalog/recent_searches.h"
 #include "app/core/app_logger.h"
 #include "app/core/analytics_identity_store.h"
@@ -8,6 +9,7 @@
 #include "app/core/service_locator.h"
 #include "app/core/stored_record.h"
 #include "app/sources/provider_account.h"
+#include "app/sources/stalker_portal_client.h"
 #include "app/sources/xtream_client_cache.h"
 #include "platform/securestore/qt_keychain_secure_store.h"
 
@@ -23,6 +25,8 @@ void registerDataSources(ServiceLocator& locator)
     locator.registerLazySingleton<AnalyticsProfileStore>([&locator] { return std::make_shared<AnalyticsProfileStore>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<XtreamClientProvider>(
         [&locator] { return std::make_shared<XtreamClientCache>(locator.get<AppLogger>()); });
+    locator.registerLazySingleton<PlaylistGuideService>([&locator] { return std::make_shared<PlaylistGuideService>(locator.get<AppLogger>()); });
+    locator.registerLazySingleton<StalkerPortalClient>([&locator] { return std::make_shared<StalkerPortalClient>(locator.get<AppLogger>()); });
 
     // Typed record readers: each rebuilds its record from the decoded JSON object.
     registerRecordReader<CachedAccount>(locator);
