@@ -5,7 +5,9 @@
 
 #include <QHash>
 
-#include <unordered_set>
+#include <QSet>
+
+#include <vector>
 
 namespace tavelin {
 namespace {
@@ -92,7 +94,22 @@ struct ExtinfAttributes {
     }
 };
 
-QString textOrEmpty(const std::optional<QStringView>& value) { return value ? value->toString() : QString(); }
+QStringView viewOrEmpty(const std::optional<QStringView>& value) { return value ? *value : QStringView(); }
+
+std::optional<QStringView> titleOf(QStringView line)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == u'"') {
+            quoted = !quoted;
+        } else if (line[i] == u',' && !quoted) {
+            return line.sliced(i + 1).trimmed();
+        }
+    }
+    const qsizetype last = line.lastIndexOf(u',');
+    if (last < 0) return std::nullopt;
+    return line.sliced(last + 1).trimmed();
+}
 
 // FNV-1a over the UTF-8 form of UTF-16 text, without building the bytes.
 struct Fnv64 {
@@ -171,22 +188,81 @@ std::optional<QString> percentDecode(QStringView text)
     return QString::fromUtf8(bytes);
 }
 
+// The stream ids of one playlist: an open-addressing set sized up front, as
+// a node per id would cost more than the rest of the entry.
+class StreamIdSet {
+public:
+    void reserve(qsizetype expected)
+    {
+        std::size_t capacity = 1024;
+        while (capacity < static_cast<std::size_t>(expected) * 2) capacity *= 2;
+        slots_.assign(capacity, 0);
+        size_ = 0;
+    }
+    bool contains(std::int64_t id) const
+    {
+        for (std::size_t i = slotOf(id);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == 0) return false;
+            if (slots_[i] == id) return true;
+        }
+    }
+    // Ids are positive, so 0 marks a free slot.
+    void insert(std::int64_t id)
+    {
+        if ((size_ + 1) * 2 > slots_.size()) grow();
+        for (std::size_t i = slotOf(id);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == id) return;
+            if (slots_[i] == 0) {
+                slots_[i] = id;
+                ++size_;
+                return;
+            }
+        }
+    }
+
+private:
+    std::size_t slotOf(std::int64_t id) const
+    {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ULL) >> 20) & (slots_.size() - 1);
+    }
+    void grow()
+    {
+        std::vector<std::int64_t> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(1024, old.size() * 2), 0);
+        size_ = 0;
+        for (std::int64_t id : old) {
+            if (id != 0) insert(id);
+        }
+    }
+
+    std::vector<std::int64_t> slots_;
+    std::size_t size_ = 0;
+};
+
 bool isControl(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
 
-// What the lines since the last channel said about the next one.
+// What the lines since the last channel said about the next one. The texts
+// are views into the playlist, which outlives the parse.
 struct PendingEntry {
-    std::optional<QString> name;
-    QString logo;
-    QString guideId;
-    QString guideName;
-    QString group;
+    std::optional<QStringView> name;
+    QStringView logo;
+    QStringView guideId;
+    QStringView guideName;
+    QStringView group;
     OrderedTextMap headers;
     bool skip = false;
 };
 
 class PlaylistBuilder {
 public:
-    PlaylistBuilder(const QString& defaultCategoryName, QStringList* notes) : defaultName_(defaultCategoryName), notes_(notes) {}
+    PlaylistBuilder(const QString& defaultCategoryName, QStringList* notes, qsizetype expectedChannels)
+        : defaultName_(defaultCategoryName), notes_(notes)
+    {
+        // Large playlists are the common case; growing these step by step
+        // costs more than the parse itself.
+        result_.channels.reserve(expectedChannels);
+        usedIds_.reserve(expectedChannels);
+    }
 
     void header(QStringView line)
     {
@@ -207,13 +283,13 @@ public:
     {
         ExtinfAttributes attributes;
         scanAttributes(line, [&](QStringView name, QStringView value) { attributes.take(name, value); });
-        std::optional<QString> title = extinfTitle(line);
-        if (!title || title->isEmpty()) title = textOrEmpty(attributes.tvgName);
-        entry_.name = std::move(*title);
-        entry_.logo = textOrEmpty(attributes.tvgLogo);
-        entry_.guideId = textOrEmpty(attributes.tvgId);
-        entry_.guideName = textOrEmpty(attributes.tvgName);
-        entry_.group = textOrEmpty(attributes.groupTitle ? attributes.groupTitle : attributes.tvgGroup);
+        std::optional<QStringView> title = titleOf(line);
+        if (!title || title->isEmpty()) title = viewOrEmpty(attributes.tvgName);
+        entry_.name = *title;
+        entry_.logo = viewOrEmpty(attributes.tvgLogo);
+        entry_.guideId = viewOrEmpty(attributes.tvgId);
+        entry_.guideName = viewOrEmpty(attributes.tvgName);
+        entry_.group = viewOrEmpty(attributes.groupTitle ? attributes.groupTitle : attributes.tvgGroup);
         const std::optional<QStringView> agent = attributes.httpUserAgent ? attributes.httpUserAgent : attributes.userAgent;
         if (agent && !agent->isEmpty()) entry_.headers.insertOrAssign(QStringLiteral("User-Agent"), agent->toString());
         const std::optional<QStringView> referer = attributes.httpReferrer ? attributes.httpReferrer : attributes.httpReferer;
@@ -223,7 +299,7 @@ public:
 
     void extgrp(QStringView rest)
     {
-        if (entry_.group.isEmpty()) entry_.group = rest.trimmed().toString();
+        if (entry_.group.isEmpty()) entry_.group = rest.trimmed();
     }
 
     void vlcOption(QStringView rest)
@@ -276,20 +352,19 @@ public:
             url = line.first(bar).trimmed();
         }
 
-        QStringList ids;
-        addGroups(ids);
+        const QStringList ids = idsOfGroup(entry_.group);
 
-        const QString& pendingName = *entry_.name;
+        const QStringView pendingName = *entry_.name;
         LiveStream channel;
-        channel.name = pendingName.isEmpty() ? QStringLiteral("Channel ") + QString::number(result_.channels.size() + 1) : pendingName;
+        channel.name = pendingName.isEmpty() ? QStringLiteral("Channel ") + QString::number(result_.channels.size() + 1) : pendingName.toString();
         channel.url = url.toString();
         std::int64_t id = stableStreamId(pendingName, url, entry_.guideId);
-        while (usedIds_.count(id)) ++id;
+        while (usedIds_.contains(id)) ++id;
         usedIds_.insert(id);
         channel.streamId = QString::number(id);
-        if (!entry_.logo.isEmpty()) channel.iconUrl = entry_.logo;
-        if (!entry_.guideId.isEmpty()) channel.channelId = entry_.guideId;
-        if (!entry_.guideName.isEmpty()) channel.displayName = entry_.guideName;
+        if (!entry_.logo.isEmpty()) channel.iconUrl = entry_.logo.toString();
+        if (!entry_.guideId.isEmpty()) channel.channelId = entry_.guideId.toString();
+        if (!entry_.guideName.isEmpty()) channel.displayName = entry_.guideName.toString();
         channel.categoryId = ids.first();
         if (ids.size() >= 2) channel.categoryIds = ids;
         if (!entry_.headers.isEmpty()) channel.httpHeaders = cleanHeaders(entry_.headers);
@@ -302,9 +377,20 @@ public:
     M3uParseResult finish() { return std::move(result_); }
 
 private:
-    void addGroups(QStringList& ids)
+    // Most entries share the group of the entry before them.
+    QStringList idsOfGroup(QStringView group)
     {
-        QStringView rest(entry_.group);
+        if (lastGroupIds_.isEmpty() || group != lastGroup_) {
+            lastGroupIds_.clear();
+            addGroups(group, lastGroupIds_);
+            lastGroup_ = group;
+        }
+        return lastGroupIds_;
+    }
+
+    void addGroups(QStringView group, QStringList& ids)
+    {
+        QStringView rest(group);
         while (!rest.isEmpty()) {
             qsizetype cut = 0;
             while (cut < rest.size() && rest[cut] != u';' && rest[cut] != u',') ++cut;
@@ -335,7 +421,9 @@ private:
     QStringList* notes_;
     M3uParseResult result_;
     PendingEntry entry_;
-    std::unordered_set<std::int64_t> usedIds_;
+    StreamIdSet usedIds_;
+    QStringView lastGroup_;
+    QStringList lastGroupIds_;
     QHash<QString, QString> idOfGroup_;
     QSet<QString> categoryIds_;
 };
@@ -346,7 +434,7 @@ bool startsWith(QStringView line, QLatin1StringView prefix) { return line.starts
 
 M3uParseResult parseM3u(QStringView text, const QString& defaultCategoryName, QStringList* notes)
 {
-    PlaylistBuilder builder(defaultCategoryName, notes);
+    PlaylistBuilder builder(defaultCategoryName, notes, text.count(QLatin1StringView("#EXTINF")));
     qsizetype position = 0;
     const qsizetype size = text.size();
     while (position <= size) {
@@ -433,17 +521,9 @@ QString categoryIdFor(QStringView groupName)
 
 std::optional<QString> extinfTitle(QStringView line)
 {
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == u'"') {
-            quoted = !quoted;
-        } else if (line[i] == u',' && !quoted) {
-            return line.sliced(i + 1).trimmed().toString();
-        }
-    }
-    const qsizetype last = line.lastIndexOf(u',');
-    if (last < 0) return std::nullopt;
-    return line.sliced(last + 1).trimmed().toString();
+    const std::optional<QStringView> title = titleOf(line);
+    if (!title) return std::nullopt;
+    return title->toString();
 }
 
 std::optional<QString> headerNameFor(QStringView name)
