@@ -355,8 +355,10 @@ public:
         const QStringList ids = idsOfGroup(entry_.group);
 
         const QStringView pendingName = *entry_.name;
-        LiveStream channel;
-        channel.name = pendingName.isEmpty() ? QStringLiteral("Channel ") + QString::number(result_.channels.size() + 1) : pendingName.toString();
+        const qsizetype number = result_.channels.size() + 1;
+        // Built in place: a record per channel is most of a large playlist's cost.
+        LiveStream& channel = result_.channels.emplaceBack();
+        channel.name = pendingName.isEmpty() ? QStringLiteral("Channel ") + QString::number(number) : pendingName.toString();
         channel.url = url.toString();
         std::int64_t id = stableStreamId(pendingName, url, entry_.guideId);
         while (usedIds_.contains(id)) ++id;
@@ -368,7 +370,6 @@ public:
         channel.categoryId = ids.first();
         if (ids.size() >= 2) channel.categoryIds = ids;
         if (!entry_.headers.isEmpty()) channel.httpHeaders = cleanHeaders(entry_.headers);
-        result_.channels.append(std::move(channel));
         entry_ = PendingEntry();
     }
 
@@ -377,15 +378,18 @@ public:
     M3uParseResult finish() { return std::move(result_); }
 
 private:
-    // Most entries share the group of the entry before them.
+    // Playlists repeat a handful of group texts; the ids of recent ones are
+    // kept by their text (views into the playlist) so a repeat costs a compare.
     QStringList idsOfGroup(QStringView group)
     {
-        if (lastGroupIds_.isEmpty() || group != lastGroup_) {
-            lastGroupIds_.clear();
-            addGroups(group, lastGroupIds_);
-            lastGroup_ = group;
+        for (const auto& [text, ids] : recentGroups_) {
+            if (text == group) return ids;
         }
-        return lastGroupIds_;
+        QStringList ids;
+        addGroups(group, ids);
+        if (recentGroups_.size() == kRecentGroups) recentGroups_.removeFirst();
+        recentGroups_.append({group, ids});
+        return ids;
     }
 
     void addGroups(QStringView group, QStringList& ids)
@@ -422,8 +426,8 @@ private:
     M3uParseResult result_;
     PendingEntry entry_;
     StreamIdSet usedIds_;
-    QStringView lastGroup_;
-    QStringList lastGroupIds_;
+    static constexpr qsizetype kRecentGroups = 16;
+    QList<std::pair<QStringView, QStringList>> recentGroups_;
     QHash<QString, QString> idOfGroup_;
     QSet<QString> categoryIds_;
 };
