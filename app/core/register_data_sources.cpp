@@ -1,5 +1,6 @@
 #include "app/core/service_registrations.h"
 
+#include "app/catalog/playlist_guide_service.h"
 #include "app/catalog/recent_searches.h"
 #include "app/core/app_logger.h"
 #include "app/core/analytics_identity_store.h"
@@ -13,6 +14,7 @@
 #include "app/sources/backend_account_source.h"
 #include "app/sources/provider_account.h"
 #include "app/sources/secure_account_store.h"
+#include "app/sources/stalker_portal_client.h"
 #include "app/sources/xtream_client_cache.h"
 #include "app/users/device_id_provider.h"
 #include "app/users/secure_guest_profile_store.h"
@@ -39,6 +41,8 @@ void registerDataSources(ServiceLocator& locator)
     locator.registerLazySingleton<ScreenTimeTracker>([&locator] {
         return std::make_shared<ScreenTimeTracker>(locator.get<AnalyticsService>(), locator.get<AppLifecycleObserver>());
     });
+    locator.registerLazySingleton<PlaylistGuideService>([&locator] { return std::make_shared<PlaylistGuideService>(locator.get<AppLogger>()); });
+    locator.registerLazySingleton<StalkerPortalClient>([&locator] { return std::make_shared<StalkerPortalClient>(locator.get<AppLogger>()); });
 
     // Typed record readers: each rebuilds its record from the decoded JSON object.
     registerRecordReader<CachedAccount>(locator);
