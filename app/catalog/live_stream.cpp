@@ -63,7 +63,7 @@ std::optional<TvProgrammeInfo> programmeOf(const json::object& object, std::stri
     return TvProgrammeInfo::fromJson(value->get_object());
 }
 
-json::value programmeOrNull(const std::optional<TvProgrammeInfo>& programme)
+json::value programmeOrNull(const BoxedOptional<TvProgrammeInfo>& programme)
 {
     return programme ? json::value(programme->toJson()) : json::value(nullptr);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/boxed_optional.h"
 #include "app/core/insertion_ordered_map.h"
 #include "app/core/instant.h"
 #include "app/core/json.h"
@@ -51,8 +52,10 @@ struct LiveStream {
     std::optional<QString> displayName;
     // The guide's id of the channel.
     std::optional<QString> channelId;
-    std::optional<TvProgrammeInfo> currentProgramme;
-    std::optional<TvProgrammeInfo> nextProgramme;
+    // Boxed: a playlist holds channels by the hundred thousand, nearly all
+    // without a programme, and inline these would triple a channel's size.
+    BoxedOptional<TvProgrammeInfo> currentProgramme;
+    BoxedOptional<TvProgrammeInfo> nextProgramme;
     std::optional<QList<TvProgrammeInfo>> todayProgrammes;
     std::optional<QString> description;
     std::optional<QString> language;
