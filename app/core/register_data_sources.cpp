@@ -7,6 +7,7 @@
 #include "app/core/backend_access.h"
 #include "app/core/service_locator.h"
 #include "app/core/stored_record.h"
+#include "app/sources/panel_notice_store.h"
 #include "app/sources/provider_account.h"
 #include "app/sources/xtream_client_cache.h"
 #include "platform/securestore/qt_keychain_secure_store.h"
@@ -23,6 +24,9 @@ void registerDataSources(ServiceLocator& locator)
     locator.registerLazySingleton<AnalyticsProfileStore>([&locator] { return std::make_shared<AnalyticsProfileStore>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<XtreamClientProvider>(
         [&locator] { return std::make_shared<XtreamClientCache>(locator.get<AppLogger>()); });
+    // The day each account's line notice was last shown, in the keychain.
+    locator.registerLazySingleton<PanelNoticeStore>(
+        [&locator] { return std::make_shared<SecurePanelNoticeStore>(locator.get<SecureKeyValueStore>()); });
 
     // Typed record readers: each rebuilds its record from the decoded JSON object.
     registerRecordReader<CachedAccount>(locator);
