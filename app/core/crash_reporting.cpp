@@ -7,6 +7,7 @@
 #include "app/core/retried_network_error.h"
 #include "app/core/service_locator.h"
 #include "app/core/when_all.h"
+#include "platform/backend/backend_errors.h"
 #include "platform/telemetry/telemetry_runtime.h"
 
 #include <QCoreApplication>
@@ -114,6 +115,9 @@ bool isRetriedNetworkError(const std::exception_ptr& error)
     try {
         std::rethrow_exception(error);
     } catch (const RetriedNetworkError&) {
+        return true;
+    } catch (const AuthRetryableFetchError&) {
+        // The session refresh tries again on its own.
         return true;
     } catch (...) {
         return false;

@@ -1,15 +1,24 @@
 #include "app/core/service_registrations.h"
 
+#include "app/catalog/playlist_guide_service.h"
 #include "app/catalog/recent_searches.h"
 #include "app/core/app_logger.h"
 #include "app/core/analytics_identity_store.h"
 #include "app/core/analytics_profile_store.h"
+#include "app/core/analytics_service.h"
+#include "app/core/app_lifecycle_observer.h"
 #include "app/core/backend_access.h"
 #include "app/core/service_locator.h"
 #include "app/core/stored_record.h"
+#include "app/shell/screen_time_tracker.h"
+#include "app/sources/backend_account_source.h"
 #include "app/sources/panel_notice_store.h"
 #include "app/sources/provider_account.h"
+#include "app/sources/secure_account_store.h"
+#include "app/sources/stalker_portal_client.h"
 #include "app/sources/xtream_client_cache.h"
+#include "app/users/device_id_provider.h"
+#include "app/users/secure_guest_profile_store.h"
 #include "platform/securestore/qt_keychain_secure_store.h"
 
 namespace tavelin {
@@ -24,6 +33,17 @@ void registerDataSources(ServiceLocator& locator)
     locator.registerLazySingleton<AnalyticsProfileStore>([&locator] { return std::make_shared<AnalyticsProfileStore>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<XtreamClientProvider>(
         [&locator] { return std::make_shared<XtreamClientCache>(locator.get<AppLogger>()); });
+    locator.registerLazySingleton<SecureAccountStore>([] { return std::make_shared<SecureAccountStore>(); });
+    locator.registerLazySingleton<BackendAccountSource>([] { return std::make_shared<BackendAccountSource>(); });
+    locator.registerLazySingleton<SecureGuestProfileStore>(
+        [&locator] { return std::make_shared<SecureGuestProfileStore>(locator.get<SecureKeyValueStore>()); });
+    locator.registerLazySingleton<DeviceIdProvider>([&locator] { return std::make_shared<DeviceIdProvider>(locator.get<SecureKeyValueStore>()); });
+    locator.registerLazySingleton<AppLifecycleObserver>([] { return std::make_shared<AppLifecycleObserver>(true); });
+    locator.registerLazySingleton<ScreenTimeTracker>([&locator] {
+        return std::make_shared<ScreenTimeTracker>(locator.get<AnalyticsService>(), locator.get<AppLifecycleObserver>());
+    });
+    locator.registerLazySingleton<PlaylistGuideService>([&locator] { return std::make_shared<PlaylistGuideService>(locator.get<AppLogger>()); });
+    locator.registerLazySingleton<StalkerPortalClient>([&locator] { return std::make_shared<StalkerPortalClient>(locator.get<AppLogger>()); });
     // The day each account's line notice was last shown, in the keychain.
     locator.registerLazySingleton<PanelNoticeStore>(
         [&locator] { return std::make_shared<SecurePanelNoticeStore>(locator.get<SecureKeyValueStore>()); });

@@ -5,6 +5,8 @@
 #include "app/core/service_locator.h"
 #include "app/core/stored_record.h"
 #include "app/player/player_settings_controller.h"
+#include "app/shell/app_theme.h"
+#include "app/shell/theme_variant_model.h"
 
 namespace tavelin {
 
@@ -56,7 +58,13 @@ void registerStateHolders(ServiceLocator& locator)
         return std::make_shared<PlayerSettingsController>(load, locator.get<SavePlayerSettings>());
     });
     registerRecordReader<PlayerSettings>(locator);
+    // The theme.
+    locator.registerLazySingleton<ThemePrefsStore>([&locator] { return std::make_shared<ThemePrefsStore>(locator.get<AppLogger>()); });
+    locator.registerLazySingleton<ThemeVariantModel>([&locator] { return std::make_shared<ThemeVariantModel>(locator.get<ThemePrefsStore>()); });
+    registerRecordReader<ThemePrefs>(locator);
     registerRecordReader<TrackChoice>(locator);
+    // The theme as the QML engine reads it, over the variant model.
+    locator.registerLazySingleton<AppTheme>([&locator] { return std::make_shared<AppTheme>(locator.get<ThemeVariantModel>()); });
 }
 
 } // namespace tavelin

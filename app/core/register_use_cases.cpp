@@ -1,12 +1,36 @@
 #include "app/core/service_registrations.h"
 
 #include "app/core/service_locator.h"
+#include "app/sources/account_use_cases.h"
+#include "app/users/guest_session_use_cases.h"
 
 namespace tavelin {
+namespace {
+
+// A lazy singleton of a use case built from one repository and the logger.
+template <class UseCaseType, class Repository>
+void registerUseCase(ServiceLocator& locator)
+{
+    locator.registerLazySingleton<UseCaseType>(
+        [&locator] { return std::make_shared<UseCaseType>(locator.get<Repository>(), locator.get<AppLogger>()); });
+}
+
+} // namespace
 
 void registerUseCases(ServiceLocator& locator)
 {
-    (void)locator;
+    registerUseCase<GetAllAccounts, AccountRepository>(locator);
+    registerUseCase<GetSelectedAccount, AccountRepository>(locator);
+    registerUseCase<AddAccount, AccountRepository>(locator);
+    registerUseCase<UpdateAccount, AccountRepository>(locator);
+    registerUseCase<SelectAccount, AccountRepository>(locator);
+    registerUseCase<DeleteAccount, AccountRepository>(locator);
+    registerUseCase<ResetLocalAccounts, AccountRepository>(locator);
+    registerUseCase<StartGuestSession, GuestSessionRepository>(locator);
+    registerUseCase<EndGuestSession, GuestSessionRepository>(locator);
+    registerUseCase<DiscardGuestData, GuestSessionRepository>(locator);
+    registerUseCase<HasGuestData, GuestSessionRepository>(locator);
+    registerUseCase<IsGuestSession, GuestSessionRepository>(locator);
 }
 
 } // namespace tavelin

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/core/completion.h"
+
 #include <QCoroTask>
 
-#include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace tavelin {
 
@@ -18,11 +18,10 @@ public:
     QCoro::Task<> run(std::function<QCoro::Task<>()> job)
     {
         auto previous = tail_;
-        auto mine = std::make_shared<Gate>();
+        auto mine = std::make_shared<Completion>();
         tail_ = mine;
         if (previous) {
-            // A named awaiter: g++ 12 destroys a braced temporary awaiter twice.
-            Waiter waiter(previous);
+            auto waiter = Completion::waitFor(previous);
             co_await waiter;
         }
         std::exception_ptr error;
@@ -31,30 +30,12 @@ public:
         } catch (...) {
             error = std::current_exception();
         }
-        mine->open();
+        mine->complete();
         if (error) std::rethrow_exception(error);
     }
 
 private:
-    struct Gate {
-        bool done = false;
-        std::vector<std::coroutine_handle<>> waiters;
-        void open()
-        {
-            done = true;
-            auto ready = std::move(waiters);
-            for (auto handle : ready) handle.resume();
-        }
-    };
-    struct Waiter {
-        explicit Waiter(std::shared_ptr<Gate> g) : gate(std::move(g)) {}
-        std::shared_ptr<Gate> gate;
-        bool await_ready() const noexcept { return gate->done; }
-        void await_suspend(std::coroutine_handle<> handle) { gate->waiters.push_back(handle); }
-        void await_resume() const noexcept {}
-    };
-
-    std::shared_ptr<Gate> tail_;
+    std::shared_ptr<Completion> tail_;
 };
 
 } // namespace tavelin

@@ -1,9 +1,12 @@
 #include "app/core/service_registrations.h"
 
+#include "app/core/app_lifecycle_observer.h"
 #include "app/core/app_logger.h"
 #include "app/core/page_marker_service.h"
 #include "app/core/service_locator.h"
 #include "app/core/translator.h"
+#include "app/shell/dialog_service.h"
+#include "app/shell/navigation_service.h"
 #include "platform/system/key_value_preferences.h"
 #include "platform/system/url_launcher.h"
 
@@ -24,6 +27,9 @@ void registerCoreServices(ServiceLocator& locator)
     locator.registerLazySingleton<PageMarkerService>([] { return std::make_shared<PageMarkerService>(); });
     locator.registerLazySingleton<AppLogger>([] { return std::make_shared<AppLogger>(); });
     locator.registerLazySingleton<UrlLauncher>([] { return std::make_shared<DesktopUrlLauncher>(); });
+    locator.registerLazySingleton<DialogService>([] { return std::make_shared<DialogService>(nullptr); });
+    locator.registerLazySingleton<NavigationService>(
+        [&locator] { return std::make_shared<NavigationService>(locator.get<AppLogger>(), locator.get<AppLifecycleObserver>()); });
     // The localisation loader: the saved interface language and the texts.
     locator.registerLazySingleton<KeyValuePreferences>([] { return std::make_shared<SettingsPreferences>(); });
     locator.registerLazySingleton<Translator>([&locator] { return std::make_shared<Translator>(locator.get<KeyValuePreferences>()); });

@@ -1,6 +1,8 @@
 #include "app/sources/get_server_info.h"
 
+#include "app/catalog/playlist_guide_service.h"
 #include "app/core/redaction.h"
+#include "app/sources/stalker_portal_client.h"
 #include "app/sources/request_exception.h"
 
 namespace tavelin {
@@ -33,6 +35,33 @@ QCoro::Task<Result<ServerInfo>> xtreamServerInfo(XtreamClientProvider& clients, 
         co_return serverInfoFailure(QStringLiteral("The panel refused the user name or password"));
     }
     co_return Result<ServerInfo>::success(ServerInfo::fromAccountInfo(info));
+}
+
+QCoro::Task<Result<ServerInfo>> playlistServerInfo(PlaylistGuideService& playlists, ProviderEndpoint endpoint, QString defaultCategoryName)
+{
+    M3uParseResult playlist;
+    try {
+        auto loadPlaylistTask = playlists.loadPlaylist(endpoint.accountKey(), defaultCategoryName, endpoint.url());
+        playlist = co_await loadPlaylistTask;
+    } catch (...) {
+        co_return Result<ServerInfo>::failure(
+            QStringLiteral("Playlist unreachable: ") + redactSensitiveText(describeException(std::current_exception())));
+    }
+    if (playlist.channels.isEmpty()) co_return Result<ServerInfo>::failure(QStringLiteral("error_m3u_empty"));
+    ServerInfo info;
+    info.status = QStringLiteral("Active");
+    info.channelCount = playlist.channels.size();
+    co_return Result<ServerInfo>::success(info);
+}
+
+QCoro::Task<Result<ServerInfo>> portalServerInfo(StalkerPortalClient& portal, ProviderEndpoint endpoint)
+{
+    auto checkProfileTask = portal.checkProfile(endpoint.username(), endpoint.url());
+    const bool answers = co_await checkProfileTask;
+    if (!answers) co_return Result<ServerInfo>::failure(QStringLiteral("Portal handshake failed"));
+    ServerInfo info;
+    info.status = QStringLiteral("Active");
+    co_return Result<ServerInfo>::success(info);
 }
 
 QCoro::Task<Result<ServerInfo>> GetServerInfo::execute(std::optional<ProviderEndpoint> endpoint)

@@ -12,6 +12,9 @@
 
 namespace tavelin {
 
+class PlaylistGuideService;
+class StalkerPortalClient;
+
 // Where the line status of an account comes from (the catalogue repository,
 // which picks the road by the account's kind).
 class ServerInfoSource {
@@ -25,6 +28,15 @@ public:
 // the credentials are refused ("auth": 0) fails: success must mean the
 // account's content can be loaded.
 QCoro::Task<Result<ServerInfo>> xtreamServerInfo(XtreamClientProvider& clients, ProviderEndpoint endpoint);
+
+// The playlist road: the account's playlist (a copy from the same URL in the
+// last 120 s is reused). Channels give status "Active" with their count; no
+// channel gives "error_m3u_empty"; a failed load "Playlist unreachable: ...".
+QCoro::Task<Result<ServerInfo>> playlistServerInfo(PlaylistGuideService& playlists, ProviderEndpoint endpoint, QString defaultCategoryName);
+
+// The portal road: status "Active" when the portal answers a profile
+// request, else "Portal handshake failed".
+QCoro::Task<Result<ServerInfo>> portalServerInfo(StalkerPortalClient& portal, ProviderEndpoint endpoint);
 
 // The line status of an account for the accounts screen and the line notice.
 class GetServerInfo : public UseCase<ProviderEndpoint, ServerInfo> {

@@ -296,7 +296,10 @@ QCoro::Task<QString> BackendAuth::bearerForRequest()
     if (session_ && isExpired(*session_) && !session_->refreshToken.isEmpty()) {
         co_await refreshSession();
     }
-    co_return session_ ? session_->accessToken : transport_->config().publicKey;
+    // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return,
+    // which would empty the session's token.
+    const QString bearer = session_ ? session_->accessToken : transport_->config().publicKey;
+    co_return bearer;
 }
 
 void BackendAuth::scheduleAutoRefresh(std::optional<Milliseconds> delay)

@@ -1,5 +1,6 @@
 #include "platform/backend/backend_client.h"
 
+#include "app/core/app_logger.h"
 
 namespace tavelin {
 namespace {
@@ -15,10 +16,7 @@ BackendClient::BackendClient(BackendConfig config, std::shared_ptr<SecureKeyValu
     std::shared_ptr<Scheduler> scheduler, QObject* parent)
     : QObject(parent), transport_(std::make_shared<BackendTransport>(config, scheduler)),
       auth_(std::make_unique<BackendAuth>(transport_, std::move(store), std::move(clock), scheduler)),
-      realtime_(std::make_unique<RealtimeClient>(config, scheduler, [this] {
-          const auto session = auth_->currentSession();
-          return session ? session->accessToken : transport_->config().publicKey;
-      }))
+      realtime_(std::make_unique<RealtimeClient>(config, scheduler, [this] { return realtimeToken(); }))
 {
     connect(auth_.get(), &BackendAuth::authStateChanged, this, [this](AuthChangeEvent event) {
         if (event != AuthChangeEvent::initialSession) realtime_->updateAccessToken();
@@ -26,6 +24,20 @@ BackendClient::BackendClient(BackendConfig config, std::shared_ptr<SecureKeyValu
 }
 
 BackendClient::~BackendClient() = default;
+
+QCoro::Task<QString> BackendClient::realtimeToken()
+{
+    try {
+        co_return co_await auth_->bearerForRequest();
+    } catch (const std::exception& error) {
+        // The join goes ahead with what there is; the service decides.
+        AppLogger().logError(QStringLiteral("Realtime token could not be refreshed: ") + describeException(error),
+            QStringLiteral("BackendClient"));
+    }
+    const auto session = auth_->currentSession();
+    const QString token = session ? session->accessToken : transport_->config().publicKey;
+    co_return token;
+}
 
 json::value readRestReply(const HttpResponse& response)
 {

@@ -59,6 +59,8 @@ public:
     QCoro::Task<json::value> restCall(BackendRequest request);
 
 private:
+    QCoro::Task<QString> realtimeToken();
+
     std::shared_ptr<BackendTransport> transport_;
     std::unique_ptr<BackendAuth> auth_;
     std::unique_ptr<RealtimeClient> realtime_;

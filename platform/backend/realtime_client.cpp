@@ -12,12 +12,17 @@ const QString kTag = QStringLiteral("RealtimeClient");
 
 } // namespace
 
-RealtimeClient::RealtimeClient(BackendConfig config, std::shared_ptr<Scheduler> scheduler, std::function<QString()> accessToken, QObject* parent)
+RealtimeClient::RealtimeClient(BackendConfig config, std::shared_ptr<Scheduler> scheduler, std::function<QCoro::Task<QString>()> accessToken,
+    QObject* parent)
     : QObject(parent), config_(std::move(config)), scheduler_(std::move(scheduler)), accessToken_(std::move(accessToken))
 {
 }
 
-RealtimeClient::~RealtimeClient() { closeSocket(); }
+RealtimeClient::~RealtimeClient()
+{
+    *alive_ = false;
+    closeSocket();
+}
 
 bool RealtimeClient::isConnected() const { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
 
@@ -25,9 +30,9 @@ int RealtimeClient::subscribe(const QString& table, const std::optional<QString>
 {
     const int id = nextChannelId_++;
     Channel channel{QStringLiteral("realtime:") + table + QStringLiteral(":") + QString::number(id), table, filter, listener, {}, false};
-    auto [it, inserted] = channels_.emplace(id, std::move(channel));
+    channels_.emplace(id, std::move(channel));
     if (isConnected()) {
-        join(it->second);
+        joinChannels();
     } else if (!socket_ && !reconnectTimer_) {
         openSocket();
     }
@@ -45,11 +50,18 @@ void RealtimeClient::unsubscribe(int channelId)
 
 void RealtimeClient::updateAccessToken()
 {
-    if (!isConnected()) return;
+    if (isConnected()) pushAccessToken();
+}
+
+QCoro::Task<> RealtimeClient::pushAccessToken()
+{
+    std::weak_ptr<bool> alive = alive_;
+    const QString token = co_await accessToken_();
+    if (alive.expired() || !isConnected()) co_return;
     for (auto& [id, channel] : channels_) {
         if (!channel.joined) continue;
         json::object payload;
-        payload["access_token"] = toJsonString(accessToken_());
+        payload["access_token"] = toJsonString(token);
         send(channel.topic, "access_token", std::move(payload), channel.joinRef);
     }
 }
@@ -98,14 +110,17 @@ void RealtimeClient::onConnected()
     reconnectAttempt_ = 0;
     pendingHeartbeat_.clear();
     heartbeatTimer_ = scheduler_->repeating(kHeartbeatInterval, [this] { heartbeat(); });
-    for (auto& [id, channel] : channels_) join(channel);
+    joinChannels();
 }
 
 void RealtimeClient::onSocketLost()
 {
     if (reconnectTimer_) return;
     closeSocket();
-    for (auto& [id, channel] : channels_) channel.joined = false;
+    for (auto& [id, channel] : channels_) {
+        channel.joined = false;
+        channel.joinRef.clear();
+    }
     if (channels_.empty()) return;
     const Milliseconds wait = kReconnectDelays[std::min(reconnectAttempt_, kReconnectDelays.size() - 1)];
     ++reconnectAttempt_;
@@ -123,20 +138,28 @@ void RealtimeClient::heartbeat()
     pendingHeartbeat_ = send(QStringLiteral("phoenix"), "heartbeat", {});
 }
 
-void RealtimeClient::join(Channel& channel)
+QCoro::Task<> RealtimeClient::joinChannels()
 {
-    json::object change;
-    change["event"] = "*";
-    change["schema"] = "public";
-    change["table"] = toJsonString(channel.table);
-    if (channel.filter) change["filter"] = toJsonString(*channel.filter);
-    json::object config;
-    config["postgres_changes"] = json::array{std::move(change)};
-    json::object payload;
-    payload["config"] = std::move(config);
-    payload["access_token"] = toJsonString(accessToken_());
-    channel.joined = false;
-    channel.joinRef = send(channel.topic, "phx_join", std::move(payload));
+    std::weak_ptr<bool> alive = alive_;
+    const QPointer<QWebSocket> socket = socket_;
+    const QString token = co_await accessToken_();
+    // The socket may have gone, or another join round got here first.
+    if (alive.expired() || socket != socket_ || !isConnected()) co_return;
+    for (auto& [id, channel] : channels_) {
+        if (!channel.joinRef.isEmpty()) continue;
+        json::object change;
+        change["event"] = "*";
+        change["schema"] = "public";
+        change["table"] = toJsonString(channel.table);
+        if (channel.filter) change["filter"] = toJsonString(*channel.filter);
+        json::object config;
+        config["postgres_changes"] = json::array{std::move(change)};
+        json::object payload;
+        payload["config"] = std::move(config);
+        payload["access_token"] = toJsonString(token);
+        channel.joined = false;
+        channel.joinRef = send(channel.topic, "phx_join", std::move(payload));
+    }
 }
 
 QString RealtimeClient::send(const QString& topic, const char* event, json::object payload, const QString& joinRef)

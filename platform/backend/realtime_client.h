@@ -43,7 +43,10 @@ public:
     static constexpr std::array<Milliseconds, 4> kReconnectDelays{
         Milliseconds(1000), Milliseconds(2000), Milliseconds(5000), Milliseconds(10000)};
 
-    RealtimeClient(BackendConfig config, std::shared_ptr<Scheduler> scheduler, std::function<QString()> accessToken,
+    // accessToken gives the token a join presents: the session's, refreshed
+    // first when it is about to run out, so a socket that comes back after
+    // a long pause does not join with a token the service refuses.
+    RealtimeClient(BackendConfig config, std::shared_ptr<Scheduler> scheduler, std::function<QCoro::Task<QString>()> accessToken,
         QObject* parent = nullptr);
     ~RealtimeClient() override;
 
@@ -62,7 +65,7 @@ private:
         QString table;
         std::optional<QString> filter;
         RealtimeChannelListener* listener;
-        QString joinRef; // the ref of the pending or accepted join
+        QString joinRef; // the ref of the pending or accepted join; empty until one is sent
         bool joined = false;
     };
 
@@ -71,13 +74,15 @@ private:
     void onConnected();
     void onSocketLost();
     void onMessage(const QString& text);
-    void join(Channel& channel);
+    // Joins every channel not yet asked for, with a fresh token.
+    QCoro::Task<> joinChannels();
+    QCoro::Task<> pushAccessToken();
     QString send(const QString& topic, const char* event, json::object payload, const QString& joinRef = {});
     void heartbeat();
 
     BackendConfig config_;
     std::shared_ptr<Scheduler> scheduler_;
-    std::function<QString()> accessToken_;
+    std::function<QCoro::Task<QString>()> accessToken_;
     QPointer<QWebSocket> socket_;
     std::map<int, Channel> channels_;
     int nextChannelId_ = 1;
@@ -86,6 +91,7 @@ private:
     QString pendingHeartbeat_;
     std::unique_ptr<TimerHandle> heartbeatTimer_;
     std::unique_ptr<TimerHandle> reconnectTimer_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace tavelin

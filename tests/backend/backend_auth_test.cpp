@@ -1,4 +1,4 @@
-#include "tests/backend/backend_fixture.h"
+#include "tests/support/backend_fixture.h"
 
 #include "platform/backend/pkce.h"
 #include "tests/support/recording_crash_reporter.h"
@@ -217,7 +217,9 @@ TEST_F(BackendAuthTest, SignOutDropsTheSessionAtOnceThenRevokesIt)
         const auto revokes = standin.requestsTo("/auth/v1/logout");
         ASSERT_EQ(revokes.size(), 1);
         EXPECT_EQ(revokes[0].queryValue(QStringLiteral("scope")), QStringLiteral("local"));
-        if (!c.revokeStatus) EXPECT_EQ(standin.activeSessionCount(), 0);
+        if (!c.revokeStatus) {
+            EXPECT_EQ(standin.activeSessionCount(), 0);
+        }
         standin.scriptReply("/auth/v1/logout", std::nullopt);
         standin.revokeSessionsOf(userId);
     }
@@ -354,28 +356,32 @@ TEST_F(BackendAuthTest, NoTokenPasswordOrCodeReachesALogLine)
 
     EXPECT_TRUE(errorOf<AuthApiError>(client->auth().signInWithPassword(kEmail, QStringLiteral("wrong secret 9"))));
     keep(runTask(client->auth().signInWithPassword(kEmail, kPassword)));
-    auto feed = client->streamRows(QStringLiteral("device_online_events"), {QStringLiteral("id")});
-    ASSERT_TRUE(eventually([&] { return standin.realtimeChannelCount() == 1; }));
-    standin.dropRealtimeConnections();
-    ASSERT_TRUE(eventually([&] { return !log.linesContaining(QStringLiteral("Realtime connection lost")).isEmpty(); }));
+    {
+        auto feed = client->streamRows(QStringLiteral("device_online_events"), {QStringLiteral("id")});
+        ASSERT_TRUE(eventually([&] { return standin.realtimeChannelCount() == 1; }));
+        standin.dropRealtimeConnections();
+        ASSERT_TRUE(eventually([&] { return !log.linesContaining(QStringLiteral("Realtime connection lost")).isEmpty(); }));
+    }
 
     runTask(client->auth().resetPasswordForEmail(kEmail));
     const QString code = *standin.recoveryCodeFor(kEmail);
     secrets << code;
     keep(runTask(client->auth().verifyRecoveryCode(kEmail, code)));
 
-    // Move to the moment of the automatic refresh and no further, so that the
-    // attempt fails by the refused connection (not by a time-out that a larger
-    // step would fire while it is in flight) and its retry is scheduled before
-    // time moves on.
+    // The automatic refresh, first while the service is away, then refused.
+    // Time moves to the refresh moment and no further, so the attempt fails
+    // by the refused connection (not by a time-out that a larger step would
+    // fire while it is in flight) and its retry is scheduled first.
     standin.setFailure(testing::StandinFailure::unreachable);
-    const int failedBefore = log.linesContaining(QStringLiteral("Automatic token refresh failed")).size();
-    scheduler->advance(Milliseconds((3600 - BackendAuth::kAutoRefreshLeadSeconds) * 1000));
-    ASSERT_TRUE(eventually([&] { return log.linesContaining(QStringLiteral("Automatic token refresh failed")).size() > failedBefore; }));
+    const std::int64_t untilRefresh = client->auth().currentSession()->expiresAt.microsecondsSince(clock->now()) / 1000
+        - BackendAuth::kAutoRefreshLeadSeconds * 1000;
+    scheduler->advance(Milliseconds(untilRefresh));
+    ASSERT_TRUE(eventually([&] { return !log.linesContaining(QStringLiteral("Automatic token refresh failed")).isEmpty(); }));
     standin.setFailure(testing::StandinFailure::none);
     standin.revokeSessionsOf(userId);
     scheduler->advance(BackendAuth::kAutoRefreshRetry);
-    ASSERT_TRUE(eventually([&] { return !log.linesContaining(QStringLiteral("Automatic token refresh was rejected")).isEmpty(); })) << log.lines().join(u"\n").toStdString();
+    ASSERT_TRUE(eventually([&] { return !log.linesContaining(QStringLiteral("Automatic token refresh was rejected")).isEmpty(); }))
+        << log.lines().join(u"\n").toStdString();
 
     ASSERT_GE(log.lines().size(), 3);
     for (const QString& line : log.lines()) {

@@ -1,4 +1,4 @@
-#include "tests/backend/backend_fixture.h"
+#include "tests/support/backend_fixture.h"
 
 namespace tavelin {
 namespace {
@@ -98,6 +98,21 @@ TEST_F(BackendRealtimeTest, AFeedResumesAfterTheSocketDropsAndCatchesUpOnWhatItM
     ASSERT_TRUE(eventually([&] { return feed->deliveries.size() == 3; }));
     EXPECT_EQ(feed->deliveries.last(), (QStringList{QStringLiteral("while-away"), QStringLiteral("after")}));
     EXPECT_TRUE(feed->failures.isEmpty());
+}
+
+TEST_F(BackendRealtimeTest, ASocketBackAfterTheTokenRanOutJoinsWithAFreshOne)
+{
+    auto feed = watch(QStringLiteral("device_online_events"));
+    ASSERT_TRUE(eventually([&] { return feed->deliveries.size() == 1; }));
+    standin.dropRealtimeConnections();
+    ASSERT_TRUE(eventually([&] { return !client->realtime().isConnected(); }));
+    // The overdue automatic refresh and the reconnect start together; the
+    // refresh answers slowly, so the socket is back before it is done.
+    standin.setFailure(testing::StandinFailure::slow, "/auth/v1/token", Milliseconds(300));
+    clock->advance(std::chrono::hours(2));
+    scheduler->advance(RealtimeClient::kReconnectDelays[0]);
+    ASSERT_TRUE(eventually([&] { return feed->deliveries.size() == 2 || !feed->failures.isEmpty(); }));
+    EXPECT_TRUE(feed->failures.isEmpty()) << feed->failures.join(u' ').toStdString();
 }
 
 TEST_F(BackendRealtimeTest, ReconnectsBackOffWhileTheServiceStaysAway)

@@ -7,6 +7,7 @@
 #include "app/core/json.h"
 #include "app/core/retried_network_error.h"
 #include "app/core/service_locator.h"
+#include "platform/backend/backend_errors.h"
 #include "platform/securestore/in_memory_secure_store.h"
 #include "platform/telemetry/local_crash_report_service.h"
 #include "platform/telemetry/telemetry_runtime.h"
@@ -110,6 +111,11 @@ TEST_F(CrashReportingTest, ErrorsEscapingDetachedTasksAreRecordedRedacted)
     };
     startDetached(failing(QStringLiteral("GET http://bob:hunter2@panel.example/x failed")));
     startDetached(retried());
+    auto refreshFailed = []() -> QCoro::Task<> {
+        throw AuthRetryableFetchError(QStringLiteral("Connection refused"), QStringLiteral("0"), QString());
+        co_return;
+    };
+    startDetached(refreshFailed());
     startDetached(failing(QStringLiteral("disk full")));
 
     ASSERT_TRUE(waitUntil([&] { return reports().size() == 2; }));

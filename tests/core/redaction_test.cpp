@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 namespace tavelin {
 namespace {
 
@@ -43,7 +46,14 @@ INSTANTIATE_TEST_SUITE_P(Patterns, RedactionTest, ::testing::Values(
     RedactionCase{"jwt is case-sensitive", "EYJhbGciOi.eyJzdWIi.sig", "EYJhbGciOi.eyJzdWIi.sig"},
     RedactionCase{"email", "mail ana.maria+tv@example.co.uk sent", "mail ***@*** sent"},
     RedactionCase{"mac mixed case", "mac 00:1A:79:aB:cD:eF ok", "mac **:**:**:**:**:** ok"},
-    RedactionCase{"nothing to mask", "Loaded 1200 channels from 3 categories.", "Loaded 1200 channels from 3 categories."}));
+    RedactionCase{"nothing to mask", "Loaded 1200 channels from 3 categories.", "Loaded 1200 channels from 3 categories."}),
+    [](const ::testing::TestParamInfo<RedactionCase>& info) {
+        std::string name = info.param.name;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        }
+        return name;
+    });
 
 } // namespace
 } // namespace tavelin

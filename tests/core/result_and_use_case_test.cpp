@@ -26,7 +26,11 @@ public:
     ScriptedUseCase(std::shared_ptr<AppLogger> logger, Result<std::optional<QString>> outcome)
         : UseCase(std::move(logger)), outcome_(std::move(outcome)) {}
 protected:
-    QCoro::Task<Result<std::optional<QString>>> execute(std::optional<QString>) override { co_return outcome_; }
+    QCoro::Task<Result<std::optional<QString>>> execute(std::optional<QString>) override
+    {
+        Result<std::optional<QString>> copy = outcome_; // co_return of a member would move from it
+        co_return copy;
+    }
 private:
     Result<std::optional<QString>> outcome_;
 };

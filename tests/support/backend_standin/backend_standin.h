@@ -90,6 +90,8 @@ public:
     QString baseUrl() const;
     const QString& publicKey() const { return publicKey_; }
     BackendConfig config() const { return BackendConfig{baseUrl(), publicKey_}; }
+    // The stand-in's clock: token expiry and the times it stamps.
+    Instant now() const { return clock_->now(); }
 
     // Auth.
     QString addUser(const QString& email, const QString& password, bool confirmed = true, json::object metadata = {});
@@ -215,7 +217,6 @@ private:
     void notifyChange(const QString& table, const char* type, const json::object* record, const json::object* old);
     void sendMessage(QWebSocket* socket, const QString& topic, const char* event, json::object payload, const QString& ref);
 
-    Instant now() const { return clock_->now(); }
     QString newId();
 
     std::shared_ptr<Clock> clock_;

@@ -179,7 +179,7 @@ BackendStandin::Caller BackendStandin::callerOf(const RecordedRequest& request, 
     if (session == sessions_.end() || session->second.revoked) {
         return refuse(403, QStringLiteral("session_not_found"), QStringLiteral("Session from session_id claim in JWT does not exist"));
     }
-    return Caller{jsonTextMember(*claims, "sub")};
+    return Caller{jsonTextMember(*claims, "sub"), std::nullopt};
 }
 
 ScriptedResponse BackendStandin::routeAuth(const RecordedRequest& request, const QByteArray& path)

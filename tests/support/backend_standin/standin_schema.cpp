@@ -2,6 +2,8 @@
 
 #include "tests/support/backend_standin/standin_wire.h"
 
+#include <QUuid>
+
 namespace tavelin::testing {
 namespace {
 
@@ -57,6 +59,50 @@ void defineServiceTables(BackendStandin& standin)
     standin.defineTable(QStringLiteral("app_releases"), publicTable(QStringLiteral("platform")));
     standin.defineTable(QStringLiteral("remote_play_commands"), ownedBy());
     standin.defineTable(QStringLiteral("device_online_events"), ownedBy());
+}
+
+void defineAccountProcedures(BackendStandin& standin)
+{
+    BackendStandin* service = &standin;
+    const auto mine = [service](const std::optional<QString>& userId) {
+        json::array rows;
+        for (const auto& row : service->rows(QStringLiteral("accounts"))) {
+            if (userId && jsonTextMember(row.get_object(), "user_id") == *userId) rows.push_back(row);
+        }
+        return rows;
+    };
+    standin.onProcedure(QStringLiteral("get_my_accounts"), [mine](const StandinCall& call) {
+        if (!call.userId) return StandinReply::error(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+        return StandinReply::json(mine(call.userId));
+    });
+    standin.onProcedure(QStringLiteral("create_account"), [service](const StandinCall& call) {
+        if (!call.userId) return StandinReply::error(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+        const json::object& p = call.body.as_object();
+        json::object row;
+        row["id"] = toJsonString(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        row["user_id"] = toJsonString(*call.userId);
+        row["name"] = p.at("p_name");
+        row["username"] = p.at("p_username");
+        row["password"] = p.at("p_password");
+        row["url"] = p.at("p_url");
+        row["source_type"] = p.at("p_source_type");
+        row["created_at"] = toJsonString(service->now().toIso8601());
+        row["last_used_at"] = nullptr;
+        service->putRow(QStringLiteral("accounts"), row);
+        return StandinReply::json(json::array{row});
+    });
+    standin.onProcedure(QStringLiteral("update_account"), [service, mine](const StandinCall& call) {
+        if (!call.userId) return StandinReply::error(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
+        const json::object& p = call.body.as_object();
+        for (const auto& value : mine(call.userId)) {
+            json::object row = value.get_object();
+            if (row.at("id") != p.at("p_id")) continue;
+            for (const char* key : {"name", "username", "password", "url"}) row[key] = p.at(std::string("p_") + key);
+            service->putRow(QStringLiteral("accounts"), row);
+            return StandinReply::json(json::array{row});
+        }
+        return StandinReply::json(json::array());
+    });
 }
 
 } // namespace tavelin::testing

@@ -1,4 +1,4 @@
-#include "tests/backend/backend_fixture.h"
+#include "tests/support/backend_fixture.h"
 
 #include <QTcpServer>
 

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/core/clock.h"
+#include "app/core/shared_load.h"
+#include "app/sources/account_repository.h"
+#include "app/sources/backend_account_source.h"
+#include "app/sources/secure_account_store.h"
+#include "app/users/guest_session_repository.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tavelin {
+
+// The one AccountRepository. A signed-in user's list comes from the service,
+// which wins over the local copy and is copied into it; when the service
+// cannot answer, the local copy does. A list is kept for 20 s for the user it
+// was loaded for, callers asking together share one load, and every change
+// drops the kept list before and after it runs.
+class AccountRepositoryImpl final : public AccountRepository {
+public:
+    static constexpr std::int64_t kKeepMicros = 20'000'000;
+
+    AccountRepositoryImpl(std::shared_ptr<SecureAccountStore> local, std::shared_ptr<BackendAccountSource> remote,
+        std::shared_ptr<GuestSessionRepository> guest, std::function<std::optional<QString>()> currentUserId,
+        std::shared_ptr<Clock> clock = systemClock());
+
+    QCoro::Task<Result<std::vector<ProviderAccount>>> getAllAccounts() override;
+    QCoro::Task<Result<ProviderAccount>> addAccount(ProviderAccount account) override;
+    QCoro::Task<Result<ProviderAccount>> updateAccount(ProviderAccount account) override;
+    QCoro::Task<Result<ProviderAccount>> markLastUsed(QString accountId) override;
+    QCoro::Task<VoidResult> deleteAccount(QString accountId) override;
+    QCoro::Task<VoidResult> resetLocalStore() override;
+
+    // Drops the kept list and counts a change.
+    void invalidate();
+    // Runs a change between two invalidations (the second also when it throws).
+    template <class T>
+    QCoro::Task<T> mutate(std::function<QCoro::Task<T>()> change)
+    {
+        invalidate();
+        std::exception_ptr failure;
+        std::optional<T> value;
+        try {
+            value.emplace(co_await change());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        invalidate();
+        if (failure) std::rethrow_exception(failure);
+        co_return std::move(*value);
+    }
+
+private:
+    using Accounts = std::vector<ProviderAccount>;
+    struct Kept {
+        Accounts accounts;
+        Instant keptAt;
+        QString userId;
+    };
+
+    QCoro::Task<Result<Accounts>> load();
+    QCoro::Task<Result<Accounts>> sync();
+    QCoro::Task<Result<Accounts>> localAccounts(const QString& userId);
+    QCoro::Task<> copyIntoLocal(const QString& userId, const std::vector<RemoteAccountRow>& rows);
+
+    std::shared_ptr<SecureAccountStore> local_;
+    std::shared_ptr<BackendAccountSource> remote_;
+    std::shared_ptr<GuestSessionRepository> guest_;
+    std::function<std::optional<QString>()> currentUserId_;
+    std::shared_ptr<Clock> clock_;
+    SharedLoad<Result<Accounts>> loadInFlight_;
+    std::optional<Kept> kept_;
+    int changeCounter_ = 0;
+};
+
+} // namespace tavelin

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/core/app_logger.h"
+#include "app/sources/encrypted_box.h"
+#include "app/sources/provider_account.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavelin {
+
+// The encrypted local copy of a signed-in user's provider accounts: one box
+// per user ("CachedAccount_" + the user id), entries keyed by account id.
+class SecureAccountStore {
+public:
+    static inline const QString kBoxPrefix = QStringLiteral("CachedAccount");
+
+    explicit SecureAccountStore(std::shared_ptr<SecureBoxManager> manager = SecureBoxManager::shared(),
+        ServiceLocator* locator = &ServiceLocator::instance());
+
+    // Raises SecureStorageException when the box key is unusable; any other
+    // error gives an empty list.
+    QCoro::Task<std::vector<CachedAccount>> readAll(QString userId);
+    QCoro::Task<CachedAccount> save(QString userId, CachedAccount account);
+    QCoro::Task<> remove(QString userId, QString accountId);
+    // Raises SecureStorageException; any other error gives none.
+    QCoro::Task<std::optional<CachedAccount>> findById(QString userId, QString accountId);
+    // Deletes the user's box and the box key; errors are logged.
+    QCoro::Task<> reset(QString userId);
+    // Deletes the user's box; the key stays. Errors are logged.
+    QCoro::Task<> clearAll(QString userId);
+
+private:
+    QCoro::Task<> dropLegacyBoxOnce();
+
+    std::shared_ptr<SecureBoxManager> manager_;
+    EncryptedBox<CachedAccount> box_;
+    bool legacyChecked_ = false;
+};
+
+} // namespace tavelin
