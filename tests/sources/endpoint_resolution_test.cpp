@@ -1,7 +1,9 @@
 #include "app/core/http_client.h"
 #include "app/sources/endpoint_probe.h"
 #include "app/sources/provider_endpoint_resolver.h"
+#include "app/sources/stalker_portal_client.h"
 #include "app/sources/xtream_base_candidates.h"
+#include "tests/support/fake_stalker_portal.h"
 #include "tests/support/fake_xtream_panel.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/recording_crash_reporter.h"
@@ -390,6 +392,33 @@ TEST_F(ProviderEndpointResolverTest, MacOnAPortalAddressIsAPortalAccount)
 
     discovered.reset();
     EXPECT_EQ(runTask(resolve(QStringLiteral("http://portal.example/c/"), QStringLiteral("00:1A:79:AB:CD:EF"), QString(), false)).errorMessage(),
+        QStringLiteral("error_endpoint_unreachable"));
+}
+
+TEST(PortalEndpointResolution, DiscoversTheWorkingScriptOfARealPortal)
+{
+    ScriptedHttpServer server;
+    ASSERT_TRUE(server.listen());
+    testing::FakeStalkerPortal portal{server};
+    auto scheduler = std::make_shared<ManualScheduler>();
+    auto portals = std::make_shared<StalkerPortalClient>(std::make_shared<AppLogger>(), scheduler);
+    ProviderEndpointResolver resolver(std::make_shared<EndpointProbe>(scheduler->clock(), scheduler),
+        [portals](QString mac, QString portalUrl) { return portals->discoverEndpoint(mac, portalUrl); }, std::make_shared<AppLogger>(),
+        scheduler->clock());
+
+    const QString typed = portal.portalUrl(QStringLiteral("/c/"));
+    const Result<ProviderEndpoint> result = runTask(resolver.resolveProviderEndpoint(u' ' + typed, QStringLiteral("00:1a:79:12:34:56"), QString(), true));
+    ASSERT_TRUE(result.isSuccess()) << result.errorMessage().toStdString();
+    EXPECT_EQ(result.value()->url(), typed);
+    EXPECT_EQ(result.value()->username(), QStringLiteral("00:1A:79:12:34:56"));
+    EXPECT_EQ(result.value()->sourceType(), AccountSourceType::stalker);
+    EXPECT_EQ(portal.handshakes(), 1);
+    // No panel probe went out.
+    EXPECT_EQ(server.requestCount("/player_api.php"), 0);
+
+    server.stopListening();
+    EXPECT_EQ(runTask(resolver.resolveProviderEndpoint(QStringLiteral("http://127.0.0.1:9/c/"), QStringLiteral("00:1A:79:12:34:57"), QString(), false))
+                  .errorMessage(),
         QStringLiteral("error_endpoint_unreachable"));
 }
 
