@@ -205,7 +205,7 @@ TEST_F(EndpointProbeTest, ProbeReadsTheLoginAnswer)
         "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/122.0.0.0 Safari/537.36");
     EXPECT_EQ(sent.header("Accept"), "application/json, text/plain, */*");
 
-    // A connection nobody answers is unreachable, not an error.
+    // A refused connection is unreachable, not an error.
     ScriptedHttpServer gone;
     ASSERT_TRUE(gone.listen());
     const QString closed = gone.baseUrl();
