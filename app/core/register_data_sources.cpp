@@ -12,6 +12,7 @@
 #include "app/core/stored_record.h"
 #include "app/shell/screen_time_tracker.h"
 #include "app/sources/backend_account_source.h"
+#include "app/sources/panel_notice_store.h"
 #include "app/sources/provider_account.h"
 #include "app/sources/secure_account_store.h"
 #include "app/sources/stalker_portal_client.h"
@@ -43,6 +44,9 @@ void registerDataSources(ServiceLocator& locator)
     });
     locator.registerLazySingleton<PlaylistGuideService>([&locator] { return std::make_shared<PlaylistGuideService>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<StalkerPortalClient>([&locator] { return std::make_shared<StalkerPortalClient>(locator.get<AppLogger>()); });
+    // The day each account's line notice was last shown, in the keychain.
+    locator.registerLazySingleton<PanelNoticeStore>(
+        [&locator] { return std::make_shared<SecurePanelNoticeStore>(locator.get<SecureKeyValueStore>()); });
 
     // Typed record readers: each rebuilds its record from the decoded JSON object.
     registerRecordReader<CachedAccount>(locator);

@@ -1,8 +1,13 @@
 #include "app/core/service_registrations.h"
 
+#include "app/catalog/playlist_guide_service.h"
 #include "app/core/backend_access.h"
 #include "app/core/service_locator.h"
+#include "app/core/translator.h"
 #include "app/sources/account_repository_impl.h"
+#include "app/sources/provider_endpoint_resolver.h"
+#include "app/sources/stalker_portal_client.h"
+#include "app/sources/stream_source_builder.h"
 #include "app/users/guest_session_repository.h"
 
 namespace tavelin {
@@ -17,6 +22,18 @@ void registerRepositories(ServiceLocator& locator)
     locator.registerLazySingleton<AccountRepository>([&locator] {
         return std::make_shared<AccountRepositoryImpl>(locator.get<SecureAccountStore>(), locator.get<BackendAccountSource>(),
             locator.get<GuestSessionRepository>(), [] { return currentUserId(); });
+    });
+    // Endpoint resolution and stream sources reach the providers; the probe
+    // has an HTTP client of its own.
+    locator.registerLazySingleton<ProviderEndpointResolver>([&locator] {
+        std::shared_ptr<StalkerPortalClient> portals = locator.get<StalkerPortalClient>();
+        PortalEndpointDiscovery discover = [portals](QString mac, QString portalUrl) { return portals->discoverEndpoint(mac, portalUrl); };
+        return std::make_shared<ProviderEndpointResolver>(std::make_shared<EndpointProbe>(), std::move(discover), locator.get<AppLogger>());
+    });
+    locator.registerLazySingleton<StreamSourceBuilder>([&locator] {
+        std::shared_ptr<Translator> translator = locator.get<Translator>();
+        return std::make_shared<StreamSourceBuilder>(locator.get<PlaylistGuideService>(), locator.get<StalkerPortalClient>(),
+            [translator] { return uncategorizedLabel(*translator); }, locator.get<AppLogger>());
     });
 }
 

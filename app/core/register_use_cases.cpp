@@ -2,6 +2,8 @@
 
 #include "app/core/service_locator.h"
 #include "app/sources/account_use_cases.h"
+#include "app/sources/provider_endpoint_resolver.h"
+#include "app/sources/stream_source_builder.h"
 #include "app/users/guest_session_use_cases.h"
 
 namespace tavelin {
@@ -26,6 +28,8 @@ void registerUseCases(ServiceLocator& locator)
     registerUseCase<SelectAccount, AccountRepository>(locator);
     registerUseCase<DeleteAccount, AccountRepository>(locator);
     registerUseCase<ResetLocalAccounts, AccountRepository>(locator);
+    registerUseCase<ResolveEndpoint, ProviderEndpointResolver>(locator);
+    registerUseCase<GetStreamSource, StreamSourceBuilder>(locator);
     registerUseCase<StartGuestSession, GuestSessionRepository>(locator);
     registerUseCase<EndGuestSession, GuestSessionRepository>(locator);
     registerUseCase<DiscardGuestData, GuestSessionRepository>(locator);
