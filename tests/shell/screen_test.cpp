@@ -63,7 +63,8 @@ protected:
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         window->requestActivate();
-        QTest::qWaitForWindowActive(window);
+        // Best effort: the offscreen platform may never report the window active.
+        (void)QTest::qWaitForWindowActive(window);
         return window;
     }
 
@@ -131,7 +132,8 @@ protected:
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         window.requestActivate();
-        QTest::qWaitForWindowActive(&window);
+        // Best effort: the offscreen platform may never report the window active.
+        (void)QTest::qWaitForWindowActive(&window);
         first = root->findChild<QQuickItem*>(QStringLiteral("first"));
         second = root->findChild<QQuickItem*>(QStringLiteral("second"));
         inert = root->findChild<QQuickItem*>(QStringLiteral("inert"));
