@@ -72,6 +72,19 @@ QCoro::Task<> AccountRepositoryImpl::copyIntoLocal(const QString& userId, const 
     }
 }
 
+QCoro::Task<> AccountRepositoryImpl::cacheAfterRemoteWrite(ProviderAccount account, QString failurePrefix)
+{
+    // The service has the account; a local copy that cannot be written is
+    // only logged, and the next sync writes it again.
+    const auto userId = currentUserId_();
+    if (!userId) co_return;
+    try {
+        co_await local_->save(*userId, CachedAccount::fromAccount(account));
+    } catch (const SecureStorageException& error) {
+        logTagged(failurePrefix + error.text());
+    }
+}
+
 QCoro::Task<Result<AccountRepositoryImpl::Accounts>> AccountRepositoryImpl::localAccounts(const QString& userId)
 {
     try {
@@ -135,13 +148,7 @@ QCoro::Task<Result<ProviderAccount>> AccountRepositoryImpl::addAccount(ProviderA
                 logTagged(QStringLiteral("Remote saveAccount failed: ") + reason);
                 co_return R::failure(QStringLiteral("Failed to save account: ") + reason);
             }
-            if (const auto userId = currentUserId_()) {
-                try {
-                    co_await local_->save(*userId, CachedAccount::fromAccount(account));
-                } catch (const SecureStorageException& error) {
-                    logTagged(QStringLiteral("Account saved remotely but not cached locally: ") + error.text());
-                }
-            }
+            co_await cacheAfterRemoteWrite(account, QStringLiteral("Account saved remotely but not cached locally: "));
             co_return R::success(account);
         } catch (const std::exception& error) {
             logUntagged(QStringLiteral("Error saving account: ") + describeException(error));
@@ -165,13 +172,7 @@ QCoro::Task<Result<ProviderAccount>> AccountRepositoryImpl::updateAccount(Provid
                 co_return R::failure(QStringLiteral("Failed to update account: ") + reason);
             }
             const ProviderAccount stored = ProviderAccount::fromRecord(*updated.data);
-            if (const auto userId = currentUserId_()) {
-                try {
-                    co_await local_->save(*userId, CachedAccount::fromAccount(stored));
-                } catch (const SecureStorageException& error) {
-                    logTagged(QStringLiteral("Account updated remotely but not cached locally: ") + error.text());
-                }
-            }
+            co_await cacheAfterRemoteWrite(stored, QStringLiteral("Account updated remotely but not cached locally: "));
             co_return R::success(stored);
         } catch (const std::exception& error) {
             logUntagged(QStringLiteral("Error updating account: ") + describeException(error));

@@ -64,6 +64,7 @@ private:
     QCoro::Task<Result<Accounts>> sync();
     QCoro::Task<Result<Accounts>> localAccounts(const QString& userId);
     QCoro::Task<> copyIntoLocal(const QString& userId, const std::vector<RemoteAccountRow>& rows);
+    QCoro::Task<> cacheAfterRemoteWrite(ProviderAccount account, QString failurePrefix);
 
     std::shared_ptr<SecureAccountStore> local_;
     std::shared_ptr<BackendAccountSource> remote_;
