@@ -90,7 +90,7 @@ public:
     // the same port to come back.
     void stopListening();
 
-    QList<RecordedRequest> requests() const { return requests_; }
+    const QList<RecordedRequest>& requests() const { return requests_; }
     int requestCount(const QByteArray& path) const;
     void clearRequests() { requests_.clear(); }
     // Connections open right now (a stalled reply keeps one open).
