@@ -1,8 +1,8 @@
 // Parsing a large generated playlist: 200 000 entries (about 30 MB) with
 // attributes, groups, header options and a guide header, as big providers
 // send them.
-#include "app/sources/m3u_parser.h"
-#include "app/sources/m3u_playlist.h"
+#include "app/sources/m3u/m3u_parser.h"
+#include "app/sources/m3u/m3u_playlist.h"
 
 #include <benchmark/benchmark.h>
 

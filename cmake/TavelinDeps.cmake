@@ -1,5 +1,6 @@
-# Every library of the stack, gathered behind one interface target so that
-# each part of the program links the same set.
+# The libraries of the stack. Each floor links what it uses: the basics and
+# the platform layers take the plain ones, the subsystems and screens all of
+# them (tavelin_deps).
 find_package(Qt6 6.4 REQUIRED COMPONENTS
   Core Network Gui Qml Quick QuickControls2 Concurrent WebSockets HttpServer Svg OpenGL Test)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network WebSockets Qml)
@@ -18,16 +19,20 @@ find_package(Threads REQUIRED)
 
 qcoro_enable_coroutines()
 
-add_library(tavelin_deps INTERFACE)
-target_link_libraries(tavelin_deps INTERFACE
-  Qt6::Core Qt6::Network Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2
-  Qt6::Concurrent Qt6::WebSockets Qt6::Svg Qt6::OpenGL
-  QCoro6::Core QCoro6::Network QCoro6::WebSockets QCoro6::Qml
-  Boost::json OpenSSL::Crypto ZLIB::ZLIB SQLite::SQLite3 LibXml2::LibXml2
-  ICU::uc ICU::i18n qt6keychain PkgConfig::MPV Threads::Threads)
-target_compile_definitions(tavelin_deps INTERFACE
+# What the basics use: Qt's core, network and worker pool, coroutines, JSON.
+add_library(tavelin_deps_base INTERFACE)
+target_link_libraries(tavelin_deps_base INTERFACE
+  Qt6::Core Qt6::Network Qt6::Concurrent QCoro6::Core QCoro6::Network Boost::json Threads::Threads)
+target_compile_definitions(tavelin_deps_base INTERFACE
   BOOST_JSON_NO_LIB
   TAVELIN_BACKEND_URL="${TAVELIN_BACKEND_URL}"
   TAVELIN_BACKEND_PUBLIC_KEY="${TAVELIN_BACKEND_PUBLIC_KEY}")
-target_compile_options(tavelin_deps INTERFACE -Wall -Wextra)
-target_include_directories(tavelin_deps INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_options(tavelin_deps_base INTERFACE -Wall -Wextra)
+
+# Everything the subsystems and screens use.
+add_library(tavelin_deps INTERFACE)
+target_link_libraries(tavelin_deps INTERFACE tavelin_deps_base
+  Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::WebSockets Qt6::Svg Qt6::OpenGL
+  QCoro6::WebSockets QCoro6::Qml
+  OpenSSL::Crypto ZLIB::ZLIB SQLite::SQLite3 LibXml2::LibXml2
+  ICU::uc ICU::i18n qt6keychain PkgConfig::MPV)

@@ -1,4 +1,15 @@
-# Helpers that keep each folder's CMakeLists.txt to a line or two.
+# Helpers that keep each folder's CMakeLists.txt to a line or two, and the
+# floors of the program:
+#   1. the basics (app/core, target tavelin-core)
+#   2. the platform layers (platform/<layer>, tavelin-platform-<layer>), each
+#      using only the basics
+#   3. the subsystems (app/<subsystem>), using the basics and the layers
+#   4. the composition root (app/composition), the only code that names
+#      platform implementations; 3 and 4 make up libtavelin-app
+#   5. the program (host/)
+# No target sees the source tree as a whole: each one gets an include view, a
+# folder of links to exactly the source folders it may use, so an include of
+# a floor above it fails to compile.
 
 # The sources of a folder (recursively), leaving out qml/ folders.
 function(tavelin_collect_sources out dir)
@@ -8,17 +19,41 @@ function(tavelin_collect_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# A static layer under platform/: every source of the folder, linked into App.
+# Makes the include view `name` showing the given project folders under their
+# own paths (so "app/core/clock.h" is found through a view that lists
+# app/core) and returns its folder in `out`. Made anew at every configure, so
+# a folder taken off the list is gone from the view.
+function(tavelin_make_include_view out name)
+  set(view ${CMAKE_BINARY_DIR}/include-views/${name})
+  file(REMOVE_RECURSE ${view})
+  foreach(dir ${ARGN})
+    get_filename_component(parent ${view}/${dir} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${dir} ${view}/${dir} SYMBOLIC)
+  endforeach()
+  set(${out} ${view} PARENT_SCOPE)
+endfunction()
+
+# Gives a target the include view of the given project folders.
+function(tavelin_include_view target scope)
+  tavelin_make_include_view(view ${target} ${ARGN})
+  target_include_directories(${target} ${scope} ${view})
+endfunction()
+
+# A static layer under platform/: every source of the folder, using only the
+# basics and the libraries named after the layer's name.
 function(tavelin_platform_layer name)
   tavelin_collect_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR})
   add_library(tavelin-platform-${name} STATIC ${srcs})
-  target_link_libraries(tavelin-platform-${name} PUBLIC tavelin_deps ${ARGN})
+  target_link_libraries(tavelin-platform-${name} PUBLIC tavelin-core ${ARGN})
+  file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  tavelin_include_view(tavelin-platform-${name} PUBLIC ${dir})
   set_property(GLOBAL APPEND PROPERTY TAVELIN_PLATFORM_LAYERS tavelin-platform-${name})
 endfunction()
 
 # One test executable for one folder under tests/. A folder with its own
 # main.cpp keeps it (for example to create a QGuiApplication); the others get
-# the shared one of tests/support.
+# the shared one of tests/support. Tests see the whole tree.
 function(tavelin_test_suite name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(tavelin_${name}_tests ${srcs})

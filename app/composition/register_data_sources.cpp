@@ -1,24 +1,26 @@
-#include "app/core/service_registrations.h"
+#include "app/composition/service_registrations.h"
 
-#include "app/catalog/playlist_guide_service.h"
-#include "app/catalog/recent_searches.h"
+#include "app/catalog/guide/playlist_guide_service.h"
+#include "app/catalog/search/recent_searches.h"
 #include "app/core/app_logger.h"
-#include "app/core/analytics_identity_store.h"
-#include "app/core/analytics_profile_store.h"
-#include "app/core/analytics_service.h"
-#include "app/core/app_lifecycle_observer.h"
-#include "app/core/backend_access.h"
 #include "app/core/service_locator.h"
-#include "app/core/stored_record.h"
-#include "app/shell/screen_time_tracker.h"
-#include "app/sources/backend_account_source.h"
-#include "app/sources/panel_notice_store.h"
-#include "app/sources/provider_account.h"
-#include "app/sources/secure_account_store.h"
-#include "app/sources/stalker_portal_client.h"
-#include "app/sources/xtream_client_cache.h"
-#include "app/users/device_id_provider.h"
-#include "app/users/secure_guest_profile_store.h"
+#include "app/shell/backend/backend_access.h"
+#include "app/shell/lifecycle/app_lifecycle_observer.h"
+#include "app/shell/pages/screen_time_tracker.h"
+#include "app/shell/telemetry/analytics_identity_store.h"
+#include "app/shell/telemetry/analytics_profile_store.h"
+#include "app/shell/telemetry/analytics_service.h"
+#include "app/sources/accounts/backend_account_source.h"
+#include "app/sources/accounts/provider_account.h"
+#include "app/sources/accounts/secure_account_store.h"
+#include "app/sources/lineinfo/panel_notice_store.h"
+#include "app/sources/stalker/stalker_portal_client.h"
+#include "app/sources/xtream/xtream_client_cache.h"
+#include "app/storage/secure_box_manager.h"
+#include "app/storage/stored_record.h"
+#include "app/users/device/device_id_provider.h"
+#include "app/users/guest/secure_guest_profile_store.h"
+#include "platform/boxes/box_store.h"
 #include "platform/securestore/qt_keychain_secure_store.h"
 
 namespace tavelin {
@@ -28,6 +30,10 @@ void registerDataSources(ServiceLocator& locator)
     locator.registerLazySingleton<BackendClient>([] { return backendClientInstance(); });
     // The keychain store, with the program's one service name.
     locator.registerLazySingleton<SecureKeyValueStore>([] { return std::make_shared<QtKeychainSecureStore>(); });
+    // The box key in the keychain and the boxes in the application data folder.
+    SecureBoxManager::setSharedFactory([&locator] {
+        return std::make_shared<SecureBoxManager>(locator.get<SecureKeyValueStore>(), std::make_shared<BoxStore>(SecureBoxManager::defaultFolder()));
+    });
     locator.registerLazySingleton<AnalyticsIdentityStore>(
         [&locator] { return std::make_shared<AnalyticsIdentityStore>(locator.get<SecureKeyValueStore>()); });
     locator.registerLazySingleton<AnalyticsProfileStore>([&locator] { return std::make_shared<AnalyticsProfileStore>(locator.get<AppLogger>()); });

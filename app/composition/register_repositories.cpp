@@ -1,14 +1,14 @@
-#include "app/core/service_registrations.h"
+#include "app/composition/service_registrations.h"
 
-#include "app/catalog/playlist_guide_service.h"
-#include "app/core/backend_access.h"
+#include "app/catalog/guide/playlist_guide_service.h"
 #include "app/core/service_locator.h"
-#include "app/core/translator.h"
-#include "app/sources/account_repository_impl.h"
-#include "app/sources/provider_endpoint_resolver.h"
-#include "app/sources/stalker_portal_client.h"
-#include "app/sources/stream_source_builder.h"
-#include "app/users/guest_session_repository.h"
+#include "app/shell/backend/backend_access.h"
+#include "app/shell/localization/translator.h"
+#include "app/sources/accounts/account_repository_impl.h"
+#include "app/sources/resolution/provider_endpoint_resolver.h"
+#include "app/sources/stalker/stalker_portal_client.h"
+#include "app/sources/streams/stream_source_builder.h"
+#include "app/users/guest/guest_session_repository.h"
 
 namespace tavelin {
 

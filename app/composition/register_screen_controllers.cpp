@@ -1,4 +1,4 @@
-#include "app/core/service_registrations.h"
+#include "app/composition/service_registrations.h"
 
 #include "app/core/service_locator.h"
 

@@ -1,12 +1,12 @@
-#include "app/core/service_registrations.h"
+#include "app/composition/service_registrations.h"
 
-#include "app/catalog/recent_searches_use_cases.h"
+#include "app/catalog/search/recent_searches_use_cases.h"
 #include "app/core/app_logger.h"
 #include "app/core/service_locator.h"
-#include "app/core/stored_record.h"
-#include "app/player/player_settings_controller.h"
-#include "app/shell/app_theme.h"
-#include "app/shell/theme_variant_model.h"
+#include "app/player/settings/player_settings_controller.h"
+#include "app/shell/theme/app_theme.h"
+#include "app/shell/theme/theme_variant_model.h"
+#include "app/storage/stored_record.h"
 
 namespace tavelin {
 

@@ -1,10 +1,10 @@
-#include "app/core/service_registrations.h"
+#include "app/composition/service_registrations.h"
 
 #include "app/core/service_locator.h"
-#include "app/sources/account_use_cases.h"
-#include "app/sources/provider_endpoint_resolver.h"
-#include "app/sources/stream_source_builder.h"
-#include "app/users/guest_session_use_cases.h"
+#include "app/sources/accounts/account_use_cases.h"
+#include "app/sources/resolution/provider_endpoint_resolver.h"
+#include "app/sources/streams/stream_source_builder.h"
+#include "app/users/guest/guest_session_use_cases.h"
 
 namespace tavelin {
 namespace {

@@ -1,12 +1,12 @@
-#include "app/core/service_registrations.h"
+#include "app/composition/service_registrations.h"
 
-#include "app/core/app_lifecycle_observer.h"
 #include "app/core/app_logger.h"
-#include "app/core/page_marker_service.h"
 #include "app/core/service_locator.h"
-#include "app/core/translator.h"
-#include "app/shell/dialog_service.h"
-#include "app/shell/navigation_service.h"
+#include "app/shell/lifecycle/app_lifecycle_observer.h"
+#include "app/shell/localization/translator.h"
+#include "app/shell/navigation/navigation_service.h"
+#include "app/shell/pages/dialog_service.h"
+#include "app/shell/pages/page_marker_service.h"
 #include "platform/system/key_value_preferences.h"
 #include "platform/system/url_launcher.h"
 

@@ -1,4 +1,4 @@
-#include "app/sources/box_names.h"
+#include "app/storage/box_names.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>

@@ -2,9 +2,9 @@
 
 #include "app/core/app_logger.h"
 #include "app/core/service_locator.h"
-#include "app/core/stored_record.h"
-#include "app/sources/box_names.h"
-#include "app/sources/secure_box_manager.h"
+#include "app/storage/box_names.h"
+#include "app/storage/secure_box_manager.h"
+#include "app/storage/stored_record.h"
 
 #include <memory>
 #include <optional>

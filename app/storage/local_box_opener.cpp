@@ -1,4 +1,4 @@
-#include "app/catalog/local_box_opener.h"
+#include "app/storage/local_box_opener.h"
 
 #include "platform/boxes/box_errors.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/app_logger.h"
-#include "app/sources/secure_box_manager.h"
+#include "app/storage/secure_box_manager.h"
 
 #include <QHash>
 

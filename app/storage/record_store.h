@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/catalog/local_box_opener.h"
 #include "app/core/app_logger.h"
 #include "app/core/service_locator.h"
-#include "app/core/stored_record.h"
+#include "app/storage/local_box_opener.h"
+#include "app/storage/stored_record.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "app/sources/secure_box_manager.h"
+#include "app/storage/secure_box_manager.h"
 
+#include "app/core/errors.h"
 #include "platform/boxes/box_errors.h"
-#include "platform/securestore/qt_keychain_secure_store.h"
 
 #include <QStandardPaths>
 
@@ -18,6 +18,12 @@ std::shared_ptr<SecureBoxManager>& sharedSlot()
     return slot;
 }
 
+std::function<std::shared_ptr<SecureBoxManager>()>& sharedFactory()
+{
+    static std::function<std::shared_ptr<SecureBoxManager>()> factory;
+    return factory;
+}
+
 } // namespace
 
 SecureBoxManager::SecureBoxManager(std::shared_ptr<SecureKeyValueStore> secureStore, std::shared_ptr<BoxStore> boxStore)
@@ -27,10 +33,22 @@ std::shared_ptr<SecureBoxManager> SecureBoxManager::shared()
 {
     auto& slot = sharedSlot();
     if (!slot) {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/boxes");
-        slot = std::make_shared<SecureBoxManager>(std::make_shared<QtKeychainSecureStore>(), std::make_shared<BoxStore>(folder));
+        if (!sharedFactory()) {
+            throw StateError(QStringLiteral("The box manager has not been set up. Call SecureBoxManager::setSharedFactory() first."));
+        }
+        slot = sharedFactory()();
     }
     return slot;
+}
+
+void SecureBoxManager::setSharedFactory(std::function<std::shared_ptr<SecureBoxManager>()> factory)
+{
+    sharedFactory() = std::move(factory);
+}
+
+QString SecureBoxManager::defaultFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/boxes");
 }
 
 void SecureBoxManager::setShared(std::shared_ptr<SecureBoxManager> manager)

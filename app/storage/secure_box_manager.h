@@ -1,16 +1,17 @@
 #pragma once
 
 #include "app/core/app_logger.h"
+#include "app/core/secure_key_value_store.h"
 #include "app/core/shared_load.h"
-#include "app/sources/secure_storage_failure.h"
+#include "app/storage/secure_storage_failure.h"
 #include "platform/boxes/box_store.h"
-#include "platform/securestore/secure_key_value_store.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,10 +28,14 @@ public:
 
     SecureBoxManager(std::shared_ptr<SecureKeyValueStore> secureStore, std::shared_ptr<BoxStore> boxStore);
 
-    // The program's instance: the keychain and the "boxes" folder of the
-    // application data folder, unless one was installed.
+    // The program's instance: the one installed, else the one the factory
+    // makes on first use (the composition root installs a factory over the
+    // keychain and defaultFolder()). Throws StateError when neither is set.
     static std::shared_ptr<SecureBoxManager> shared();
     static void setShared(std::shared_ptr<SecureBoxManager> manager);
+    static void setSharedFactory(std::function<std::shared_ptr<SecureBoxManager>()> factory);
+    // The "boxes" folder of the application data folder.
+    static QString defaultFolder();
 
     // Creates the box folder once per run; a failure is logged and tried
     // again at the next call.

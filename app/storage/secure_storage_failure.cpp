@@ -1,4 +1,4 @@
-#include "app/sources/secure_storage_failure.h"
+#include "app/storage/secure_storage_failure.h"
 
 namespace tavelin {
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/core/clock.h"
+#include "app/core/secure_key_value_store.h"
 #include "app/core/shared_load.h"
 #include "platform/backend/backend_session.h"
 #include "platform/backend/backend_transport.h"
-#include "platform/securestore/secure_key_value_store.h"
 
 #include <QObject>
 

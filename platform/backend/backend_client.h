@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/clock.h"
+#include "app/core/secure_key_value_store.h"
 #include "platform/backend/backend_auth.h"
 #include "platform/backend/backend_config.h"
 #include "platform/backend/backend_errors.h"
@@ -9,7 +10,6 @@
 #include "platform/backend/realtime_client.h"
 #include "platform/backend/row_stream.h"
 #include "platform/backend/table_query.h"
-#include "platform/securestore/secure_key_value_store.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/securestore/secure_key_value_store.h"
+#include "app/core/secure_key_value_store.h"
 
 #include <QMap>
 

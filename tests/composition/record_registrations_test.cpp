@@ -1,8 +1,8 @@
-#include "app/catalog/recent_searches_use_cases.h"
+#include "app/catalog/search/recent_searches_use_cases.h"
+#include "app/composition/service_registrations.h"
 #include "app/core/service_locator.h"
-#include "app/core/service_registrations.h"
-#include "app/player/player_settings_controller.h"
-#include "app/sources/provider_account.h"
+#include "app/player/settings/player_settings_controller.h"
+#include "app/sources/accounts/provider_account.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/run_task.h"
 

@@ -1,4 +1,4 @@
-#include "app/catalog/record_store.h"
+#include "app/storage/record_store.h"
 #include "platform/boxes/box_errors.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/recording_crash_reporter.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/catalog/local_box_opener.h"
-#include "app/sources/secure_box_manager.h"
+#include "app/storage/local_box_opener.h"
+#include "app/storage/secure_box_manager.h"
 #include "platform/boxes/box_store.h"
 #include "platform/securestore/in_memory_secure_store.h"
 

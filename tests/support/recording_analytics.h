@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/analytics_service.h"
+#include "app/shell/telemetry/analytics_service.h"
 
 #include <QList>
 #include <QPair>

@@ -1,6 +1,6 @@
-#include "app/catalog/json_decoder.h"
+#include "app/catalog/decoding/json_decoder.h"
 
-#include "app/catalog/json_scalars.h"
+#include "app/catalog/decoding/json_scalars.h"
 
 #include <cmath>
 

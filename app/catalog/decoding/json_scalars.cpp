@@ -1,4 +1,4 @@
-#include "app/catalog/json_scalars.h"
+#include "app/catalog/decoding/json_scalars.h"
 
 #include <charconv>
 #include <cmath>

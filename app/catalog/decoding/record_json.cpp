@@ -1,6 +1,6 @@
-#include "app/catalog/record_json.h"
+#include "app/catalog/decoding/record_json.h"
 
-#include "app/catalog/json_scalars.h"
+#include "app/catalog/decoding/json_scalars.h"
 
 #include <cmath>
 

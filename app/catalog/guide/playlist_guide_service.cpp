@@ -1,10 +1,10 @@
-#include "app/catalog/playlist_guide_service.h"
+#include "app/catalog/guide/playlist_guide_service.h"
 
-#include "app/catalog/gzip_inflater.h"
+#include "app/catalog/decoding/gzip_inflater.h"
 #include "app/core/background_work.h"
 #include "app/core/errors.h"
-#include "app/sources/m3u_playlist.h"
-#include "app/sources/stream_url_policy.h"
+#include "app/sources/m3u/m3u_playlist.h"
+#include "app/sources/streams/stream_url_policy.h"
 
 #include <limits>
 

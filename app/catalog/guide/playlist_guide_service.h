@@ -6,7 +6,7 @@
 #include "app/core/insertion_ordered_map.h"
 #include "app/core/instant.h"
 #include "app/core/shared_load.h"
-#include "app/sources/m3u_parse_result.h"
+#include "app/sources/m3u/m3u_parse_result.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "app/catalog/media_category.h"
+#include "app/catalog/records/media_category.h"
 
-#include "app/catalog/record_json.h"
+#include "app/catalog/decoding/record_json.h"
 
 namespace tavelin {
 

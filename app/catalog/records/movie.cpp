@@ -1,6 +1,6 @@
-#include "app/catalog/movie.h"
+#include "app/catalog/records/movie.h"
 
-#include "app/catalog/record_json.h"
+#include "app/catalog/decoding/record_json.h"
 
 namespace tavelin {
 

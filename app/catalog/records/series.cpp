@@ -1,7 +1,7 @@
-#include "app/catalog/series.h"
+#include "app/catalog/records/series.h"
 
-#include "app/catalog/json_scalars.h"
-#include "app/catalog/record_json.h"
+#include "app/catalog/decoding/json_scalars.h"
+#include "app/catalog/decoding/record_json.h"
 
 namespace tavelin {
 

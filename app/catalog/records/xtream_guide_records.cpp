@@ -1,4 +1,4 @@
-#include "app/catalog/xtream_guide_records.h"
+#include "app/catalog/records/xtream_guide_records.h"
 
 namespace tavelin {
 namespace {

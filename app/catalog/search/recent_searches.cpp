@@ -1,4 +1,4 @@
-#include "app/catalog/recent_searches.h"
+#include "app/catalog/search/recent_searches.h"
 
 #include "app/core/errors.h"
 

@@ -1,4 +1,4 @@
-#include "app/catalog/recent_searches_repository.h"
+#include "app/catalog/search/recent_searches_repository.h"
 
 namespace tavelin {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/catalog/recent_searches_store.h"
+#include "app/catalog/search/recent_searches_store.h"
 #include "app/core/result.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "app/catalog/recent_searches_store.h"
+#include "app/catalog/search/recent_searches_store.h"
 
 #include "platform/boxes/box_errors.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/catalog/recent_searches.h"
-#include "app/catalog/record_store.h"
+#include "app/catalog/search/recent_searches.h"
+#include "app/storage/record_store.h"
 
 namespace tavelin {
 

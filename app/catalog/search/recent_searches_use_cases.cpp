@@ -1,4 +1,4 @@
-#include "app/catalog/recent_searches_use_cases.h"
+#include "app/catalog/search/recent_searches_use_cases.h"
 
 namespace tavelin {
 

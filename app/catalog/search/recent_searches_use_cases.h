@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/catalog/recent_searches_repository.h"
+#include "app/catalog/search/recent_searches_repository.h"
 #include "app/core/use_case.h"
 
 namespace tavelin {

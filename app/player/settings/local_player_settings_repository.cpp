@@ -1,4 +1,4 @@
-#include "app/player/player_settings_repository.h"
+#include "app/player/settings/player_settings_repository.h"
 
 namespace tavelin {
 

@@ -1,4 +1,4 @@
-#include "app/player/player_settings.h"
+#include "app/player/settings/player_settings.h"
 
 namespace tavelin {
 

@@ -1,4 +1,4 @@
-#include "app/player/player_settings_controller.h"
+#include "app/player/settings/player_settings_controller.h"
 
 #include <QPointer>
 

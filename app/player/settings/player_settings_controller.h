@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/state_holder.h"
-#include "app/player/player_settings_use_cases.h"
+#include "app/player/settings/player_settings_use_cases.h"
 
 #include <memory>
 

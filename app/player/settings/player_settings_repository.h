@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/catalog/record_store.h"
 #include "app/core/result.h"
-#include "app/player/player_settings.h"
-#include "app/player/track_choice.h"
+#include "app/player/settings/player_settings.h"
+#include "app/player/settings/track_choice.h"
+#include "app/storage/record_store.h"
 
 #include <memory>
 

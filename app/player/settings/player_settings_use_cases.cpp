@@ -1,4 +1,4 @@
-#include "app/player/player_settings_use_cases.h"
+#include "app/player/settings/player_settings_use_cases.h"
 
 namespace tavelin {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/use_case.h"
-#include "app/player/player_settings_repository.h"
+#include "app/player/settings/player_settings_repository.h"
 
 namespace tavelin {
 

@@ -1,6 +1,6 @@
-#include "app/player/track_choice.h"
+#include "app/player/settings/track_choice.h"
 
-#include "app/catalog/record_json.h"
+#include "app/catalog/decoding/record_json.h"
 
 namespace tavelin {
 

@@ -1,4 +1,4 @@
-#include "app/core/backend_access.h"
+#include "app/shell/backend/backend_access.h"
 
 #include "app/core/errors.h"
 
@@ -12,13 +12,6 @@ std::shared_ptr<BackendClient>& slot()
 }
 
 } // namespace
-
-QCoro::Task<> initBackendClient(std::shared_ptr<SecureKeyValueStore> store)
-{
-    auto client = std::make_shared<BackendClient>(BackendConfig::fromBuildSettings(), std::move(store));
-    co_await client->auth().restoreSession();
-    setBackendClientInstance(std::move(client));
-}
 
 void setBackendClientInstance(std::shared_ptr<BackendClient> client) { slot() = std::move(client); }
 

@@ -9,12 +9,8 @@
 
 namespace tavelin {
 
-// Builds the process-wide backend client from the build settings (base
-// address and public key), reads its stored session back and keeps it for
-// backendClientInstance().
-QCoro::Task<> initBackendClient(std::shared_ptr<SecureKeyValueStore> store);
-
-// The process-wide backend client, stored once at start-up.
+// The process-wide backend client, stored once at start-up (see
+// initBackendClient in the composition root).
 void setBackendClientInstance(std::shared_ptr<BackendClient> client);
 // Throws StateError until the client has been set.
 std::shared_ptr<BackendClient> backendClientInstance();

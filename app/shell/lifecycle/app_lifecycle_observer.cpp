@@ -1,4 +1,4 @@
-#include "app/core/app_lifecycle_observer.h"
+#include "app/shell/lifecycle/app_lifecycle_observer.h"
 
 #include <QGuiApplication>
 

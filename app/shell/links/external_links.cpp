@@ -1,4 +1,4 @@
-#include "app/core/external_links.h"
+#include "app/shell/links/external_links.h"
 
 #include "app/core/service_locator.h"
 #include "app/core/uri.h"

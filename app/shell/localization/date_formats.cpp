@@ -1,7 +1,7 @@
-#include "app/core/date_formats.h"
+#include "app/shell/localization/date_formats.h"
 
 #include "app/core/errors.h"
-#include "app/core/localization.h"
+#include "app/shell/localization/localization.h"
 
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>

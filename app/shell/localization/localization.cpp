@@ -1,4 +1,4 @@
-#include "app/core/localization.h"
+#include "app/shell/localization/localization.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
-#include "app/shell/route_entry.h"
+#include "app/shell/navigation/route_entry.h"
 
 #include "app/core/flavor_config.h"
-#include "app/shell/screen_controller.h"
+#include "app/shell/pages/screen_controller.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
-#include "app/shell/page_lifecycle_host.h"
+#include "app/shell/pages/page_lifecycle_host.h"
 
-#include "app/core/app_lifecycle_observer.h"
+#include "app/shell/lifecycle/app_lifecycle_observer.h"
 
 namespace tavelin {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/shell/page_visibility.h"
-#include "app/shell/screen_controller.h"
+#include "app/shell/pages/page_visibility.h"
+#include "app/shell/pages/screen_controller.h"
 
 #include <QMetaObject>
 #include <QObject>

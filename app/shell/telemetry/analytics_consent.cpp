@@ -1,7 +1,7 @@
-#include "app/core/analytics_consent.h"
+#include "app/shell/telemetry/analytics_consent.h"
 
+#include "app/core/secure_key_value_store.h"
 #include "app/core/service_locator.h"
-#include "platform/securestore/secure_key_value_store.h"
 
 namespace tavelin {
 

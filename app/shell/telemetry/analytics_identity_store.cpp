@@ -1,6 +1,6 @@
-#include "app/core/analytics_identity_store.h"
+#include "app/shell/telemetry/analytics_identity_store.h"
 
-#include "platform/securestore/secure_key_value_store.h"
+#include "app/core/secure_key_value_store.h"
 
 #include <QUuid>
 

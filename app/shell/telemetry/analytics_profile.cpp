@@ -1,4 +1,4 @@
-#include "app/core/analytics_profile.h"
+#include "app/shell/telemetry/analytics_profile.h"
 
 #include "app/core/errors.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/core/analytics_service.h"
 #include "app/core/clock.h"
 #include "app/core/instant.h"
 #include "app/core/json.h"
+#include "app/shell/telemetry/analytics_service.h"
 
 #include <QMap>
 #include <QString>

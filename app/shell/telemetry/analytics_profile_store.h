@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/catalog/record_store.h"
-#include "app/core/analytics_profile.h"
+#include "app/shell/telemetry/analytics_profile.h"
+#include "app/storage/record_store.h"
 
 namespace tavelin {
 

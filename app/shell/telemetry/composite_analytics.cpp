@@ -1,4 +1,4 @@
-#include "app/core/composite_analytics.h"
+#include "app/shell/telemetry/composite_analytics.h"
 
 #include "app/core/when_all.h"
 

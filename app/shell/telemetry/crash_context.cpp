@@ -1,8 +1,8 @@
-#include "app/core/crash_context.h"
+#include "app/shell/telemetry/crash_context.h"
 
 #include "app/core/crash_reporter.h"
 #include "app/core/flavor_config.h"
-#include "app/sources/account_source_type.h"
+#include "app/sources/accounts/account_source_type.h"
 
 namespace tavelin {
 

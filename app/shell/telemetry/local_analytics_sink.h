@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/core/analytics_service.h"
 #include "app/core/app_logger.h"
 #include "app/core/clock.h"
 #include "app/core/serial_queue.h"
+#include "app/shell/telemetry/analytics_service.h"
 
 #include <memory>
 

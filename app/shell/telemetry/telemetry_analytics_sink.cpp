@@ -1,4 +1,4 @@
-#include "app/core/telemetry_analytics_sink.h"
+#include "app/shell/telemetry/telemetry_analytics_sink.h"
 
 #include "app/core/errors.h"
 #include "platform/telemetry/analytics_log_service.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/theme.h"
+#include "app/shell/theme/theme.h"
 
 #include <QFont>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "app/shell/artwork.h"
+#include "app/shell/theme/artwork.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/shell/theme.h"
+#include "app/shell/theme/theme.h"
 
 #include "app/core/errors.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/theme_variant_model.h"
+#include "app/shell/theme/theme_variant_model.h"
 
 #include "app/core/app_logger.h"
 #include "app/core/detached_task.h"

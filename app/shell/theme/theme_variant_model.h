@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/catalog/record_store.h"
 #include "app/core/state_holder.h"
-#include "app/shell/theme.h"
+#include "app/shell/theme/theme.h"
+#include "app/storage/record_store.h"
 
 #include <memory>
 

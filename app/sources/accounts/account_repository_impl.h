@@ -2,10 +2,10 @@
 
 #include "app/core/clock.h"
 #include "app/core/shared_load.h"
-#include "app/sources/account_repository.h"
-#include "app/sources/backend_account_source.h"
-#include "app/sources/secure_account_store.h"
-#include "app/users/guest_session_repository.h"
+#include "app/sources/accounts/account_repository.h"
+#include "app/sources/accounts/backend_account_source.h"
+#include "app/sources/accounts/secure_account_store.h"
+#include "app/users/guest/guest_session_repository.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "app/sources/account_url_rules.h"
+#include "app/sources/accounts/account_url_rules.h"
 
 #include "app/core/uri.h"
 

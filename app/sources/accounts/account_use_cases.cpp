@@ -1,4 +1,4 @@
-#include "app/sources/account_use_cases.h"
+#include "app/sources/accounts/account_use_cases.h"
 
 namespace tavelin {
 

@@ -2,8 +2,8 @@
 
 #include "app/core/app_logger.h"
 #include "app/core/clock.h"
-#include "app/sources/api_response.h"
-#include "app/sources/provider_account.h"
+#include "app/sources/accounts/api_response.h"
+#include "app/sources/accounts/provider_account.h"
 #include "platform/backend/backend_client.h"
 
 #include <functional>

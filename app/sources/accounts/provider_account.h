@@ -2,7 +2,7 @@
 
 #include "app/core/instant.h"
 #include "app/core/json.h"
-#include "app/sources/provider_endpoint.h"
+#include "app/sources/accounts/provider_endpoint.h"
 
 #include <QString>
 

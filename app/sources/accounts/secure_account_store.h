@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/core/app_logger.h"
-#include "app/sources/encrypted_box.h"
-#include "app/sources/provider_account.h"
+#include "app/sources/accounts/provider_account.h"
+#include "app/storage/encrypted_box.h"
 
 #include <memory>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "app/sources/selected_account_resolver.h"
+#include "app/sources/accounts/selected_account_resolver.h"
 
 namespace tavelin {
 

@@ -1,9 +1,9 @@
-#include "app/sources/get_server_info.h"
+#include "app/sources/lineinfo/get_server_info.h"
 
-#include "app/catalog/playlist_guide_service.h"
+#include "app/catalog/guide/playlist_guide_service.h"
 #include "app/core/redaction.h"
-#include "app/sources/stalker_portal_client.h"
-#include "app/sources/request_exception.h"
+#include "app/sources/stalker/stalker_portal_client.h"
+#include "app/sources/xtream/request_exception.h"
 
 namespace tavelin {
 namespace {

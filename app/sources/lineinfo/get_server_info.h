@@ -2,9 +2,9 @@
 
 #include "app/core/result.h"
 #include "app/core/use_case.h"
-#include "app/sources/provider_endpoint.h"
-#include "app/sources/server_info.h"
-#include "app/sources/xtream_client_cache.h"
+#include "app/sources/accounts/provider_endpoint.h"
+#include "app/sources/lineinfo/server_info.h"
+#include "app/sources/xtream/xtream_client_cache.h"
 
 #include <QCoroTask>
 

@@ -1,4 +1,4 @@
-#include "app/sources/line_notice.h"
+#include "app/sources/lineinfo/line_notice.h"
 
 namespace tavelin {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/sources/panel_info_controller.h"
+#include "app/sources/lineinfo/panel_info_controller.h"
 
 #include <QPointer>
 

@@ -2,11 +2,11 @@
 
 #include "app/core/clock.h"
 #include "app/core/state_holder.h"
-#include "app/sources/get_server_info.h"
-#include "app/sources/line_notice.h"
-#include "app/sources/panel_notice_store.h"
-#include "app/sources/provider_endpoint.h"
-#include "app/sources/server_info.h"
+#include "app/sources/accounts/provider_endpoint.h"
+#include "app/sources/lineinfo/get_server_info.h"
+#include "app/sources/lineinfo/line_notice.h"
+#include "app/sources/lineinfo/panel_notice_store.h"
+#include "app/sources/lineinfo/server_info.h"
 
 #include <QCoroTask>
 #include <QHash>

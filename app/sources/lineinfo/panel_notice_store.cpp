@@ -1,4 +1,4 @@
-#include "app/sources/panel_notice_store.h"
+#include "app/sources/lineinfo/panel_notice_store.h"
 
 #include <QDate>
 #include <QDateTime>

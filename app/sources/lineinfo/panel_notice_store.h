@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/clock.h"
-#include "platform/securestore/secure_key_value_store.h"
+#include "app/core/secure_key_value_store.h"
 
 #include <QCoroTask>
 #include <QString>

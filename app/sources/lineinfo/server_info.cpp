@@ -1,7 +1,7 @@
-#include "app/sources/server_info.h"
+#include "app/sources/lineinfo/server_info.h"
 
-#include "app/catalog/json_scalars.h"
-#include "app/sources/xtream_account_info.h"
+#include "app/catalog/decoding/json_scalars.h"
+#include "app/sources/xtream/xtream_account_info.h"
 
 namespace tavelin {
 namespace {

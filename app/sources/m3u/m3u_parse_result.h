@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/catalog/live_stream.h"
-#include "app/catalog/media_category.h"
+#include "app/catalog/records/live_stream.h"
+#include "app/catalog/records/media_category.h"
 
 #include <QList>
 #include <QString>

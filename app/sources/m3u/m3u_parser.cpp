@@ -1,4 +1,4 @@
-#include "app/sources/m3u_parser.h"
+#include "app/sources/m3u/m3u_parser.h"
 
 #include "app/core/json.h"
 #include "app/core/utf8.h"

@@ -1,8 +1,8 @@
-#include "app/sources/m3u_playlist.h"
+#include "app/sources/m3u/m3u_playlist.h"
 
-#include "app/catalog/gzip_inflater.h"
+#include "app/catalog/decoding/gzip_inflater.h"
 #include "app/core/uri.h"
-#include "app/sources/m3u_parser.h"
+#include "app/sources/m3u/m3u_parser.h"
 
 namespace tavelin {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sources/m3u_parse_result.h"
+#include "app/sources/m3u/m3u_parse_result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "app/sources/endpoint_probe.h"
+#include "app/sources/resolution/endpoint_probe.h"
 
 #include "app/core/json.h"
 #include "app/core/uri.h"
 #include "app/core/when_all.h"
-#include "app/sources/xtream_base_candidates.h"
+#include "app/sources/resolution/xtream_base_candidates.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "app/sources/provider_endpoint_resolver.h"
+#include "app/sources/resolution/provider_endpoint_resolver.h"
 
-#include "app/sources/xtream_base_candidates.h"
+#include "app/sources/resolution/xtream_base_candidates.h"
 
 namespace tavelin {
 namespace {

@@ -4,8 +4,8 @@
 #include "app/core/clock.h"
 #include "app/core/result.h"
 #include "app/core/use_case.h"
-#include "app/sources/endpoint_probe.h"
-#include "app/sources/provider_endpoint.h"
+#include "app/sources/accounts/provider_endpoint.h"
+#include "app/sources/resolution/endpoint_probe.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/sources/xtream_base_candidates.h"
+#include "app/sources/resolution/xtream_base_candidates.h"
 
 #include "app/core/uri.h"
 

@@ -1,8 +1,8 @@
-#include "app/sources/stream_source.h"
+#include "app/sources/streams/stream_source.h"
 
 #include "app/core/errors.h"
 #include "app/core/redaction.h"
-#include "app/sources/xtream_stream_urls.h"
+#include "app/sources/xtream/xtream_stream_urls.h"
 
 namespace tavelin {
 namespace {

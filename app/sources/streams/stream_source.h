@@ -2,7 +2,7 @@
 
 #include "app/core/insertion_ordered_map.h"
 #include "app/core/result.h"
-#include "app/sources/provider_endpoint.h"
+#include "app/sources/accounts/provider_endpoint.h"
 
 #include <QString>
 #include <QStringList>

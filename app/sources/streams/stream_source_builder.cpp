@@ -1,10 +1,10 @@
-#include "app/sources/stream_source_builder.h"
+#include "app/sources/streams/stream_source_builder.h"
 
-#include "app/catalog/playlist_guide_service.h"
+#include "app/catalog/guide/playlist_guide_service.h"
 #include "app/core/errors.h"
 #include "app/core/redaction.h"
-#include "app/core/translator.h"
-#include "app/sources/stalker_portal_client.h"
+#include "app/shell/localization/translator.h"
+#include "app/sources/stalker/stalker_portal_client.h"
 
 namespace tavelin {
 namespace {

@@ -3,8 +3,8 @@
 #include "app/core/app_logger.h"
 #include "app/core/result.h"
 #include "app/core/use_case.h"
-#include "app/sources/provider_endpoint.h"
-#include "app/sources/stream_source.h"
+#include "app/sources/accounts/provider_endpoint.h"
+#include "app/sources/streams/stream_source.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/sources/stream_url_policy.h"
+#include "app/sources/streams/stream_url_policy.h"
 
 #include "app/core/uri.h"
 

@@ -1,4 +1,4 @@
-#include "app/sources/redact_url.h"
+#include "app/sources/xtream/redact_url.h"
 
 #include "app/core/uri.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/core/app_logger.h"
 #include "app/core/scheduler.h"
-#include "app/sources/provider_endpoint.h"
-#include "app/sources/xtream_code.h"
+#include "app/sources/accounts/provider_endpoint.h"
+#include "app/sources/xtream/xtream_code.h"
 
 #include <QHash>
 

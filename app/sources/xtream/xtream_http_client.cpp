@@ -1,9 +1,9 @@
-#include "app/sources/xtream_http_client.h"
+#include "app/sources/xtream/xtream_http_client.h"
 
 #include "app/core/shared_load.h"
 #include "app/core/uri.h"
-#include "app/sources/redact_url.h"
-#include "app/sources/request_exception.h"
+#include "app/sources/xtream/redact_url.h"
+#include "app/sources/xtream/request_exception.h"
 
 #include <QStringList>
 #include <QThreadPool>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/catalog/json_decoder.h"
+#include "app/catalog/decoding/json_decoder.h"
 #include "app/core/http_client.h"
 #include "app/core/scheduler.h"
 

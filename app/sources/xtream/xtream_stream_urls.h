@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sources/provider_endpoint.h"
+#include "app/sources/accounts/provider_endpoint.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "app/users/device_id_provider.h"
+#include "app/users/device/device_id_provider.h"
 
 #include <QUuid>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/core/secure_key_value_store.h"
 #include "app/core/shared_load.h"
-#include "platform/securestore/secure_key_value_store.h"
 
 #include <memory>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "app/users/guest_profile.h"
+#include "app/users/guest/guest_profile.h"
 
 #include "app/core/errors.h"
 

@@ -1,4 +1,4 @@
-#include "app/users/guest_session_repository.h"
+#include "app/users/guest/guest_session_repository.h"
 
 #include "app/core/type_name.h"
 

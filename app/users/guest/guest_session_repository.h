@@ -2,8 +2,8 @@
 
 #include "app/core/app_logger.h"
 #include "app/core/result.h"
-#include "app/sources/provider_account.h"
-#include "app/users/secure_guest_profile_store.h"
+#include "app/sources/accounts/provider_account.h"
+#include "app/users/guest/secure_guest_profile_store.h"
 
 #include <QCoroTask>
 

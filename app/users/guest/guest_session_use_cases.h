@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/use_case.h"
-#include "app/users/guest_session_repository.h"
+#include "app/users/guest/guest_session_repository.h"
 
 #include <memory>
 

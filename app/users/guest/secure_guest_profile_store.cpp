@@ -1,4 +1,4 @@
-#include "app/users/secure_guest_profile_store.h"
+#include "app/users/guest/secure_guest_profile_store.h"
 
 #include "app/core/type_name.h"
 

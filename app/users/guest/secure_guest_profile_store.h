@@ -2,9 +2,9 @@
 
 #include "app/core/app_logger.h"
 #include "app/core/clock.h"
+#include "app/core/secure_key_value_store.h"
 #include "app/core/serial_queue.h"
-#include "app/users/guest_profile.h"
-#include "platform/securestore/secure_key_value_store.h"
+#include "app/users/guest/guest_profile.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "app/catalog/capped_byte_sink.h"
-#include "app/catalog/gzip_inflater.h"
+#include "app/catalog/decoding/capped_byte_sink.h"
+#include "app/catalog/decoding/gzip_inflater.h"
 #include "app/core/errors.h"
-#include "tests/catalog/gzip_bytes.h"
+#include "tests/support/gzip_bytes.h"
 
 #include <gtest/gtest.h>
 

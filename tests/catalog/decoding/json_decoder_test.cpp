@@ -1,4 +1,4 @@
-#include "app/catalog/json_decoder.h"
+#include "app/catalog/decoding/json_decoder.h"
 #include "tests/catalog/diagnostic_expectations.h"
 
 #include <gtest/gtest.h>

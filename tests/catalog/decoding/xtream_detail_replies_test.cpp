@@ -1,5 +1,5 @@
-#include "app/catalog/xtream_guide_records.h"
-#include "app/catalog/xtream_series_info.h"
+#include "app/catalog/records/xtream_guide_records.h"
+#include "app/catalog/records/xtream_series_info.h"
 #include "tests/catalog/diagnostic_expectations.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "app/catalog/playlist_guide_service.h"
+#include "app/catalog/guide/playlist_guide_service.h"
 #include "app/core/errors.h"
-#include "tests/catalog/gzip_bytes.h"
+#include "tests/support/gzip_bytes.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/recording_crash_reporter.h"
 #include "tests/support/run_task.h"

@@ -1,8 +1,8 @@
-#include "app/catalog/live_stream.h"
-#include "app/catalog/media_category.h"
-#include "app/catalog/movie.h"
-#include "app/catalog/series.h"
-#include "app/catalog/xtream_catalog_records.h"
+#include "app/catalog/records/live_stream.h"
+#include "app/catalog/records/media_category.h"
+#include "app/catalog/records/movie.h"
+#include "app/catalog/records/series.h"
+#include "app/catalog/records/xtream_catalog_records.h"
 #include "tests/catalog/diagnostic_expectations.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/catalog/recent_searches_use_cases.h"
+#include "app/catalog/search/recent_searches_use_cases.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/recording_crash_reporter.h"
 #include "tests/support/run_task.h"

@@ -1,4 +1,4 @@
-#include "app/sources/secure_box_manager.h"
+#include "app/storage/secure_box_manager.h"
 #include "platform/securestore/qt_keychain_secure_store.h"
 #include "tests/support/run_task.h"
 

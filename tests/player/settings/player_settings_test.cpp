@@ -1,4 +1,4 @@
-#include "app/player/player_settings_controller.h"
+#include "app/player/settings/player_settings_controller.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/recording_crash_reporter.h"
 #include "tests/support/run_task.h"

@@ -1,6 +1,6 @@
 #include "app/core/detached_task.h"
-#include "app/shell/route_change_notifier.h"
-#include "app/shell/screen_time_tracker.h"
+#include "app/shell/navigation/route_change_notifier.h"
+#include "app/shell/pages/screen_time_tracker.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/recording_analytics.h"
 

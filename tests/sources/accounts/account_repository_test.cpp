@@ -1,5 +1,5 @@
-#include "app/core/stored_record.h"
-#include "app/sources/account_repository_impl.h"
+#include "app/sources/accounts/account_repository_impl.h"
+#include "app/storage/stored_record.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/recording_crash_reporter.h"

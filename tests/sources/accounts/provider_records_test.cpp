@@ -1,5 +1,5 @@
 #include "app/core/errors.h"
-#include "app/sources/provider_account.h"
+#include "app/sources/accounts/provider_account.h"
 
 #include <gtest/gtest.h>
 

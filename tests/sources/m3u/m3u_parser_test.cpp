@@ -1,4 +1,4 @@
-#include "app/sources/m3u_parser.h"
+#include "app/sources/m3u/m3u_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/sources/stream_source.h"
+#include "app/sources/streams/stream_source.h"
 
 #include <gtest/gtest.h>
 

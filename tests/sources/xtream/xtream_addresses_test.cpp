@@ -1,7 +1,7 @@
-#include "app/sources/redact_url.h"
-#include "app/sources/server_origin.h"
-#include "app/sources/xtream_code.h"
-#include "app/sources/xtream_stream_urls.h"
+#include "app/sources/xtream/redact_url.h"
+#include "app/sources/xtream/server_origin.h"
+#include "app/sources/xtream/xtream_code.h"
+#include "app/sources/xtream/xtream_stream_urls.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/users/device_id_provider.h"
+#include "app/users/device/device_id_provider.h"
 
 #include "platform/securestore/in_memory_secure_store.h"
 #include "tests/support/run_task.h"

@@ -1,4 +1,4 @@
-#include "app/users/guest_session_repository.h"
+#include "app/users/guest/guest_session_repository.h"
 
 #include "platform/securestore/in_memory_secure_store.h"
 #include "tests/support/manual_clock.h"
