@@ -66,12 +66,18 @@ function(tavelin_test_suite name)
   target_link_libraries(tavelin_${name}_tests PRIVATE tavelin-test-support ${main_lib} ${ARGN})
   gtest_discover_tests(tavelin_${name}_tests DISCOVERY_TIMEOUT 60)
   # The environment is set after discovery: a list given through
-  # gtest_discover_tests' PROPERTIES loses every entry after the first.
+  # gtest_discover_tests' PROPERTIES loses every entry after the first. The
+  # Qt platform is offscreen unless ctest runs with TAVELIN_TEST_QPA set (the
+  # screen tests' pass under Xvfb sets it to xcb and keeps screenshots).
   set(env_file ${CMAKE_CURRENT_BINARY_DIR}/tavelin_${name}_tests_env.cmake)
   file(WRITE ${env_file}
+    "set(qpa offscreen)\n"
+    "if(DEFINED ENV{TAVELIN_TEST_QPA})\n"
+    "  set(qpa \$ENV{TAVELIN_TEST_QPA})\n"
+    "endif()\n"
     "if(tavelin_${name}_tests_TESTS)\n"
     "  set_tests_properties(\${tavelin_${name}_tests_TESTS} PROPERTIES ENVIRONMENT\n"
-    "    \"QT_QPA_PLATFORM=offscreen;TAVELIN_SHARED_DIR=${PROJECT_SOURCE_DIR}/../shared\")\n"
+    "    \"QT_QPA_PLATFORM=\${qpa};TAVELIN_SHARED_DIR=${PROJECT_SOURCE_DIR}/../shared;TAVELIN_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()

@@ -7,6 +7,7 @@
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/run_task.h"
+#include "tests/support/screenshots.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -276,11 +277,8 @@ TEST_F(ScreenTest, TheGalleryShowsEveryElementInTheDarkTheme)
     EXPECT_TRUE(loading->findChild<QQuickItem*>(QStringLiteral("buttonSpinner"))->isVisible());
     EXPECT_EQ(gallery->property("color").value<QColor>(), ThemeColors::dark().background);
 
-    // Under Xvfb a test run can keep a picture of the gallery.
-    const QString shot = qEnvironmentVariable("TAVELIN_GALLERY_SCREENSHOT");
-    if (!shot.isEmpty()) {
-        QTest::qWait(700);
-        EXPECT_TRUE(window.grabWindow().save(shot));
+    if (testing::screenshotsWanted()) {
+        EXPECT_FALSE(testing::keepScreenshot(&window, QStringLiteral("gallery"), QStringLiteral("elements")).isEmpty());
     }
 }
 
