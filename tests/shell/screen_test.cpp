@@ -9,8 +9,6 @@
 #include "tests/support/run_task.h"
 #include "tests/support/screenshots.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -27,7 +25,7 @@ using testing::waitUntil;
 
 QUrl testQml(const char* name)
 {
-    return QUrl::fromLocalFile(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("qml/") + QString::fromLatin1(name)));
+    return QUrl::fromLocalFile(QStringLiteral(TAVELIN_SOURCE_DIR "/tests/shell/qml/") + QString::fromLatin1(name));
 }
 
 // The QML module over a container with the shell's services, a window with
