@@ -1,6 +1,8 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/catalog/guide/guide_cache_box.h"
 #include "app/catalog/guide/playlist_guide_service.h"
+#include "app/catalog/records/cached_epg_data.h"
 #include "app/catalog/search/recent_searches.h"
 #include "app/core/app_logger.h"
 #include "app/core/service_locator.h"
@@ -48,6 +50,8 @@ void registerDataSources(ServiceLocator& locator)
     locator.registerLazySingleton<ScreenTimeTracker>([&locator] {
         return std::make_shared<ScreenTimeTracker>(locator.get<AnalyticsService>(), locator.get<AppLifecycleObserver>());
     });
+    // The guide entries of the catalogue cache, over the shared box opener.
+    locator.registerLazySingleton<GuideCacheBox>([&locator] { return std::make_shared<GuideCacheBox>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<PlaylistGuideService>([&locator] { return std::make_shared<PlaylistGuideService>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<StalkerPortalClient>([&locator] { return std::make_shared<StalkerPortalClient>(locator.get<AppLogger>()); });
     // The day each account's line notice was last shown, in the keychain.
@@ -55,6 +59,7 @@ void registerDataSources(ServiceLocator& locator)
         [&locator] { return std::make_shared<SecurePanelNoticeStore>(locator.get<SecureKeyValueStore>()); });
 
     // Typed record readers: each rebuilds its record from the decoded JSON object.
+    registerRecordReader<CachedEpgData>(locator);
     registerRecordReader<CachedAccount>(locator);
     registerRecordReader<RecentSearches>(locator);
     registerRecordReader<AnalyticsProfile>(locator);

@@ -1,5 +1,7 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/catalog/guide/epg_loader.h"
+#include "app/catalog/guide/guide_cache_box.h"
 #include "app/catalog/guide/playlist_guide_service.h"
 #include "app/core/service_locator.h"
 #include "app/shell/backend/backend_access.h"
@@ -8,6 +10,7 @@
 #include "app/sources/resolution/provider_endpoint_resolver.h"
 #include "app/sources/stalker/stalker_portal_client.h"
 #include "app/sources/streams/stream_source_builder.h"
+#include "app/sources/xtream/xtream_client_cache.h"
 #include "app/users/guest/guest_session_repository.h"
 
 namespace tavelin {
@@ -29,6 +32,19 @@ void registerRepositories(ServiceLocator& locator)
         std::shared_ptr<StalkerPortalClient> portals = locator.get<StalkerPortalClient>();
         PortalEndpointDiscovery discover = [portals](QString mac, QString portalUrl) { return portals->discoverEndpoint(mac, portalUrl); };
         return std::make_shared<ProviderEndpointResolver>(std::make_shared<EndpointProbe>(), std::move(discover), locator.get<AppLogger>());
+    });
+    // The guide road of the catalogue: panel clients, the guide cache, the
+    // playlist guides and the portals.
+    locator.registerLazySingleton<EpgLoader>([&locator] {
+        std::shared_ptr<XtreamClientProvider> clients = locator.get<XtreamClientProvider>();
+        std::shared_ptr<GuideCacheBox> cache = locator.get<GuideCacheBox>();
+        std::shared_ptr<AppLogger> logger = locator.get<AppLogger>();
+        std::shared_ptr<PlaylistGuideService> guides = locator.get<PlaylistGuideService>();
+        std::shared_ptr<StalkerPortalClient> portals = locator.get<StalkerPortalClient>();
+        std::shared_ptr<Translator> translator = locator.get<Translator>();
+        EpgLoader::CachedChannelIds channelIds = [cache](QString accountKey) { return cache->cachedChannelIds(std::move(accountKey)); };
+        return std::make_shared<EpgLoader>(clients, cache, guides, portals, std::move(channelIds),
+            [translator] { return uncategorizedLabel(*translator); }, logger);
     });
     locator.registerLazySingleton<StreamSourceBuilder>([&locator] {
         std::shared_ptr<Translator> translator = locator.get<Translator>();

@@ -1,17 +1,26 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/catalog/guide/get_epg_use_case.h"
+#include "app/catalog/guide/now_next_controller.h"
 #include "app/catalog/search/recent_searches_use_cases.h"
 #include "app/core/app_logger.h"
 #include "app/core/service_locator.h"
 #include "app/player/settings/player_settings_controller.h"
 #include "app/shell/theme/app_theme.h"
 #include "app/shell/theme/theme_variant_model.h"
+#include "app/sources/accounts/account_use_cases.h"
 #include "app/storage/stored_record.h"
 
 namespace tavelin {
 
 void registerStateHolders(ServiceLocator& locator)
 {
+    // One per owner: the app root looks it up once and hands it to every screen.
+    locator.registerFactory<NowNextController>([&locator] {
+        std::shared_ptr<GetEpgUseCase> getEpg = locator.get<GetEpgUseCase>();
+        std::shared_ptr<GetSelectedAccount> getSelectedAccount = locator.get<GetSelectedAccount>();
+        return std::make_shared<NowNextController>(getEpg, getSelectedAccount, locator.get<AppLogger>());
+    });
     // Player settings, track choices and recent searches.
     locator.registerLazySingleton<PlayerSettingsStore>([&locator] { return std::make_shared<PlayerSettingsStore>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<TrackChoiceStore>([&locator] { return std::make_shared<TrackChoiceStore>(locator.get<AppLogger>()); });

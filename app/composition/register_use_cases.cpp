@@ -1,5 +1,6 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/catalog/guide/get_epg_use_case.h"
 #include "app/core/service_locator.h"
 #include "app/sources/accounts/account_use_cases.h"
 #include "app/sources/resolution/provider_endpoint_resolver.h"
@@ -21,6 +22,7 @@ void registerUseCase(ServiceLocator& locator)
 
 void registerUseCases(ServiceLocator& locator)
 {
+    registerUseCase<GetEpgUseCase, EpgLoader>(locator);
     registerUseCase<GetAllAccounts, AccountRepository>(locator);
     registerUseCase<GetSelectedAccount, AccountRepository>(locator);
     registerUseCase<AddAccount, AccountRepository>(locator);

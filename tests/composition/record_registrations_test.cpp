@@ -1,3 +1,7 @@
+#include "app/catalog/guide/get_epg_use_case.h"
+#include "app/catalog/guide/now_next_controller.h"
+#include "app/catalog/guide/playlist_guide_service.h"
+#include "app/catalog/records/cached_epg_data.h"
 #include "app/catalog/search/recent_searches_use_cases.h"
 #include "app/composition/service_registrations.h"
 #include "app/core/service_locator.h"
@@ -25,6 +29,8 @@ protected:
         env.installAsShared();
         registerCoreServices(locator);
         registerDataSources(locator);
+        registerRepositories(locator);
+        registerUseCases(locator);
         registerStateHolders(locator);
     }
     void TearDown() override { locator.reset(); }
@@ -64,6 +70,25 @@ TEST_F(RecordRegistrationsTest, CachedAccountReaderBuildsANewRecordEachTime)
     json::object missingCreation = stored;
     missingCreation.erase("createdAt");
     EXPECT_THROW(locator.get<CachedAccount>(missingCreation), AppError);
+}
+
+TEST_F(RecordRegistrationsTest, OneGuideServiceAndUseCaseAndANowNextControllerPerOwner)
+{
+    EXPECT_EQ(locator.get<PlaylistGuideService>(), locator.get<PlaylistGuideService>());
+    const auto getEpg = locator.get<GetEpgUseCase>();
+    EXPECT_EQ(locator.get<GetEpgUseCase>(), getEpg);
+    EXPECT_EQ(runTask(getEpg->call()).errorMessage(), QStringLiteral("Account info is required"));
+
+    const auto first = locator.get<NowNextController>();
+    const auto second = locator.get<NowNextController>();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->state(), NowNextState());
+
+    const json::object stored = parseJson(QByteArray(R"({"epgData":{"channelId":"news.uk","programs":[]},"cachedAt":5})")).as_object();
+    const auto record = locator.get<CachedEpgData>(stored);
+    EXPECT_NE(locator.get<CachedEpgData>(stored), record);
+    EXPECT_EQ(record->epgData.channelId, QStringLiteral("news.uk"));
+    EXPECT_EQ(record->cachedAt, Instant::fromMillisecondsSinceEpoch(5));
 }
 
 } // namespace

@@ -81,6 +81,15 @@ ScriptedResponse ScriptedResponse::text(QByteArray body, int status, QByteArray 
 ScriptedResponse ScriptedResponse::json(QByteArray body, int status) { return text(std::move(body), status, "application/json"); }
 ScriptedResponse ScriptedResponse::html(QByteArray body, int status) { return text(std::move(body), status, "text/html; charset=utf-8"); }
 
+ScriptedResponse ScriptedResponse::repeated(QByteArray pattern, qint64 totalBytes, QByteArray contentType)
+{
+    ScriptedResponse response;
+    response.headers.append({"Content-Type", contentType});
+    response.repeatedPattern = std::move(pattern);
+    response.repeatedBytes = totalBytes;
+    return response;
+}
+
 ScriptedResponse ScriptedResponse::statusOnly(int status)
 {
     ScriptedResponse r;
@@ -215,7 +224,8 @@ void ScriptedHttpServer::respond(QTcpSocket* socket, const RecordedRequest& requ
         if (response->chunked) {
             head += "Transfer-Encoding: chunked\r\n";
         } else if (!response->withoutLength) {
-            head += "Content-Length: " + QByteArray::number(response->body.size()) + "\r\n";
+            const qint64 length = response->repeatedBytes > 0 ? response->repeatedBytes : response->body.size();
+            head += "Content-Length: " + QByteArray::number(length) + "\r\n";
         }
         head += "Connection: close\r\n\r\n";
         guard->write(head);
@@ -223,7 +233,11 @@ void ScriptedHttpServer::respond(QTcpSocket* socket, const RecordedRequest& requ
             guard->disconnectFromHost();
             return;
         }
-        sendBody(guard, response, 0);
+        if (response->repeatedBytes > 0) {
+            sendRepeated(guard, response);
+        } else {
+            sendBody(guard, response, 0);
+        }
     };
     if (response->headerDelay.count() > 0) {
         QTimer::singleShot(response->headerDelay, this, sendHead);
@@ -262,6 +276,26 @@ void ScriptedHttpServer::sendBody(QTcpSocket* socket, std::shared_ptr<ScriptedRe
     }
     if (response->chunked) socket->write("0\r\n\r\n");
     socket->disconnectFromHost();
+}
+
+void ScriptedHttpServer::sendRepeated(QTcpSocket* socket, std::shared_ptr<ScriptedResponse> response)
+{
+    const qsizetype copies = std::max<qsizetype>(1, 256 * 1024 / std::max<qsizetype>(1, response->repeatedPattern.size()));
+    const QByteArray block = response->repeatedPattern.repeated(copies);
+    auto sent = std::make_shared<qint64>(0);
+    QPointer<QTcpSocket> guard(socket);
+    // Tops the socket up to a few blocks each time it has written some.
+    auto topUp = [guard, response, sent, block] {
+        if (!guard || *sent >= response->repeatedBytes) return;
+        while (*sent < response->repeatedBytes && guard->bytesToWrite() < 4 * block.size()) {
+            const qint64 size = std::min<qint64>(block.size(), response->repeatedBytes - *sent);
+            guard->write(block.constData(), size);
+            *sent += size;
+        }
+        if (*sent >= response->repeatedBytes) guard->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, topUp);
+    topUp();
 }
 
 } // namespace tavelin::testing

@@ -52,11 +52,17 @@ struct ScriptedResponse {
     Milliseconds dripInterval{0};           // ...this far apart
     std::optional<qsizetype> stallAfter;    // after this many body bytes, send nothing more
     std::optional<qsizetype> closeAfter;    // after this many body bytes, close the connection
+    // A body of this many bytes made of `repeatedPattern` over and over,
+    // written only as fast as the client reads it: far more than a test
+    // could hold. Replaces `body`.
+    qint64 repeatedBytes = 0;
+    QByteArray repeatedPattern;
 
     static ScriptedResponse text(QByteArray body, int status = 200, QByteArray contentType = "text/plain; charset=utf-8");
     static ScriptedResponse json(QByteArray body, int status = 200);
     static ScriptedResponse html(QByteArray body, int status = 200);
     static ScriptedResponse statusOnly(int status);
+    static ScriptedResponse repeated(QByteArray pattern, qint64 totalBytes, QByteArray contentType = "application/octet-stream");
 
     ScriptedResponse& withHeader(QByteArray name, QByteArray value);
 };
@@ -105,6 +111,7 @@ private:
     void onReadable(QTcpSocket* socket);
     void respond(QTcpSocket* socket, const RecordedRequest& request);
     void sendBody(QTcpSocket* socket, std::shared_ptr<ScriptedResponse> response, qsizetype offset);
+    void sendRepeated(QTcpSocket* socket, std::shared_ptr<ScriptedResponse> response);
     void drop(QTcpSocket* socket);
 
     QTcpServer* server_;

@@ -17,8 +17,30 @@ constexpr int kNotesLogged = 20;
 } // namespace
 
 PlaylistGuideService::PlaylistGuideService(std::shared_ptr<AppLogger> logger, std::shared_ptr<Clock> clock, std::shared_ptr<Scheduler> scheduler)
-    : logger_(std::move(logger)), clock_(std::move(clock)), http_(std::move(scheduler))
+    : logger_(std::move(logger)), clock_(std::move(clock)), http_(std::move(scheduler)),
+      guides_(logger_, clock_,
+          [this](QString url, qint64 cap, QString label, HttpHeaders headers) {
+              return fetchCapped(std::move(url), cap, std::move(label), std::move(headers));
+          },
+          [this](const QString& accountKey) -> std::optional<PlaylistGuideSource> {
+              const auto cached = playlists_.constFind(accountKey);
+              if (cached == playlists_.constEnd()) return std::nullopt;
+              PlaylistGuideSource source{cached->result.guideUrl.value_or(QString()), {}};
+              source.channelIds.reserve(cached->result.channels.size());
+              for (const LiveStream& channel : cached->result.channels) {
+                  if (channel.channelId && !channel.channelId->isEmpty()) source.channelIds.append(*channel.channelId);
+              }
+              return source;
+          })
 {
+}
+
+void PlaylistGuideService::forget(const QString& accountKey)
+{
+    playlists_.remove(accountKey);
+    streamTables_.remove(accountKey);
+    playlistLoads_.remove(accountKey);
+    guides_.forget(accountKey);
 }
 
 QCoro::Task<QByteArray> PlaylistGuideService::fetchCapped(QString url, qint64 cap, QString label, HttpHeaders headers)
@@ -137,7 +159,10 @@ QCoro::Task<M3uParseResult> PlaylistGuideService::playlistFor(QString accountKey
 
 QCoro::Task<M3uParseResult> PlaylistGuideService::loadPlaylist(QString accountKey, QString defaultCategoryName, QString url, bool force)
 {
-    if (!force) {
+    if (force) {
+        // A playlist loaded again may name another guide, or the same one renewed.
+        markGuideStale(accountKey);
+    } else {
         const auto cached = playlists_.constFind(accountKey);
         if (cached != playlists_.constEnd() && cached->url == url &&
             clock_->now().microsecondsSince(cached->loadedAt) < kPlaylistReuseMicros) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/catalog/guide/xmltv_guide_store.h"
 #include "app/core/app_logger.h"
 #include "app/core/clock.h"
 #include "app/core/http_client.h"
@@ -43,6 +44,8 @@ public:
 
     PlaylistGuideService(std::shared_ptr<AppLogger> logger, std::shared_ptr<Clock> clock = systemClock(),
         std::shared_ptr<Scheduler> scheduler = systemScheduler());
+    PlaylistGuideService(const PlaylistGuideService&) = delete;
+    PlaylistGuideService& operator=(const PlaylistGuideService&) = delete;
 
     // A streamed GET whose body may not pass `cap` bytes and which must finish
     // within 45 s. Raises AppError with `label` and " fetch failed (<status>)",
@@ -68,6 +71,24 @@ public:
     std::optional<PlaylistEntry> playlistEntry(const QString& accountKey, const QString& streamId) const;
     std::optional<CachedPlaylist> cachedPlaylist(const QString& accountKey) const;
 
+    // The guide half: the XMLTV guide of an account (named by its playlist,
+    // or registered by the panel road), held in memory.
+    QCoro::Task<> ensureGuide(QString accountKey) { return guides_.ensureGuide(std::move(accountKey)); }
+    QList<EpgProgram> programmesFor(const QString& accountKey, const QString& channelId) const { return guides_.programmesFor(accountKey, channelId); }
+    QCoro::Task<QList<EpgProgram>> panelGuideProgrammes(QString accountKey, QString channelId, WantedChannelProvider channelProvider, QString xmltvUrl)
+    {
+        return guides_.panelGuideProgrammes(std::move(accountKey), std::move(channelId), std::move(channelProvider), std::move(xmltvUrl));
+    }
+    QCoro::Task<QList<EpgProgram>> playlistGuideProgrammes(QString accountKey, QString channelId)
+    {
+        return guides_.playlistGuideProgrammes(std::move(accountKey), std::move(channelId));
+    }
+    void markGuideStale(const QString& accountKey) { guides_.markGuideStale(accountKey); }
+    const XmltvGuideState* guideState(const QString& accountKey) const { return guides_.guideState(accountKey); }
+    // Drops everything held for the account: playlist, stream table, guide
+    // and the loads in flight (which then keep nothing).
+    void forget(const QString& accountKey);
+
 private:
     struct PlaylistLoad {
         QString url;
@@ -85,6 +106,7 @@ private:
     QHash<QString, QHash<QString, PlaylistEntry>> streamTables_;
     QHash<QString, PlaylistLoad> playlistLoads_;
     std::uint64_t nextLoadToken_ = 0;
+    XmltvGuideStore guides_;
 };
 
 } // namespace tavelin
