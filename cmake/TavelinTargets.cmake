@@ -64,7 +64,9 @@ function(tavelin_test_suite name)
     endif()
   endforeach()
   target_link_libraries(tavelin_${name}_tests PRIVATE tavelin-test-support ${main_lib} ${ARGN})
-  gtest_discover_tests(tavelin_${name}_tests DISCOVERY_TIMEOUT 60)
+  # Tests run in the build folder, where the source paths the compiler
+  # recorded (__FILE__, relative to it) lead to the tests' QML and data files.
+  gtest_discover_tests(tavelin_${name}_tests DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   # The environment is set after discovery: a list given through
   # gtest_discover_tests' PROPERTIES loses every entry after the first. The
   # Qt platform is offscreen unless ctest runs with TAVELIN_TEST_QPA set (the

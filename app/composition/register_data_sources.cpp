@@ -2,6 +2,8 @@
 
 #include "app/catalog/guide/guide_cache_box.h"
 #include "app/catalog/guide/playlist_guide_service.h"
+#include "app/catalog/lists/guest_user_lists.h"
+#include "app/catalog/lists/user_list_sources.h"
 #include "app/catalog/records/cached_epg_data.h"
 #include "app/catalog/search/recent_searches.h"
 #include "app/core/app_logger.h"
@@ -57,6 +59,20 @@ void registerDataSources(ServiceLocator& locator)
     // The day each account's line notice was last shown, in the keychain.
     locator.registerLazySingleton<PanelNoticeStore>(
         [&locator] { return std::make_shared<SecurePanelNoticeStore>(locator.get<SecureKeyValueStore>()); });
+
+    // The user lists: the signed-in user's tables on the service, and the
+    // guest's lists in the guest profile.
+    locator.registerLazySingleton<FavoritesSource>([&locator] {
+        return std::make_shared<StreamListTable<FavoriteItem>>(locator.get<BackendClient>(), locator.get<AppLogger>(), QStringLiteral("favorites"));
+    });
+    locator.registerLazySingleton<WatchLaterSource>([&locator] {
+        return std::make_shared<StreamListTable<WatchLaterItem>>(locator.get<BackendClient>(), locator.get<AppLogger>(), QStringLiteral("watch_later"));
+    });
+    locator.registerLazySingleton<ContinueWatchingSource>(
+        [&locator] { return std::make_shared<BackendContinueWatchingSource>(locator.get<BackendClient>(), locator.get<AppLogger>()); });
+    locator.registerLazySingleton<CategoryVisibilitySource>(
+        [&locator] { return std::make_shared<BackendCategoryVisibilitySource>(locator.get<BackendClient>(), locator.get<AppLogger>()); });
+    locator.registerLazySingleton<GuestUserLists>([&locator] { return std::make_shared<GuestUserLists>(locator.get<SecureGuestProfileStore>()); });
 
     // Typed record readers: each rebuilds its record from the decoded JSON object.
     registerRecordReader<CachedEpgData>(locator);

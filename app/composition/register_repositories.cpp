@@ -3,6 +3,7 @@
 #include "app/catalog/guide/epg_loader.h"
 #include "app/catalog/guide/guide_cache_box.h"
 #include "app/catalog/guide/playlist_guide_service.h"
+#include "app/catalog/lists/user_list_repositories.h"
 #include "app/core/service_locator.h"
 #include "app/shell/backend/backend_access.h"
 #include "app/shell/localization/translator.h"
@@ -50,6 +51,27 @@ void registerRepositories(ServiceLocator& locator)
         std::shared_ptr<Translator> translator = locator.get<Translator>();
         return std::make_shared<StreamSourceBuilder>(locator.get<PlaylistGuideService>(), locator.get<StalkerPortalClient>(),
             [translator] { return uncategorizedLabel(*translator); }, locator.get<AppLogger>());
+    });
+    // The user lists; each decides per call between the guest profile and the service.
+    locator.registerLazySingleton<FavoritesRepository>([&locator] {
+        auto source = locator.get<FavoritesSource>();
+        auto guest = locator.get<GuestSessionRepository>();
+        return std::make_shared<FavoritesRepository>(source, guest, locator.get<GuestUserLists>(), locator.get<AppLogger>());
+    });
+    locator.registerLazySingleton<WatchLaterRepository>([&locator] {
+        auto source = locator.get<WatchLaterSource>();
+        auto guest = locator.get<GuestSessionRepository>();
+        return std::make_shared<WatchLaterRepository>(source, guest, locator.get<GuestUserLists>(), locator.get<AppLogger>());
+    });
+    locator.registerLazySingleton<ContinueWatchingRepository>([&locator] {
+        auto source = locator.get<ContinueWatchingSource>();
+        auto guest = locator.get<GuestSessionRepository>();
+        return std::make_shared<ContinueWatchingRepository>(source, guest, locator.get<GuestUserLists>(), locator.get<AppLogger>());
+    });
+    locator.registerLazySingleton<CategoryVisibilityRepository>([&locator] {
+        auto source = locator.get<CategoryVisibilitySource>();
+        auto guest = locator.get<GuestSessionRepository>();
+        return std::make_shared<CategoryVisibilityRepository>(source, guest, locator.get<GuestUserLists>(), locator.get<AppLogger>());
     });
 }
 

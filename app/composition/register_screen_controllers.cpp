@@ -1,12 +1,13 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/catalog/lists/category_visibility_page_controller.h"
 #include "app/core/service_locator.h"
 
 namespace tavelin {
 
 void registerScreenControllers(ServiceLocator& locator)
 {
-    (void)locator;
+    locator.registerFactory<CategoryVisibilityPageController>([] { return std::make_shared<CategoryVisibilityPageController>(); });
 }
 
 } // namespace tavelin

@@ -2,10 +2,14 @@
 
 #include "app/catalog/guide/get_epg_use_case.h"
 #include "app/catalog/guide/now_next_controller.h"
+#include "app/catalog/lists/category_visibility_controller.h"
+#include "app/catalog/lists/continue_watching_controller.h"
+#include "app/catalog/lists/stream_list_controllers.h"
 #include "app/catalog/search/recent_searches_use_cases.h"
 #include "app/core/app_logger.h"
 #include "app/core/service_locator.h"
 #include "app/player/settings/player_settings_controller.h"
+#include "app/shell/telemetry/analytics_service.h"
 #include "app/shell/theme/app_theme.h"
 #include "app/shell/theme/theme_variant_model.h"
 #include "app/sources/accounts/account_use_cases.h"
@@ -74,6 +78,37 @@ void registerStateHolders(ServiceLocator& locator)
     registerRecordReader<TrackChoice>(locator);
     // The theme as the QML engine reads it, over the variant model.
     locator.registerLazySingleton<AppTheme>([&locator] { return std::make_shared<AppTheme>(locator.get<ThemeVariantModel>()); });
+    // The user-list holders. The app root keeps one favourites and one
+    // watch-later holder for the run; the other two are the container's.
+    locator.registerFactory<FavoritesController>([&locator] {
+        auto load = locator.get<LoadFavoritesUseCase>();
+        auto toggle = locator.get<ToggleFavoriteUseCase>();
+        auto selected = locator.get<GetSelectedAccount>();
+        auto logger = locator.get<AppLogger>();
+        return std::make_shared<FavoritesController>(load, toggle, selected, logger, locator.get<AnalyticsService>());
+    });
+    locator.registerFactory<WatchLaterController>([&locator] {
+        auto load = locator.get<LoadWatchLaterUseCase>();
+        auto toggle = locator.get<ToggleWatchLaterUseCase>();
+        auto selected = locator.get<GetSelectedAccount>();
+        auto logger = locator.get<AppLogger>();
+        return std::make_shared<WatchLaterController>(load, toggle, selected, logger, locator.get<AnalyticsService>());
+    });
+    locator.registerLazySingleton<ContinueWatchingController>([&locator] {
+        auto load = locator.get<LoadContinueWatchingUseCase>();
+        auto save = locator.get<SaveProgressUseCase>();
+        auto remove = locator.get<RemoveProgressUseCase>();
+        auto selected = locator.get<GetSelectedAccount>();
+        return std::make_shared<ContinueWatchingController>(load, save, remove, selected, locator.get<AppLogger>());
+    });
+    locator.registerLazySingleton<CategoryVisibilityController>([&locator] {
+        auto load = locator.get<LoadCategoryVisibilityUseCase>();
+        auto save = locator.get<SaveCategoryVisibilityUseCase>();
+        auto selected = locator.get<GetSelectedAccount>();
+        auto cached = locator.get<CachedCategoriesSource>();
+        auto logger = locator.get<AppLogger>();
+        return std::make_shared<CategoryVisibilityController>(load, save, selected, cached, logger, locator.get<AnalyticsService>());
+    });
 }
 
 } // namespace tavelin

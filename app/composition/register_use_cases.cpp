@@ -1,6 +1,8 @@
 #include "app/composition/service_registrations.h"
 
 #include "app/catalog/guide/get_epg_use_case.h"
+#include "app/catalog/lists/user_list_use_cases.h"
+#include "app/composition/cached_category_boxes.h"
 #include "app/core/service_locator.h"
 #include "app/sources/accounts/account_use_cases.h"
 #include "app/sources/resolution/provider_endpoint_resolver.h"
@@ -37,6 +39,17 @@ void registerUseCases(ServiceLocator& locator)
     registerUseCase<DiscardGuestData, GuestSessionRepository>(locator);
     registerUseCase<HasGuestData, GuestSessionRepository>(locator);
     registerUseCase<IsGuestSession, GuestSessionRepository>(locator);
+    registerUseCase<LoadFavoritesUseCase, FavoritesRepository>(locator);
+    registerUseCase<ToggleFavoriteUseCase, FavoritesRepository>(locator);
+    registerUseCase<LoadWatchLaterUseCase, WatchLaterRepository>(locator);
+    registerUseCase<ToggleWatchLaterUseCase, WatchLaterRepository>(locator);
+    registerUseCase<LoadContinueWatchingUseCase, ContinueWatchingRepository>(locator);
+    registerUseCase<SaveProgressUseCase, ContinueWatchingRepository>(locator);
+    registerUseCase<RemoveProgressUseCase, ContinueWatchingRepository>(locator);
+    registerUseCase<LoadCategoryVisibilityUseCase, CategoryVisibilityRepository>(locator);
+    registerUseCase<SaveCategoryVisibilityUseCase, CategoryVisibilityRepository>(locator);
+    // The cached category lists of an account, read from the catalogue cache.
+    locator.registerLazySingleton<CachedCategoriesSource>([&locator] { return std::make_shared<CachedCategoryBoxes>(locator.get<AppLogger>()); });
 }
 
 } // namespace tavelin

@@ -31,7 +31,7 @@ GuestSessionRepositoryImpl::GuestSessionRepositoryImpl(std::shared_ptr<SecureGue
 {
 }
 
-void GuestSessionRepositoryImpl::logGuardFailure(const QString& failureText, std::exception_ptr error) const
+void GuestSessionRepositoryImpl::logGuardFailure(const QString& failureText, std::exception_ptr error)
 {
     QString type = QStringLiteral("unknown error");
     try {

@@ -54,9 +54,10 @@ public:
 
     // Runs guest work; anything it throws is logged at critical level as the
     // failure text, ": " and the error's type name (never its message, which
-    // may quote the profile) and becomes a failure with that text.
+    // may quote the profile) and becomes a failure with that text. Other
+    // owners of guest data (the user lists) guard their work the same way.
     template <class T>
-    QCoro::Task<Result<T>> runGuarded(QString failureText, std::function<QCoro::Task<T>()> work)
+    static QCoro::Task<Result<T>> runGuarded(QString failureText, std::function<QCoro::Task<T>()> work)
     {
         std::optional<T> value;
         try {
@@ -66,13 +67,13 @@ public:
         }
         co_return value ? Result<T>::success(std::move(*value)) : Result<T>::failure(failureText);
     }
-    QCoro::Task<VoidResult> runGuardedVoid(QString failureText, std::function<QCoro::Task<>()> work);
+    static QCoro::Task<VoidResult> runGuardedVoid(QString failureText, std::function<QCoro::Task<>()> work);
 
     // The change that removes an account and its user-list entries.
     static void removeAccountFrom(GuestProfile& profile, const QString& accountId);
 
 private:
-    void logGuardFailure(const QString& failureText, std::exception_ptr error) const;
+    static void logGuardFailure(const QString& failureText, std::exception_ptr error);
 
     std::shared_ptr<SecureGuestProfileStore> store_;
     std::function<bool()> isSignedIn_;

@@ -20,6 +20,15 @@ class QWebSocketServer;
 
 namespace tavelin::testing {
 
+// The kind of value a column holds, as the stand-in checks what is written.
+enum class StandinColumnKind { text, boolean, integer, timestamp };
+
+struct StandinColumn {
+    StandinColumnKind kind = StandinColumnKind::text;
+    // A column that may not be null must be written on insert (or stamped).
+    bool nullable = true;
+};
+
 // How a table of the stand-in treats rows.
 struct StandinTable {
     QStringList primaryKey{QStringLiteral("id")};
@@ -37,6 +46,11 @@ struct StandinTable {
     // is invisible; a write that canWrite refuses answers "42501".
     std::function<bool(const json::object& row, const std::optional<QString>& userId)> canRead;
     std::function<bool(const json::object& row, const std::optional<QString>& userId)> canWrite;
+    // When given, the table's schema, checked as the service would: a write
+    // naming another column answers "PGRST204", a filter, order or select on
+    // one "42703", a value of another kind "22P02", a missing or null value
+    // of a column that may not be null "23502".
+    std::map<QString, StandinColumn> columns;
 };
 
 // A procedure or edge-function call as the stand-in received it.

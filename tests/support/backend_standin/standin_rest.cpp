@@ -203,6 +203,66 @@ ScriptedResponse notOneRow(std::size_t count)
         QStringLiteral("The result contains ") + QString::number(count) + QStringLiteral(" rows"));
 }
 
+bool sameColumns(QStringList a, QStringList b)
+{
+    a.sort();
+    b.sort();
+    return a == b;
+}
+
+// The columns a query names: filters, order terms and the selected ones.
+QStringList columnsNamedBy(const Query& query)
+{
+    QStringList names;
+    for (const Filter& filter : query.filters) names.append(filter.column);
+    for (const Order& term : query.order) names.append(term.column);
+    for (const QString& column : query.select.split(u',')) {
+        const QString name = column.trimmed();
+        if (!name.isEmpty() && name != u"*") names.append(name);
+    }
+    return names;
+}
+
+bool hasKind(const json::value& value, StandinColumnKind kind)
+{
+    switch (kind) {
+    case StandinColumnKind::text: return value.is_string();
+    case StandinColumnKind::boolean: return value.is_bool();
+    case StandinColumnKind::integer: return value.is_int64() || value.is_uint64();
+    case StandinColumnKind::timestamp: return value.is_string() && Instant::parseIso8601(fromJsonString(value.get_string())).has_value();
+    }
+    return false;
+}
+
+// What the service says about a written row that does not fit the schema;
+// none when it fits. A new row must also carry every column that may not be null.
+std::optional<ScriptedResponse> schemaRefusal(const QString& table, const std::map<QString, StandinColumn>& columns, const json::object& row,
+    bool complete)
+{
+    if (columns.empty()) return std::nullopt;
+    for (const auto& entry : row) {
+        const QString name = fromJsonString(entry.key());
+        const auto column = columns.find(name);
+        if (column == columns.end()) {
+            return restErrorReply(400, QStringLiteral("PGRST204"),
+                QStringLiteral("Could not find the '") + name + QStringLiteral("' column of '") + table + QStringLiteral("' in the schema cache"));
+        }
+        if (entry.value().is_null()) continue;
+        if (!hasKind(entry.value(), column->second.kind)) {
+            return restErrorReply(400, QStringLiteral("22P02"), QStringLiteral("invalid input syntax for column \"") + name + u'"');
+        }
+    }
+    for (const auto& [name, column] : columns) {
+        if (column.nullable) continue;
+        const auto* value = row.if_contains(toJsonString(name));
+        if ((value && value->is_null()) || (!value && complete)) {
+            return restErrorReply(400, QStringLiteral("23502"),
+                QStringLiteral("null value in column \"") + name + QStringLiteral("\" of relation \"") + table + QStringLiteral("\" violates not-null constraint"));
+        }
+    }
+    return std::nullopt;
+}
+
 ScriptedResponse toScripted(const StandinReply& reply)
 {
     ScriptedResponse response = ScriptedResponse::text(reply.body, reply.status, reply.contentType);
@@ -289,6 +349,13 @@ ScriptedResponse BackendStandin::routeTable(const RecordedRequest& request, cons
     QString error;
     const auto query = parseQuery(request.rawQuery, &error);
     if (!query) return restErrorReply(400, QStringLiteral("PGRST100"), error);
+    if (!table.rules.columns.empty()) {
+        for (const QString& column : columnsNamedBy(*query)) {
+            if (!table.rules.columns.count(column)) {
+                return restErrorReply(400, QStringLiteral("42703"), QStringLiteral("column ") + name + u'.' + column + QStringLiteral(" does not exist"));
+            }
+        }
+    }
     const QByteArray prefer = request.header("Prefer");
     const bool representation = prefer.contains("return=representation");
     const bool single = request.header("Accept").contains("application/vnd.pgrst.object+json");
@@ -327,6 +394,14 @@ ScriptedResponse BackendStandin::routeTable(const RecordedRequest& request, cons
         if (single && incoming.size() != 1) return notOneRow(incoming.size());
         const bool merge = prefer.contains("resolution=merge-duplicates");
         const QStringList conflict = query->onConflict.isEmpty() ? table.rules.primaryKey : query->onConflict;
+        // A conflict target must be a key of the table, as in the database.
+        if (!query->onConflict.isEmpty()) {
+            const bool isKey = sameColumns(conflict, table.rules.primaryKey)
+                || std::any_of(table.rules.uniqueKeys.begin(), table.rules.uniqueKeys.end(), [&](const QStringList& key) { return sameColumns(conflict, key); });
+            if (!isKey) {
+                return restErrorReply(400, QStringLiteral("42P10"), QStringLiteral("there is no unique or exclusion constraint matching the ON CONFLICT specification"));
+            }
+        }
         json::array next = table.rows;
         std::vector<json::object> written;
         std::vector<std::pair<json::object, std::optional<json::object>>> changes;
@@ -342,6 +417,7 @@ ScriptedResponse BackendStandin::routeTable(const RecordedRequest& request, cons
                     if (!row.contains(toJsonString(column))) merged[toJsonString(column)] = toJsonString(stamp);
                 }
                 if (!writableBy(table, merged, userId)) return refusedByRule(name);
+                if (auto refusal = schemaRefusal(name, table.rules.columns, merged, true)) return *refusal;
                 *existing = merged;
                 written.push_back(merged);
                 changes.push_back({merged, old});
@@ -354,6 +430,7 @@ ScriptedResponse BackendStandin::routeTable(const RecordedRequest& request, cons
                 }
             }
             if (!writableBy(table, row, userId)) return refusedByRule(name);
+            if (auto refusal = schemaRefusal(name, table.rules.columns, row, true)) return *refusal;
             QList<QStringList> keys = table.rules.uniqueKeys;
             keys.prepend(table.rules.primaryKey);
             for (const QStringList& key : keys) {
@@ -393,6 +470,7 @@ ScriptedResponse BackendStandin::routeTable(const RecordedRequest& request, cons
                 if (!values->contains(toJsonString(column))) updated[toJsonString(column)] = toJsonString(stamp);
             }
             if (!writableBy(table, updated, userId)) return refusedByRule(name);
+            if (auto refusal = schemaRefusal(name, table.rules.columns, updated, true)) return *refusal;
             next.push_back(updated);
             touched.push_back(updated);
             changes.push_back({updated, row});

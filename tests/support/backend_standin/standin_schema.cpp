@@ -26,17 +26,44 @@ StandinTable publicTable(const QString& key)
     return table;
 }
 
+// The four user lists, with their columns as the service declares them.
+void defineUserListTables(BackendStandin& standin)
+{
+    const QStringList streamKey{QStringLiteral("user_id"), QStringLiteral("account_id"), QStringLiteral("stream_type"), QStringLiteral("stream_id")};
+    const StandinColumn text{StandinColumnKind::text, false};
+    const StandinColumn time{StandinColumnKind::timestamp, false};
+    const std::map<QString, StandinColumn> streamColumns{{QStringLiteral("id"), text}, {QStringLiteral("user_id"), text},
+        {QStringLiteral("account_id"), text}, {QStringLiteral("stream_id"), text}, {QStringLiteral("stream_type"), text},
+        {QStringLiteral("created_at"), time}};
+    for (const QString& name : {QStringLiteral("favorites"), QStringLiteral("watch_later")}) {
+        StandinTable table = ownedBy({streamKey});
+        table.columns = streamColumns;
+        standin.defineTable(name, table);
+    }
+
+    StandinTable progress = ownedBy({streamKey}, {QStringLiteral("created_at"), QStringLiteral("updated_at")});
+    progress.columns = streamColumns;
+    progress.columns[QStringLiteral("series_id")] = StandinColumn{StandinColumnKind::text, true};
+    progress.columns[QStringLiteral("duration")] = StandinColumn{StandinColumnKind::integer, false};
+    progress.columns[QStringLiteral("total_duration")] = StandinColumn{StandinColumnKind::integer, true};
+    progress.columns[QStringLiteral("updated_at")] = time;
+    standin.defineTable(QStringLiteral("continue_watching"), progress);
+
+    StandinTable visibility = ownedBy({{QStringLiteral("user_id"), QStringLiteral("account_id"), QStringLiteral("content_type"), QStringLiteral("category_id")}},
+        {QStringLiteral("created_at"), QStringLiteral("updated_at")});
+    visibility.columns = {{QStringLiteral("id"), text}, {QStringLiteral("user_id"), text}, {QStringLiteral("account_id"), text},
+        {QStringLiteral("content_type"), text}, {QStringLiteral("category_id"), text},
+        {QStringLiteral("is_visible"), StandinColumn{StandinColumnKind::boolean, false}}, {QStringLiteral("created_at"), time},
+        {QStringLiteral("updated_at"), time}};
+    standin.defineTable(QStringLiteral("category_visibility"), visibility);
+}
+
 } // namespace
 
 void defineServiceTables(BackendStandin& standin)
 {
-    const QStringList streamKey{QStringLiteral("user_id"), QStringLiteral("account_id"), QStringLiteral("stream_type"), QStringLiteral("stream_id")};
     standin.defineTable(QStringLiteral("accounts"), ownedBy());
-    standin.defineTable(QStringLiteral("favorites"), ownedBy({streamKey}));
-    standin.defineTable(QStringLiteral("watch_later"), ownedBy({streamKey}));
-    standin.defineTable(QStringLiteral("continue_watching"), ownedBy({streamKey}));
-    standin.defineTable(QStringLiteral("category_visibility"),
-        ownedBy({{QStringLiteral("user_id"), QStringLiteral("account_id"), QStringLiteral("content_type"), QStringLiteral("category_id")}}));
+    defineUserListTables(standin);
     standin.defineTable(QStringLiteral("support_tickets"), ownedBy({}, {QStringLiteral("created_at")}, {QStringLiteral("updated_at")}));
 
     // A message belongs to whoever owns its ticket, and users write only as "user".

@@ -1,0 +1,84 @@
+#include "app/catalog/lists/category_visibility_controller.h"
+#include "app/catalog/lists/category_visibility_page_controller.h"
+#include "app/catalog/lists/continue_watching_controller.h"
+#include "app/catalog/lists/stream_list_controllers.h"
+#include "app/composition/cached_category_boxes.h"
+#include "app/composition/service_registrations.h"
+#include "app/core/service_locator.h"
+#include "app/shell/backend/backend_access.h"
+#include "tests/support/backend_standin/backend_standin.h"
+#include "tests/support/backend_standin/standin_schema.h"
+#include "tests/support/box_test_environment.h"
+#include "tests/support/recording_analytics.h"
+#include "tests/support/recording_crash_reporter.h"
+#include "tests/support/run_task.h"
+
+#include <gtest/gtest.h>
+
+namespace tavelin {
+namespace {
+
+using testing::BoxTestEnvironment;
+using testing::runTask;
+
+class UserListRegistrationsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        env.installAsShared();
+        ASSERT_TRUE(standin.start());
+        testing::defineServiceTables(standin);
+        setBackendClientInstance(std::make_shared<BackendClient>(standin.config(), std::make_shared<InMemorySecureStore>()));
+        configureServices(locator);
+        // No keychain on the test machine, and start-up registers analytics later.
+        locator.registerSingleton<SecureKeyValueStore>(std::make_shared<InMemorySecureStore>());
+        locator.registerSingleton<AnalyticsService>(std::make_shared<testing::RecordingAnalytics>());
+    }
+    void TearDown() override
+    {
+        locator.reset();
+        setBackendClientInstance(nullptr);
+    }
+
+    BoxTestEnvironment env;
+    testing::BackendStandin standin;
+    ServiceLocator& locator = ServiceLocator::instance();
+};
+
+TEST_F(UserListRegistrationsTest, HoldersAndPagesComeFromTheContainerWithTheirKinds)
+{
+    EXPECT_EQ(locator.get<ContinueWatchingController>(), locator.get<ContinueWatchingController>());
+    EXPECT_EQ(locator.get<CategoryVisibilityController>(), locator.get<CategoryVisibilityController>());
+    EXPECT_NE(locator.get<FavoritesController>(), locator.get<FavoritesController>()) << "the app root keeps the one it made";
+    EXPECT_NE(locator.get<WatchLaterController>(), locator.get<WatchLaterController>());
+    EXPECT_NE(locator.get<CategoryVisibilityPageController>(), locator.get<CategoryVisibilityPageController>());
+    EXPECT_EQ(locator.get<SaveProgressUseCase>(), locator.get<SaveProgressUseCase>());
+    EXPECT_EQ(categoryVisibilityRoute().name, QStringLiteral("category-visibility"));
+    EXPECT_EQ(categoryVisibilityRoute().transitionMs, 200);
+
+    // Nobody signed in and no guest: the sign-in text, and nothing reaches the service.
+    const auto loaded = runTask(locator.get<LoadFavoritesUseCase>()->call(LoadFavoritesParams{QStringLiteral("acc-1")}));
+    EXPECT_EQ(loaded.errorMessage(), QStringLiteral("You need to sign in to use your favorites"));
+    for (const auto& request : standin.requests()) EXPECT_FALSE(request.path.startsWith("/rest/v1/")) << request.path.toStdString();
+}
+
+TEST_F(UserListRegistrationsTest, CachedCategoriesAreReadFromTheCategoryBoxesOfTheAccount)
+{
+    testing::LogCapture log;
+    const ProviderEndpoint endpoint(QStringLiteral("user"), QStringLiteral("pass"), QStringLiteral("http://panel.example:8080"), AccountSourceType::xtream);
+    const auto box = runTask(env.opener->open(QStringLiteral("cachedmediacategory_") + endpoint.accountKey() + QStringLiteral("_movie"), AppLogger()));
+    box->put(QStringLiteral("7"), QStringLiteral(R"({"category":{"id":"7","name":"Action"},"accountId":"k","cachedAt":1,"type":"movie"})"));
+    box->put(QStringLiteral("8"), QStringLiteral("<html>not json</html>"));
+    box->put(QStringLiteral("9"), QStringLiteral(R"({"category":{"id":"9","name":"Drama"},"accountId":"k","cachedAt":1,"type":"movie"})"));
+
+    auto source = locator.get<CachedCategoriesSource>();
+    const auto lists = runTask(source->cachedCategories(endpoint));
+    ASSERT_TRUE(lists.isSuccess());
+    EXPECT_EQ(lists.value()->movieCategories,
+        (std::vector<MediaCategory>{{QStringLiteral("7"), QStringLiteral("Action")}, {QStringLiteral("9"), QStringLiteral("Drama")}}));
+    EXPECT_TRUE(lists.value()->seriesCategories.empty()) << "an account never cached has no categories";
+    EXPECT_FALSE(log.linesContaining(QStringLiteral("Skipped 1 unreadable cached movie categories of 3")).isEmpty());
+}
+
+} // namespace
+} // namespace tavelin
