@@ -9,20 +9,31 @@
 
 namespace tavelin {
 
-// Raised when the keychain cannot be read or written (locked, missing, refused).
+// Raised when the keychain refuses or fails an operation.
 class SecureStoreError : public AppError {
 public:
     using AppError::AppError;
 };
 
+// Raised when the keychain is locked or cannot be reached. An item may well
+// exist behind it, so a caller must never take this for "absent" and create
+// (or overwrite) the item in its place.
+class SecureStoreUnavailableError : public SecureStoreError {
+public:
+    using SecureStoreError::SecureStoreError;
+};
+
 // The keychain-backed key-value store for secrets and small private values:
 // the box key, the session, the guest profile, consent, the device id. Every
-// operation is asynchronous and raises SecureStoreError on failure.
+// operation is asynchronous and raises SecureStoreError on failure
+// (SecureStoreUnavailableError while the keychain is locked or unreachable).
 class SecureKeyValueStore {
 public:
     virtual ~SecureKeyValueStore() = default;
 
-    // The value under key, or none when the item does not exist.
+    // The value under key, or none only when the keychain, open and
+    // answering, says that the item does not exist. A keychain that cannot
+    // tell raises SecureStoreUnavailableError instead.
     virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
     virtual QCoro::Task<> write(QString key, QString value) = 0;
     // Removing an absent item is not an error.

@@ -79,7 +79,7 @@ public:
     }
 
     // Deletes this owner's box and the key itself, so that every other box
-    // sealed under it is recreated empty at its next opening.
+    // sealed under it is set aside and recreated empty at its next opening.
     QCoro::Task<> destroy(QString ownerKey)
     {
         QStringList names{boxName(ownerKey)};

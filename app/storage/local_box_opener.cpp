@@ -2,6 +2,8 @@
 
 #include "platform/boxes/box_errors.h"
 
+#include <QFileInfo>
+
 namespace tavelin {
 namespace {
 
@@ -74,13 +76,16 @@ QCoro::Task<std::shared_ptr<Box>> LocalBoxOpener::openOrRecreate(QString name, Q
 {
     QString unreadable;
     try {
-        co_return co_await manager_->boxStore().open(name, key);
+        co_return co_await openLoggingDamage(manager_->boxStore(), name, key, logger, kTag);
     } catch (const BoxUnreadableError& error) {
         unreadable = error.text();
     }
-    logger.logError(QStringLiteral("Recreating unreadable box ") + name + QStringLiteral(": ") + unreadable, kTag);
-    manager_->boxStore().deleteFromDisk(name);
-    co_return co_await manager_->boxStore().open(name, key);
+    BoxStore& store = manager_->boxStore();
+    logger.logError(QStringLiteral("Recreating unreadable box ") + name + QStringLiteral(": ") + unreadable + QStringLiteral(" (the file is kept as ")
+            + QFileInfo(store.unreadablePathFor(name)).fileName() + u')',
+        kTag);
+    store.moveAside(name);
+    co_return co_await store.open(name, key);
 }
 
 } // namespace tavelin

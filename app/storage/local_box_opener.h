@@ -10,8 +10,9 @@
 namespace tavelin {
 
 // The one place where the app opens a local box by name (record stores, the
-// catalogue cache). With the key, the box is opened encrypted, and a file that
-// cannot be decrypted is recreated empty. Without the key, the box lives in
+// catalogue cache). With the key, the box is opened encrypted: damaged
+// entries are left out, and a file that cannot be decrypted at all is kept
+// aside and the box recreated empty. Without the key, the box lives in
 // memory only and nothing is written to disk; once the key is back, the next
 // opening moves what was written in memory into the encrypted box.
 class LocalBoxOpener {

@@ -3,6 +3,7 @@
 #include "app/core/errors.h"
 #include "platform/boxes/box_errors.h"
 
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <openssl/rand.h>
@@ -157,16 +158,28 @@ QCoro::Task<SecureStorageResult<std::shared_ptr<Box>>> SecureBoxManager::openEnc
 
     QString unreadable;
     try {
-        co_return BoxResult::success(co_await boxStore_->open(name, *key.value()));
+        co_return BoxResult::success(co_await openLoggingDamage(*boxStore_, name, *key.value(), logger, kTag));
     } catch (const BoxUnreadableError& error) {
         unreadable = error.text();
     }
     // Only a file that cannot be decrypted is given up; anything else (a lock,
     // a full disk, missing rights) has gone up to the caller with the content
-    // left in place.
-    logger.logError(QStringLiteral("Recreating undecryptable sensitive box ") + name + QStringLiteral(" under a valid key: ") + unreadable, kTag);
-    boxStore_->deleteFromDisk(name);
+    // left in place. Even then the file is kept aside rather than wiped: it
+    // may have been written under a key that comes back.
+    logger.logError(QStringLiteral("Recreating undecryptable sensitive box ") + name + QStringLiteral(" under a valid key: ") + unreadable
+            + QStringLiteral(" (the file is kept as ") + QFileInfo(boxStore_->unreadablePathFor(name)).fileName() + u')',
+        kTag);
+    boxStore_->moveAside(name);
     co_return BoxResult::success(co_await boxStore_->open(name, *key.value()));
+}
+
+QCoro::Task<std::shared_ptr<Box>> openLoggingDamage(BoxStore& store, QString name, QByteArray key, AppLogger logger, QString tag)
+{
+    std::shared_ptr<Box> box = co_await store.open(name, key);
+    for (const QString& entry : box->takeDroppedEntries()) {
+        logger.logError(QStringLiteral("Dropped a damaged entry of box ") + name + QStringLiteral(" (") + entry + QStringLiteral("); the others are kept"), tag);
+    }
+    co_return box;
 }
 
 QCoro::Task<SecureStorageResult<std::shared_ptr<Box>>> openEncryptedBox(QString name, AppLogger logger)

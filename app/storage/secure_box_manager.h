@@ -49,7 +49,8 @@ public:
     // under the old key) and deletes the named boxes.
     QCoro::Task<> resetAll(AppLogger logger, QStringList names);
 
-    // The box opened under the key. A file that cannot be decrypted is
+    // The box opened under the key. Damaged entries are left out (logged);
+    // a file that cannot be decrypted at all is moved aside and the box is
     // recreated empty (logged); a file that cannot be reached raises
     // BoxIoError and is left alone.
     QCoro::Task<SecureStorageResult<std::shared_ptr<Box>>> openEncryptedBox(QString name, AppLogger logger);
@@ -70,6 +71,10 @@ private:
     SharedLoad<SecureStorageResult<QByteArray>> keyLoad_;
     QHash<QString, std::shared_ptr<Box>> openBoxes_;
 };
+
+// Opens a box of the store and logs, under the tag, the damaged entries that
+// were left out of it.
+QCoro::Task<std::shared_ptr<Box>> openLoggingDamage(BoxStore& store, QString name, QByteArray key, AppLogger logger, QString tag);
 
 // openEncryptedBox of the shared manager.
 QCoro::Task<SecureStorageResult<std::shared_ptr<Box>>> openEncryptedBox(QString name, AppLogger logger);

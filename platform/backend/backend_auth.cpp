@@ -10,11 +10,14 @@ namespace {
 const QString kTag = QStringLiteral("BackendAuth");
 
 // The service's error reply: {"code": 400, "error_code": "...", "msg": "..."};
-// older replies use "error" and "error_description".
+// older replies use "error" and "error_description". A reply without one of
+// these is not the auth service talking (a captive portal's page, a proxy's
+// refusal) and refuses nothing: it is retryable, whatever its status.
 [[noreturn]] void raiseAuthError(const HttpResponse& response)
 {
     QString message;
     QString code;
+    bool fromAuthService = false;
     if (const auto body = errorBodyObject(response)) {
         code = jsonTextMember(*body, "error_code");
         if (code.isEmpty()) code = jsonTextMember(*body, "error");
@@ -22,13 +25,25 @@ const QString kTag = QStringLiteral("BackendAuth");
             message = jsonTextMember(*body, key);
             if (!message.isEmpty()) break;
         }
+        fromAuthService = !code.isEmpty() || !jsonTextMember(*body, "msg").isEmpty() || !jsonTextMember(*body, "error_description").isEmpty();
     }
-    if (message.isEmpty()) message = QStringLiteral("Request failed with status ") + QString::number(response.status);
     const QString status = QString::number(response.status);
+    if (!fromAuthService) {
+        throw AuthRetryableFetchError(QStringLiteral("Unexpected reply from the auth service (") + httpStatusSummary(response.status) + u')', status, QString());
+    }
+    if (message.isEmpty()) message = httpStatusSummary(response.status);
     // A service that cannot answer right now has not refused anything: the
     // session must survive it.
     if (response.status >= 500) throw AuthRetryableFetchError(message, status, code);
     throw AuthApiError(message, status, code);
+}
+
+// Whether the auth service's error to a refresh rejects the refresh token
+// itself (so that the session is over), rather than asking to wait.
+bool rejectsRefreshToken(const AuthApiError& error)
+{
+    const int status = error.status().toInt();
+    return status >= 400 && status < 500 && status != 408 && status != 429;
 }
 
 json::object emailBody(const QString& email)
@@ -73,8 +88,11 @@ QCoro::Task<json::value> BackendAuth::call(QByteArray method, QString path, QByt
     if (response.body.trimmed().isEmpty()) co_return json::value();
     try {
         co_return parseJson(response.body);
-    } catch (const AppError& error) {
-        throw AuthApiError(QStringLiteral("Malformed reply: ") + error.text(), QString::number(response.status), QStringLiteral("unexpected_reply"));
+    } catch (const AppError&) {
+        // A page where JSON was due: something in the way, not the service.
+        throw AuthRetryableFetchError(QStringLiteral("Unexpected reply from the auth service (") + httpStatusSummary(response.status)
+                + QStringLiteral(", not JSON)"),
+            QString::number(response.status), QStringLiteral("unexpected_reply"));
     }
 }
 
@@ -112,6 +130,7 @@ QCoro::Task<> BackendAuth::persist()
 QCoro::Task<> BackendAuth::adoptSession(BackendSession session, AuthChangeEvent event)
 {
     session_ = std::move(session);
+    autoRefreshFailures_ = 0;
     scheduleAutoRefresh();
     co_await persist();
     Q_EMIT authStateChanged(event);
@@ -169,7 +188,10 @@ QCoro::Task<AuthResponse> BackendAuth::doRefresh(std::optional<Milliseconds> tim
     std::exception_ptr rejected;
     try {
         reply = co_await call("POST", QStringLiteral("/auth/v1/token"), "grant_type=refresh_token", body, transport_->config().publicKey, timeout);
-    } catch (const AuthApiError&) {
+    } catch (const AuthApiError& error) {
+        // Only the auth service's own refusal of the token ends the session;
+        // "too many requests" and the like only ask to come back later.
+        if (!rejectsRefreshToken(error)) throw;
         rejected = std::current_exception();
     }
     if (rejected) {
@@ -179,7 +201,12 @@ QCoro::Task<AuthResponse> BackendAuth::doRefresh(std::optional<Milliseconds> tim
         std::rethrow_exception(rejected);
     }
     AuthResponse result = readAuthReply(reply);
-    if (result.session) co_await adoptSession(*result.session, AuthChangeEvent::tokenRefreshed);
+    // The service always answers a refresh with a session; a success without
+    // one came from something else, and the session stays.
+    if (!result.session) {
+        throw AuthRetryableFetchError(QStringLiteral("The refresh reply holds no session"), QStringLiteral("200"), QStringLiteral("unexpected_reply"));
+    }
+    co_await adoptSession(*result.session, AuthChangeEvent::tokenRefreshed);
     co_return result;
 }
 
@@ -215,7 +242,7 @@ QCoro::Task<> BackendAuth::signOut()
     if (!previous) co_return;
     try {
         co_await call("POST", QStringLiteral("/auth/v1/logout"), "scope=local", std::nullopt, previous->accessToken);
-    } catch (const AuthApiError& error) {
+    } catch (const AuthError& error) {
         // Already revoked, expired or unknown: nothing is left to revoke.
         const QString status = error.status();
         if (status != u"401" && status != u"403" && status != u"404") throw;
@@ -320,17 +347,35 @@ void BackendAuth::scheduleAutoRefresh(std::optional<Milliseconds> delay)
 QCoro::Task<> BackendAuth::runAutoRefresh()
 {
     std::weak_ptr<bool> alive = alive_;
+    QString failure;
     try {
         co_await refreshSession();
+        co_return;
     } catch (const AuthSessionMissingError&) {
         // Signed out meanwhile: nothing to refresh.
-    } catch (const AuthApiError& error) {
-        AppLogger().logError(QStringLiteral("Automatic token refresh was rejected, the session is closed: ") + error.text(), kTag);
+        co_return;
     } catch (const std::exception& error) {
-        if (alive.expired()) co_return;
-        AppLogger().logError(QStringLiteral("Automatic token refresh failed, trying again: ") + describeException(error), kTag);
-        scheduleAutoRefresh(kAutoRefreshRetry);
+        failure = describeException(error);
     }
+    if (alive.expired()) co_return;
+    if (!session_) {
+        AppLogger().logError(QStringLiteral("Automatic token refresh was rejected, the session is closed: ") + failure, kTag);
+        co_return;
+    }
+    // Anything short of a rejection keeps the session; the next attempt
+    // waits longer each time, so a portal or a busy service is not pressed.
+    const Milliseconds wait = autoRefreshRetryDelay(autoRefreshFailures_++);
+    AppLogger().logError(QStringLiteral("Automatic token refresh failed, trying again in ") + QString::number(wait.count() / 1000)
+            + QStringLiteral(" s: ") + failure,
+        kTag);
+    scheduleAutoRefresh(wait);
+}
+
+Milliseconds BackendAuth::autoRefreshRetryDelay(int failures)
+{
+    std::int64_t delay = kAutoRefreshRetry.count();
+    for (int i = 0; i < failures && delay < kAutoRefreshRetryMax.count(); ++i) delay *= 2;
+    return Milliseconds(std::min<std::int64_t>(delay, kAutoRefreshRetryMax.count()));
 }
 
 } // namespace tavelin

@@ -43,9 +43,14 @@ public:
     // The secure-store key of the session.
     static inline const QString kSessionKey = QStringLiteral("backend_auth_session");
     // How long before the expiry the automatic refresh runs, and how soon it
-    // tries again while the service cannot be reached.
+    // tries again after a failure that keeps the session (no answer, a 5xx,
+    // a 429, a reply from something that is not the service): 10 s, then
+    // twice as long each time, at most 5 minutes.
     static constexpr std::int64_t kAutoRefreshLeadSeconds = 60;
     static constexpr Milliseconds kAutoRefreshRetry{10000};
+    static constexpr Milliseconds kAutoRefreshRetryMax{300000};
+    // The wait before the next automatic refresh after that many failures in a row.
+    static Milliseconds autoRefreshRetryDelay(int failures);
 
     BackendAuth(std::shared_ptr<BackendTransport> transport, std::shared_ptr<SecureKeyValueStore> store,
         std::shared_ptr<Clock> clock, std::shared_ptr<Scheduler> scheduler, QObject* parent = nullptr);
@@ -63,8 +68,11 @@ public:
     // The user of the current access token, asked of the service.
     QCoro::Task<BackendUser> fetchUser(std::optional<Milliseconds> timeout = std::nullopt);
     // A new session for the refresh token. Concurrent callers share one
-    // request. Without a refresh token: AuthSessionMissingError. A token the
-    // service rejects drops the session and announces signedOut.
+    // request. Without a refresh token: AuthSessionMissingError. Only the
+    // auth service's own JSON refusal of the token (a 4xx other than 408 and
+    // 429) drops the session and announces signedOut, raising AuthApiError;
+    // every other failure keeps the session and raises (mostly
+    // AuthRetryableFetchError).
     QCoro::Task<AuthResponse> refreshSession(std::optional<Milliseconds> timeout = std::nullopt);
     QCoro::Task<AuthResponse> signInWithPassword(QString email, QString password);
     // Sign-up with PKCE (S256); the confirmation mail links to emailRedirectTo.
@@ -109,6 +117,7 @@ private:
     QString codeVerifier_;
     SharedLoad<AuthResponse> refreshLoad_;
     std::unique_ptr<TimerHandle> refreshTimer_;
+    int autoRefreshFailures_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

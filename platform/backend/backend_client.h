@@ -21,8 +21,10 @@ namespace tavelin {
 // The client of the Tavelin service: the session (auth()), tables (from()),
 // remote procedures (rpc()), edge functions (invokeFunction()) and realtime
 // row feeds (streamRows()). Every request carries the public key and the
-// access token of the session, refreshed first when less than 30 s are left.
-// Request bodies are never logged.
+// access token of the session, refreshed first when less than 30 s are left;
+// a request the service refuses for a run-out or unknown token is sent once
+// more after a refresh. Request bodies are never logged. Error texts give the
+// service's own message, or the status and its reason, never a page body.
 class BackendClient : public QObject {
     Q_OBJECT
 public:
@@ -58,16 +60,24 @@ public:
     // as the table interface answers it.
     QCoro::Task<json::value> restCall(BackendRequest request);
 
+    // The timers of the client, for those that retry (the feeds).
+    const std::shared_ptr<Scheduler>& scheduler() const { return scheduler_; }
+
 private:
     QCoro::Task<QString> realtimeToken();
+    // Sends with the session's bearer; a reply refusing the token as run out
+    // or unknown gets one refresh of the session and one more try.
+    QCoro::Task<HttpResponse> sendAuthorized(BackendRequest request);
 
+    std::shared_ptr<Scheduler> scheduler_;
     std::shared_ptr<BackendTransport> transport_;
     std::unique_ptr<BackendAuth> auth_;
     std::unique_ptr<RealtimeClient> realtime_;
 };
 
 // Reads a reply of the table interface: the JSON of a success (null when
-// empty); PostgrestError from an error reply.
+// empty); PostgrestError from an error reply; BackendReplyError for a
+// success that is not JSON.
 json::value readRestReply(const HttpResponse& response);
 
 } // namespace tavelin

@@ -22,14 +22,17 @@ private:
     QString code_;
 };
 
-// The service answered with an error status.
+// The auth service itself answered with an error: an error status and its
+// JSON error body.
 class AuthApiError : public AuthError {
 public:
     using AuthError::AuthError;
 };
 
-// The request did not reach the service, or the service was not able to
-// answer (5xx); trying again later may work.
+// The request did not reach the service, the service was not able to answer
+// (5xx), or something else answered in its place (a captive portal's page, a
+// proxy's refusal: any reply that is not the auth service's JSON); trying
+// again later may work.
 class AuthRetryableFetchError : public AuthError {
 public:
     using AuthError::AuthError;
@@ -40,6 +43,18 @@ class AuthSessionMissingError : public AuthError {
 public:
     AuthSessionMissingError();
 };
+
+// A success status whose reply is not what the service sends (a page where
+// JSON was due, say). Its text gives the status and what came, never the body.
+class BackendReplyError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// "HTTP 502 Bad Gateway": the status and its short reason, the one way error
+// texts name a reply that carries no readable error of the service (a page
+// body never goes into a message).
+QString httpStatusSummary(int status);
 
 // A request ran past its time limit.
 class BackendTimeoutError : public AppError {

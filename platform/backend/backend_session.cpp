@@ -58,10 +58,14 @@ std::optional<BackendSession> BackendSession::fromTokenReply(const json::object&
     }
     const auto* expiresAt = reply.if_contains("expires_at");
     const auto* expiresIn = reply.if_contains("expires_in");
-    if (expiresAt && expiresAt->is_number()) {
-        session.expiresAt = Instant::fromMicrosecondsSinceEpoch(static_cast<std::int64_t>(expiresAt->to_number<double>()) * 1000000);
-    } else if (expiresIn && expiresIn->is_number()) {
+    // The lifetime counted from the arrival on this machine's clock: the
+    // service's own "expires_at" is an instant on its clock, and the two
+    // clocks may be hours apart. A stored session carries only the
+    // "expires_at" this side computed, on its own clock.
+    if (expiresIn && expiresIn->is_number()) {
         session.expiresAt = now.toUtc().addSeconds(static_cast<std::int64_t>(expiresIn->to_number<double>()));
+    } else if (expiresAt && expiresAt->is_number()) {
+        session.expiresAt = Instant::fromMicrosecondsSinceEpoch(static_cast<std::int64_t>(expiresAt->to_number<double>()) * 1000000);
     } else {
         // Without an expiry the token is treated as already expiring, so the
         // next use refreshes it rather than trusting it forever.

@@ -40,9 +40,10 @@ struct BackendSession {
     static constexpr std::int64_t kExpiryMarginSeconds = 30;
     bool isExpiredAt(const Instant& now) const;
 
-    // Reads a token reply ("access_token", "refresh_token", "expires_at" in
-    // seconds since the epoch or "expires_in" seconds from now, "user");
-    // none when it holds no access token or no user.
+    // Reads a token reply ("access_token", "refresh_token", "expires_in"
+    // seconds from `now` (the arrival, on the local clock), else "expires_at"
+    // in seconds since the epoch, "user"); none when it holds no access token
+    // or no user.
     static std::optional<BackendSession> fromTokenReply(const json::object& reply, const Instant& now);
     // The stored form, read back by fromTokenReply.
     json::object toJson() const;

@@ -29,7 +29,7 @@ bool RealtimeClient::isConnected() const { return socket_ && socket_->state() ==
 int RealtimeClient::subscribe(const QString& table, const std::optional<QString>& filter, RealtimeChannelListener* listener)
 {
     const int id = nextChannelId_++;
-    Channel channel{QStringLiteral("realtime:") + table + QStringLiteral(":") + QString::number(id), table, filter, listener, {}, false};
+    Channel channel{QStringLiteral("realtime:") + table + QStringLiteral(":") + QString::number(id), table, filter, listener, {}, false, 0, {}};
     channels_.emplace(id, std::move(channel));
     if (isConnected()) {
         joinChannels();
@@ -117,15 +117,39 @@ void RealtimeClient::onSocketLost()
 {
     if (reconnectTimer_) return;
     closeSocket();
+    // The reconnect joins every channel, those waiting to join again too.
     for (auto& [id, channel] : channels_) {
         channel.joined = false;
         channel.joinRef.clear();
+        channel.rejoinTimer.reset();
     }
     if (channels_.empty()) return;
     const Milliseconds wait = kReconnectDelays[std::min(reconnectAttempt_, kReconnectDelays.size() - 1)];
     ++reconnectAttempt_;
     AppLogger().logError(QStringLiteral("Realtime connection lost, reconnecting in ") + QString::number(wait.count()) + QStringLiteral(" ms"), kTag);
     reconnectTimer_ = scheduler_->singleShot(wait, [this] { openSocket(); });
+}
+
+void RealtimeClient::channelDown(int channelId, const QString& reason)
+{
+    auto it = channels_.find(channelId);
+    if (it == channels_.end()) return;
+    Channel& channel = it->second;
+    channel.joined = false;
+    channel.joinRef.clear();
+    const Milliseconds wait = kReconnectDelays[std::min(channel.failures, kReconnectDelays.size() - 1)];
+    ++channel.failures;
+    channel.rejoinTimer = scheduler_->singleShot(wait, [this, channelId] {
+        auto waiting = channels_.find(channelId);
+        if (waiting == channels_.end()) return;
+        waiting->second.rejoinTimer.reset();
+        if (isConnected()) joinChannels();
+    });
+    AppLogger().logError(QStringLiteral("Realtime channel of ") + channel.table + QStringLiteral(" is down (") + reason
+            + QStringLiteral("), joining again in ") + QString::number(wait.count()) + QStringLiteral(" ms"),
+        kTag);
+    // Last: the listener may unsubscribe, which takes the channel away.
+    channel.listener->onChannelDown(reason);
 }
 
 void RealtimeClient::heartbeat()
@@ -146,7 +170,7 @@ QCoro::Task<> RealtimeClient::joinChannels()
     // The socket may have gone, or another join round got here first.
     if (alive.expired() || socket != socket_ || !isConnected()) co_return;
     for (auto& [id, channel] : channels_) {
-        if (!channel.joinRef.isEmpty()) continue;
+        if (!channel.joinRef.isEmpty() || channel.rejoinTimer) continue;
         json::object change;
         change["event"] = "*";
         change["schema"] = "public";
@@ -204,6 +228,7 @@ void RealtimeClient::onMessage(const QString& text)
         const QString status = payload ? jsonTextMember(*payload, "status") : QString();
         if (status == u"ok") {
             channel.joined = true;
+            channel.failures = 0;
             channel.listener->onJoined();
             return;
         }
@@ -211,10 +236,19 @@ void RealtimeClient::onMessage(const QString& text)
         if (payload && payload->contains("response") && payload->at("response").is_object()) {
             reason = jsonTextMember(payload->at("response").get_object(), "reason");
         }
-        RealtimeChannelListener* listener = channel.listener;
-        channels_.erase(id);
-        listener->onJoinRefused(reason.isEmpty() ? QStringLiteral("join refused") : reason);
-        if (channels_.empty()) closeSocket();
+        channelDown(id, QStringLiteral("join refused: ") + (reason.isEmpty() ? QStringLiteral("no reason given") : reason));
+        return;
+    }
+    // The service's own word that the channel is gone (or broken), for a
+    // channel that is joined or on its way.
+    const bool live = channel.joined || !channel.joinRef.isEmpty();
+    if (live && (event == u"phx_error" || event == u"phx_close")) {
+        channelDown(id, event == u"phx_error" ? QStringLiteral("the service reported a channel error") : QStringLiteral("the service closed the channel"));
+        return;
+    }
+    if (live && event == u"system" && payload && jsonTextMember(*payload, "status") == u"error") {
+        const QString message = jsonTextMember(*payload, "message");
+        channelDown(id, QStringLiteral("the service reported an error") + (message.isEmpty() ? QString() : QStringLiteral(": ") + message));
         return;
     }
     if (event == u"postgres_changes" && channel.joined && payload) {

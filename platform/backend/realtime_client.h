@@ -25,8 +25,10 @@ public:
     virtual void onJoined() = 0;
     // One row change: {"type": "INSERT"|"UPDATE"|"DELETE", "record", "old_record", ...}.
     virtual void onChange(const json::object& change) = 0;
-    // The service refused the join; the channel is gone.
-    virtual void onJoinRefused(const QString& reason) = 0;
+    // The channel is down: the service refused the join, reported an error
+    // on the channel, or closed it. The client joins it again after a pause
+    // (onJoined follows once that holds); only unsubscribing ends it.
+    virtual void onChannelDown(const QString& reason) = 0;
 };
 
 // The one WebSocket of the client at /realtime/v1/websocket, speaking the
@@ -35,7 +37,9 @@ public:
 // "access_token" when the session's token changes. The socket opens with the
 // first channel and closes with the last; a dropped socket (or a heartbeat
 // left unanswered) reconnects after 1, 2, 5, then every 10 s and joins every
-// channel again.
+// channel again. A channel that the service refuses, reports an error on
+// ("phx_error", a "system" error) or closes ("phx_close") is joined again
+// after the same pauses, counted for that channel.
 class RealtimeClient : public QObject {
     Q_OBJECT
 public:
@@ -67,6 +71,8 @@ private:
         RealtimeChannelListener* listener;
         QString joinRef; // the ref of the pending or accepted join; empty until one is sent
         bool joined = false;
+        std::size_t failures = 0;                // in a row, since the last join that held
+        std::unique_ptr<TimerHandle> rejoinTimer; // set while waiting to join again
     };
 
     void openSocket();
@@ -74,6 +80,8 @@ private:
     void onConnected();
     void onSocketLost();
     void onMessage(const QString& text);
+    // Marks the channel down, tells its listener and joins it again later.
+    void channelDown(int channelId, const QString& reason);
     // Joins every channel not yet asked for, with a fresh token.
     QCoro::Task<> joinChannels();
     QCoro::Task<> pushAccessToken();

@@ -23,6 +23,7 @@ void RowStream::onJoined() { reload(); }
 
 QCoro::Task<> RowStream::reload()
 {
+    retryTimer_.reset();
     const int generation = ++generation_;
     std::weak_ptr<bool> alive = alive_;
     loading_ = true;
@@ -38,11 +39,19 @@ QCoro::Task<> RowStream::reload()
         error = describeException(failure);
     }
     if (alive.expired() || generation != generation_) co_return;
-    loading_ = false;
     if (!error.isEmpty()) {
-        end(error);
+        // Changes keep waiting (loading_ stays set) until a read holds.
+        const Milliseconds wait = RealtimeClient::kReconnectDelays[std::min(readFailures_, RealtimeClient::kReconnectDelays.size() - 1)];
+        ++readFailures_;
+        retryTimer_ = client_.scheduler()->singleShot(wait, [this, alive, generation] {
+            if (alive.expired() || generation != generation_) return;
+            reload();
+        });
+        report(QStringLiteral("reading the rows failed, trying again in ") + QString::number(wait.count()) + QStringLiteral(" ms: ") + error);
         co_return;
     }
+    loading_ = false;
+    readFailures_ = 0;
     rows_ = std::move(rows.get_array());
     // Changes heard while the rows were read may be older or newer than the
     // read; applying them by primary key again is harmless either way.
@@ -105,19 +114,17 @@ bool RowStream::samePrimaryKey(const json::object& a, const json::object& b) con
     return !primaryKey_.isEmpty();
 }
 
-void RowStream::onJoinRefused(const QString& reason)
+void RowStream::onChannelDown(const QString& reason)
 {
-    channelId_ = 0;
-    end(QStringLiteral("Realtime feed of ") + table_ + QStringLiteral(" refused: ") + reason);
+    // The join that follows reads the rows afresh; a read still waiting to
+    // be tried again would only come first.
+    retryTimer_.reset();
+    report(QStringLiteral("the channel is down, joining again: ") + reason);
 }
 
-void RowStream::end(const QString& error)
+void RowStream::report(const QString& error)
 {
-    if (channelId_ != 0) {
-        client_.realtime().unsubscribe(channelId_);
-        channelId_ = 0;
-    }
-    AppLogger().logError(QStringLiteral("Realtime feed of ") + table_ + QStringLiteral(" ended: ") + error, QStringLiteral("RowStream"));
+    AppLogger().logError(QStringLiteral("Realtime feed of ") + table_ + QStringLiteral(": ") + error, QStringLiteral("RowStream"));
     Q_EMIT failed(error);
 }
 

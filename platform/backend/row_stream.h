@@ -23,9 +23,11 @@ struct RowFilter {
 // The rows of a table (or of the rows one filter selects), kept current over
 // the realtime socket: once joined it reads the rows, then applies every row
 // change by primary key and delivers the whole list after each. After a
-// reconnect it reads the rows again, so changes missed meanwhile are not
-// lost. A refused join or a failed read is reported once and ends the feed.
-// Destroying the stream leaves its channel.
+// reconnect (or a join again) it reads the rows again, so changes missed
+// meanwhile are not lost. Nothing ends the feed but its owner: a channel the
+// service refuses or closes is joined again, and a read that fails is tried
+// again after 1, 2, 5, then every 10 s; each such trouble is reported through
+// failed(). Destroying the stream leaves its channel.
 class RowStream : public QObject, private RealtimeChannelListener {
     Q_OBJECT
 public:
@@ -34,22 +36,22 @@ public:
     ~RowStream() override;
 
     const json::array& rows() const { return rows_; }
-    bool isEnded() const { return channelId_ == 0; }
 
 Q_SIGNALS:
     void rowsChanged(const boost::json::array& rows);
+    // A trouble the feed is getting over by itself (it goes on).
     void failed(const QString& error);
 
 private:
     void onJoined() override;
     void onChange(const json::object& change) override;
-    void onJoinRefused(const QString& reason) override;
+    void onChannelDown(const QString& reason) override;
 
     QCoro::Task<> reload();
     void apply(const json::object& change);
     bool matchesFilter(const json::object& row) const;
     bool samePrimaryKey(const json::object& a, const json::object& b) const;
-    void end(const QString& error);
+    void report(const QString& error);
 
     BackendClient& client_;
     QString table_;
@@ -60,6 +62,8 @@ private:
     bool loading_ = false;
     int generation_ = 0;
     std::vector<json::object> pending_;
+    std::size_t readFailures_ = 0;
+    std::unique_ptr<TimerHandle> retryTimer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

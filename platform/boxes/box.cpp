@@ -19,6 +19,11 @@ std::shared_ptr<Box> Box::overFile(QString name, BoxFile::Loaded loaded)
         box->slots_.insert(row.key, Slot{row.seq, std::move(row.value)});
         box->nextSeq_ = std::max(box->nextSeq_, row.seq + 1);
     }
+    // A damaged entry keeps its place in the file; new entries never take it.
+    for (const DamagedBoxRow& row : loaded.damaged) {
+        box->nextSeq_ = std::max(box->nextSeq_, row.seq + 1);
+        box->dropped_.append(QStringLiteral("entry %1: %2").arg(row.seq).arg(row.reason));
+    }
     return box;
 }
 

@@ -54,6 +54,11 @@ public:
     // Closes the file; the box answers nothing and refuses writes afterwards.
     void close();
 
+    // The entries of the file that were left out when it was opened, each
+    // as "entry <seq>: <reason>"; given once, to whoever asks first, so that
+    // they are reported once however many open the box together.
+    QStringList takeDroppedEntries() { return std::exchange(dropped_, {}); }
+
 private:
     struct Slot {
         std::int64_t seq = 0;
@@ -69,6 +74,7 @@ private:
     QHash<QString, Slot> slots_;
     std::map<std::int64_t, QString> order_;
     std::int64_t nextSeq_ = 1;
+    QStringList dropped_;
 };
 
 } // namespace tavelin

@@ -158,13 +158,17 @@ BoxFile::Loaded BoxFile::load(const QString& path, const QString& boxName, const
         }
         while ((code = sqlite3_step(rows.handle)) == SQLITE_ROW) {
             const std::int64_t seq = sqlite3_column_int64(rows.handle, 0);
+            // The key check has passed, so the file is ours and under this
+            // key: an entry that does not open is damage to that entry alone.
             const std::optional<QByteArray> plain = cipher.open(columnBlob(rows.handle, 1), file->associatedData_);
             if (!plain) {
-                throw BoxUnreadableError(QStringLiteral("Entry %1 of box file %2 fails authentication").arg(seq).arg(path));
+                loaded.damaged.push_back(DamagedBoxRow{seq, QStringLiteral("the entry fails authentication")});
+                continue;
             }
             auto entry = decodeEntry(*plain);
             if (!entry) {
-                throw BoxUnreadableError(QStringLiteral("Entry %1 of box file %2 is malformed").arg(seq).arg(path));
+                loaded.damaged.push_back(DamagedBoxRow{seq, QStringLiteral("the entry is malformed")});
+                continue;
             }
             loaded.rows.push_back(BoxFileRow{seq, std::move(entry->first), std::move(entry->second)});
         }

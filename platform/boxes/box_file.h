@@ -22,6 +22,14 @@ struct BoxFileRow {
     BoxValue value;
 };
 
+// An entry of a readable box file that does not open (its ciphertext fails
+// authentication, or what it holds is no entry). It is left in the file as
+// it is and left out of the box.
+struct DamagedBoxRow {
+    std::int64_t seq = 0;
+    QString reason;
+};
+
 // The SQLite file behind one encrypted box. A key-check record proves that
 // the file belongs to the key; every entry (key and value together) is sealed
 // on its own with the box name as associated data. Each write is one
@@ -34,11 +42,13 @@ public:
     struct Loaded {
         std::unique_ptr<BoxFile> file;
         std::vector<BoxFileRow> rows; // in their stored order
+        std::vector<DamagedBoxRow> damaged;
     };
 
-    // Opens or creates the file and reads every entry. Throws
-    // BoxUnreadableError when the file is damaged or belongs to another key,
-    // BoxIoError when it cannot be reached.
+    // Opens or creates the file and reads every entry. One damaged entry
+    // costs only itself (see Loaded::damaged). Throws BoxUnreadableError when
+    // the file as a whole cannot be read (damaged, not a box, or written under
+    // another key), BoxIoError when it cannot be reached.
     static Loaded load(const QString& path, const QString& boxName, const BoxCipher& cipher, int lockWaitMs);
 
     ~BoxFile();

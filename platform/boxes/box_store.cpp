@@ -19,6 +19,9 @@ struct LoadOutcome {
     QString text;
 };
 
+// A box file and the files SQLite keeps beside it.
+const QStringList kSqliteSuffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+
 std::shared_ptr<LoadOutcome> loadOnWorker(const QString& path, const QString& name, const QByteArray& key, int lockWaitMs)
 {
     auto outcome = std::make_shared<LoadOutcome>();
@@ -54,6 +57,11 @@ void BoxStore::initialize()
 QString BoxStore::pathFor(const QString& name) const
 {
     return directory_ + u'/' + name.toLower() + kFileExtension;
+}
+
+QString BoxStore::unreadablePathFor(const QString& name) const
+{
+    return directory_ + u'/' + name.toLower() + kUnreadableExtension;
 }
 
 QCoro::Task<std::shared_ptr<Box>> BoxStore::open(QString name, QByteArray key)
@@ -108,24 +116,59 @@ bool BoxStore::isOpen(const QString& name) const
     return it != open_.constEnd() && (*it)->isOpen();
 }
 
-void BoxStore::deleteFromDisk(const QString& name)
+void BoxStore::forget(const QString& name)
 {
     ++deletions_[name.toLower()];
     if (const auto it = open_.constFind(name.toLower()); it != open_.constEnd()) {
         (*it)->close();
         open_.erase(it);
     }
-    const QString path = pathFor(name);
+}
+
+void BoxStore::deleteFromDisk(const QString& name)
+{
+    forget(name);
     QStringList left;
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
-        const QString file = path + suffix;
-        const QFileInfo info(file);
-        if (!info.exists() && !info.isSymLink()) continue;
-        // Whatever sits there that is not a file is not ours to remove.
-        if (info.isDir() || !QFile::remove(file)) left.append(file);
+    for (const QString& path : {pathFor(name), unreadablePathFor(name)}) {
+        for (const QString& suffix : kSqliteSuffixes) {
+            const QString file = path + suffix;
+            const QFileInfo info(file);
+            if (!info.exists() && !info.isSymLink()) continue;
+            // Whatever sits there that is not a file is not ours to remove.
+            if (info.isDir() || !QFile::remove(file)) left.append(file);
+        }
     }
     if (!left.isEmpty()) {
         throw BoxIoError(QStringLiteral("Cannot remove ") + left.join(QStringLiteral(", ")));
+    }
+}
+
+void BoxStore::moveAside(const QString& name)
+{
+    forget(name);
+    const QString from = pathFor(name);
+    const QString to = unreadablePathFor(name);
+    for (const QString& suffix : kSqliteSuffixes) {
+        const QFileInfo old(to + suffix);
+        if ((old.exists() || old.isSymLink()) && (old.isDir() || !QFile::remove(to + suffix))) {
+            throw BoxIoError(QStringLiteral("Cannot replace the unreadable copy ") + to + suffix);
+        }
+    }
+    // The journal files go with the file (what SQLite had not yet folded into
+    // it may be the very part a later reader needs), and the file itself goes
+    // last. When one will not move, those moved already go back, so the box
+    // stays whole where it was.
+    QStringList suffixes = kSqliteSuffixes;
+    suffixes.move(0, suffixes.size() - 1);
+    QStringList moved;
+    for (const QString& suffix : std::as_const(suffixes)) {
+        const QFileInfo info(from + suffix);
+        if (!info.exists() && !info.isSymLink()) continue;
+        if (info.isDir() || !QFile::rename(from + suffix, to + suffix)) {
+            for (const QString& back : std::as_const(moved)) QFile::rename(to + back, from + back);
+            throw BoxIoError(QStringLiteral("Cannot move the unreadable box file ") + from + suffix + QStringLiteral(" aside"));
+        }
+        moved.append(suffix);
     }
 }
 

@@ -22,6 +22,9 @@ namespace tavelin {
 class BoxStore {
 public:
     static inline const QString kFileExtension = QStringLiteral(".box");
+    // A box file that could not be read at all, kept beside the box (one
+    // copy per box) so that the right key can still open it.
+    static inline const QString kUnreadableExtension = QStringLiteral(".unreadable");
 
     // lockWait: how long opening and writing wait for a lock that another
     // process holds on a box file before failing as an I/O error.
@@ -31,6 +34,7 @@ public:
     // Creates the folder when missing. Throws BoxIoError.
     void initialize();
     QString pathFor(const QString& name) const;
+    QString unreadablePathFor(const QString& name) const;
 
     // The open box of that name (names are compared in lower case), or the
     // file opened with the 32-byte key. Two opens that start together share
@@ -42,14 +46,20 @@ public:
     std::shared_ptr<Box> openInMemory(const QString& name) const;
 
     bool isOpen(const QString& name) const;
-    // Closes the box when open and removes its files. Throws BoxIoError when a
-    // file stays.
+    // Closes the box when open and removes its files, the kept unreadable
+    // copy included. Throws BoxIoError when a file stays.
     void deleteFromDisk(const QString& name);
+    // Closes the box when open and moves its files to the unreadable copy,
+    // replacing an older one, so that the box opens empty next time. Throws
+    // BoxIoError when the files cannot be moved (they are then left alone).
+    void moveAside(const QString& name);
     // Closes every open box (for example because their key is gone).
     void closeAll();
 
 private:
     QCoro::Task<std::shared_ptr<Box>> load(QString name, QByteArray key);
+    // Closes the box when open and makes a load under way start over.
+    void forget(const QString& name);
 
     QString directory_;
     std::chrono::milliseconds lockWait_;

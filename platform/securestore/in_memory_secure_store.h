@@ -7,7 +7,8 @@
 namespace tavelin {
 
 // A secure store kept in memory, for tests and for runs without a keychain.
-// Each operation can be told to fail, as a locked or missing keychain would.
+// It always knows whether an item exists; each operation can be told to fail
+// with SecureStoreError, as a keychain that refuses it would.
 class InMemorySecureStore final : public SecureKeyValueStore {
 public:
     enum class Operation { read, write, remove };

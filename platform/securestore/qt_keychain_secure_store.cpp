@@ -22,7 +22,7 @@ std::unique_ptr<Job> makeJob(const QString& service, const QString& key)
 }
 
 template <class Job>
-QCoro::Task<> runJob(Job& job)
+QCoro::Task<KeychainReply> runJob(Job& job)
 {
     // A job may finish inside start() (no session bus, for example); the flag
     // keeps that case from waiting for a signal that has already gone.
@@ -32,42 +32,96 @@ QCoro::Task<> runJob(Job& job)
     if (!finished) {
         co_await qCoro(&job, &QKeychain::Job::finished);
     }
+    using Status = KeychainReply::Status;
+    const QString error = QStringLiteral("%1 (%2)").arg(job.errorString()).arg(static_cast<int>(job.error()));
+    switch (job.error()) {
+    case QKeychain::NoError: co_return KeychainReply::ok();
+    case QKeychain::EntryNotFound: co_return KeychainReply::failure(Status::notFound, error);
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser: co_return KeychainReply::failure(Status::accessDenied, error);
+    case QKeychain::NoBackendAvailable: co_return KeychainReply::failure(Status::noBackend, error);
+    default: co_return KeychainReply::failure(Status::failed, error);
+    }
 }
 
-[[noreturn]] void raise(const QKeychain::Job& job, const char* operation)
+class QtKeychainBackend final : public KeychainBackend {
+public:
+    explicit QtKeychainBackend(QString service) : service_(std::move(service)) {}
+
+    QCoro::Task<KeychainReply> read(QString key) override
+    {
+        auto job = makeJob<QKeychain::ReadPasswordJob>(service_, key);
+        KeychainReply reply = co_await runJob(*job);
+        if (reply.status == KeychainReply::Status::ok) reply.value = job->textData();
+        co_return reply;
+    }
+
+    QCoro::Task<KeychainReply> write(QString key, QString value) override
+    {
+        auto job = makeJob<QKeychain::WritePasswordJob>(service_, key);
+        job->setTextData(value);
+        co_return co_await runJob(*job);
+    }
+
+    QCoro::Task<KeychainReply> remove(QString key) override
+    {
+        auto job = makeJob<QKeychain::DeletePasswordJob>(service_, key);
+        co_return co_await runJob(*job);
+    }
+
+private:
+    QString service_;
+};
+
+[[noreturn]] void raise(const KeychainReply& reply, const char* operation, const QString& key)
 {
-    throw SecureStoreError(QStringLiteral("Keychain %1 failed (%2): %3")
-                               .arg(QLatin1String(operation))
-                               .arg(static_cast<int>(job.error()))
-                               .arg(job.errorString()));
+    const QString text = QStringLiteral("Keychain %1 of %2 failed: %3").arg(QLatin1String(operation), key, reply.error);
+    if (reply.status == KeychainReply::Status::failed) throw SecureStoreError(text);
+    throw SecureStoreUnavailableError(text);
 }
 
 } // namespace
 
-QtKeychainSecureStore::QtKeychainSecureStore(QString serviceName) : serviceName_(std::move(serviceName)) {}
+QtKeychainSecureStore::QtKeychainSecureStore(QString serviceName) : backend_(std::make_shared<QtKeychainBackend>(std::move(serviceName))) {}
+
+QtKeychainSecureStore::QtKeychainSecureStore(std::shared_ptr<KeychainBackend> backend) : backend_(std::move(backend)) {}
+
+QCoro::Task<bool> QtKeychainSecureStore::keychainIsOpen()
+{
+    const KeychainReply check = co_await backend_->read(kOpenCheckKey);
+    if (check.status == KeychainReply::Status::ok) co_return true;
+    if (check.status != KeychainReply::Status::notFound) co_return false;
+    // Missing too: either a keychain that never had it, or a locked one. A
+    // locked keychain refuses the write (or asks the user to unlock it first).
+    const KeychainReply written = co_await backend_->write(kOpenCheckKey, QStringLiteral("1"));
+    co_return written.status == KeychainReply::Status::ok;
+}
 
 QCoro::Task<std::optional<QString>> QtKeychainSecureStore::read(QString key)
 {
-    auto job = makeJob<QKeychain::ReadPasswordJob>(serviceName_, key);
-    co_await runJob(*job);
-    if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
-    if (job->error() != QKeychain::NoError) raise(*job, "read");
-    co_return job->textData();
+    KeychainReply reply = co_await backend_->read(key);
+    if (reply.status == KeychainReply::Status::notFound) {
+        if (!co_await keychainIsOpen()) {
+            throw SecureStoreUnavailableError(QStringLiteral("Keychain read of %1 failed: the keychain is locked or cannot be reached").arg(key));
+        }
+        // Asked again: the keychain may have been unlocked only just now.
+        reply = co_await backend_->read(key);
+        if (reply.status == KeychainReply::Status::notFound) co_return std::nullopt;
+    }
+    if (reply.status != KeychainReply::Status::ok) raise(reply, "read", key);
+    co_return reply.value;
 }
 
 QCoro::Task<> QtKeychainSecureStore::write(QString key, QString value)
 {
-    auto job = makeJob<QKeychain::WritePasswordJob>(serviceName_, key);
-    job->setTextData(value);
-    co_await runJob(*job);
-    if (job->error() != QKeychain::NoError) raise(*job, "write");
+    const KeychainReply reply = co_await backend_->write(key, value);
+    if (reply.status != KeychainReply::Status::ok) raise(reply, "write", key);
 }
 
 QCoro::Task<> QtKeychainSecureStore::remove(QString key)
 {
-    auto job = makeJob<QKeychain::DeletePasswordJob>(serviceName_, key);
-    co_await runJob(*job);
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) raise(*job, "remove");
+    const KeychainReply reply = co_await backend_->remove(key);
+    if (reply.status != KeychainReply::Status::ok && reply.status != KeychainReply::Status::notFound) raise(reply, "remove", key);
 }
 
 } // namespace tavelin

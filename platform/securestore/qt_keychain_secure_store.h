@@ -1,24 +1,38 @@
 #pragma once
 
 #include "app/core/secure_key_value_store.h"
+#include "platform/securestore/keychain_backend.h"
+
+#include <memory>
 
 namespace tavelin {
 
 // The secure store over the system keychain through QtKeychain (the Secret
 // Service on Linux, the Keychain on macOS). All items of the program share one
 // service name; items are never written to an unencrypted fallback file.
+//
+// A locked Secret Service collection answers "not found" for items it holds.
+// So "not found" is believed only once the keychain has shown that it is
+// open: it has the open-check item, or accepts writing it. Otherwise the read
+// raises SecureStoreUnavailableError.
 class QtKeychainSecureStore final : public SecureKeyValueStore {
 public:
     static inline const QString kServiceName = QStringLiteral("com.tavelin.iptv");
+    // A small item of our own whose presence proves that reads are answered.
+    static inline const QString kOpenCheckKey = QStringLiteral("tavelin_keychain_open_check");
 
     explicit QtKeychainSecureStore(QString serviceName = kServiceName);
+    // Over another keychain backend (tests).
+    explicit QtKeychainSecureStore(std::shared_ptr<KeychainBackend> backend);
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
 
 private:
-    QString serviceName_;
+    QCoro::Task<bool> keychainIsOpen();
+
+    std::shared_ptr<KeychainBackend> backend_;
 };
 
 } // namespace tavelin

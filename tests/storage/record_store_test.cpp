@@ -137,7 +137,7 @@ TEST_F(RecordStoreTest, WithoutTheKeyAnEncryptedFileIsLeftUntouched)
     EXPECT_EQ(runTask(notes().read()), std::optional<Note>(Note{QStringLiteral("written meanwhile"), 5}));
 }
 
-TEST_F(RecordStoreTest, DamagedFileWithTheKeyIsRecreatedEmptyOnce)
+TEST_F(RecordStoreTest, DamagedFileWithTheKeyIsKeptAsideAndRecreatedEmptyOnce)
 {
     runTask(notes().write(Note{QStringLiteral("lost"), 0}));
     env.restart();
@@ -151,6 +151,9 @@ TEST_F(RecordStoreTest, DamagedFileWithTheKeyIsRecreatedEmptyOnce)
     EXPECT_EQ(runTask(store.read()), std::nullopt);
     const QStringList lines = log.linesContaining(QStringLiteral("Recreating unreadable box Note: "));
     EXPECT_EQ(lines.size(), 1);
+    QFile aside(env.boxStore->unreadablePathFor(QStringLiteral("Note")));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray(3000, '\x5a')) << "the unreadable file is kept, not wiped";
     runTask(store.write(Note{QStringLiteral("fresh"), 0}));
     env.restart();
     EXPECT_EQ(runTask(notes().read()), std::optional<Note>(Note{QStringLiteral("fresh"), 0}));

@@ -229,6 +229,37 @@ TEST_F(EncryptedAccountBoxTest, AfterDestroyOtherBoxesUnderTheOldKeyOpenEmpty)
     const QStringList recreated = log.linesContaining(QStringLiteral("Recreating undecryptable sensitive box CachedAccount_u2 under a valid key: "));
     EXPECT_EQ(recreated.size(), 1);
     EXPECT_TRUE(recreated.value(0).startsWith(QStringLiteral("[error] [@SecureBoxManager] ")));
+    EXPECT_TRUE(recreated.value(0).endsWith(QStringLiteral("(the file is kept as cachedaccount_u2.unreadable)"))) << recreated.value(0).toStdString();
+
+    // The old file is kept, and the old key still reads it.
+    runTask(accounts().put(QStringLiteral("u2"), QStringLiteral("c"), account(QStringLiteral("c"), QStringLiteral("z"))));
+    env.restart();
+    ASSERT_TRUE(QFile::remove(env.pathOf(QStringLiteral("CachedAccount_u2"))));
+    ASSERT_TRUE(QFile::rename(env.boxStore->unreadablePathFor(QStringLiteral("CachedAccount_u2")), env.pathOf(QStringLiteral("CachedAccount_u2"))));
+    env.secureStore->seed(kKeyItem, oldKey);
+    const auto kept = runTask(accounts().readAll(QStringLiteral("u2")));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].id, QStringLiteral("b"));
+}
+
+TEST_F(EncryptedAccountBoxTest, ADamagedEntryLosesOnlyThatAccount)
+{
+    auto box = accounts();
+    for (const char* id : {"a", "b", "c"}) runTask(box.put(QStringLiteral("u1"), QString::fromLatin1(id), account(QString::fromLatin1(id), QStringLiteral("pw"))));
+    env.restart();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(env.pathOf(QStringLiteral("CachedAccount_u1")).toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE entries SET data = substr(data, 1, 30) || x'ff' || substr(data, 32) WHERE seq = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    log.clear();
+    const auto read = runTask(accounts().readAll(QStringLiteral("u1")));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].id, QStringLiteral("a"));
+    EXPECT_EQ(read[1].id, QStringLiteral("c"));
+    EXPECT_EQ(log.linesContaining(QStringLiteral("[@SecureBoxManager] Dropped a damaged entry of box CachedAccount_u1 (entry 2: ")).size(), 1);
+    EXPECT_TRUE(log.linesContaining(QStringLiteral("Recreating")).isEmpty());
+    EXPECT_FALSE(QFile::exists(env.boxStore->unreadablePathFor(QStringLiteral("CachedAccount_u1"))));
 }
 
 TEST_F(EncryptedAccountBoxTest, BoxesOpenDuringAResetAreReopenedUnderTheNewKey)

@@ -19,6 +19,10 @@ namespace tavelin {
 // tokens expire and timers fire only when a test moves time.
 class BackendFixture : public ::testing::Test {
 protected:
+    BackendFixture() = default;
+    // The stand-in on a clock of its own (a service whose clock is off ours).
+    explicit BackendFixture(std::shared_ptr<testing::ManualClock> serviceClock) : serviceClock(std::move(serviceClock)) {}
+
     static inline const QString kEmail = QStringLiteral("ada@example.com");
     static inline const QString kPassword = QStringLiteral("correct horse 1");
 
@@ -64,7 +68,8 @@ protected:
 
     std::shared_ptr<testing::ManualClock> clock = std::make_shared<testing::ManualClock>();
     std::shared_ptr<testing::ManualScheduler> scheduler = std::make_shared<testing::ManualScheduler>(clock);
-    testing::BackendStandin standin{clock};
+    std::shared_ptr<testing::ManualClock> serviceClock = clock;
+    testing::BackendStandin standin{serviceClock};
     std::shared_ptr<InMemorySecureStore> store = std::make_shared<InMemorySecureStore>();
     QString userId;
     QList<AuthChangeEvent> events;

@@ -57,45 +57,85 @@ QCoro::Task<Result<AccountRepositoryImpl::Accounts>> AccountRepositoryImpl::load
     co_return result;
 }
 
-QCoro::Task<> AccountRepositoryImpl::copyIntoLocal(const QString& userId, const std::vector<RemoteAccountRow>& rows)
+QCoro::Task<std::vector<AccountRepositoryImpl::PendingStamp>> AccountRepositoryImpl::copyIntoLocal(const QString& userId,
+    std::vector<RemoteAccountRow>& rows)
 {
     const std::vector<CachedAccount> cached = co_await local_->readAll(userId);
     for (const CachedAccount& account : cached) {
         const bool kept = std::any_of(rows.begin(), rows.end(), [&](const RemoteAccountRow& row) { return row.id == account.id; });
         if (!kept) co_await local_->remove(userId, account.id);
     }
-    for (const RemoteAccountRow& row : rows) {
-        const CachedAccount fresh = cachedOf(row);
+    std::vector<PendingStamp> pending;
+    for (RemoteAccountRow& row : rows) {
         const auto same = std::find_if(cached.begin(), cached.end(), [&](const CachedAccount& account) { return account.id == row.id; });
+        // The service wins, except for a last-used stamp the service never
+        // got (the account was chosen while it could not be reached): the
+        // newer stamp stays and is sent again.
+        if (same != cached.end() && isNewerStamp(same->lastUsedAt, row.lastUsedAt)) {
+            row.lastUsedAt = same->lastUsedAt;
+            pending.push_back(PendingStamp{row.id, *row.lastUsedAt});
+        }
+        const CachedAccount fresh = cachedOf(row);
         if (same != cached.end() && serializeJson(same->toJson()) == serializeJson(fresh.toJson())) continue;
         co_await local_->save(userId, fresh);
+    }
+    co_return pending;
+}
+
+bool AccountRepositoryImpl::isNewerStamp(const std::optional<Instant>& local, const std::optional<Instant>& remote)
+{
+    if (!local) return false;
+    if (!remote) return true;
+    // A service that keeps fewer digits hands the same stamp back a little
+    // earlier; that is not a newer choice.
+    return local->microsecondsSince(*remote) >= kStampToleranceMicros;
+}
+
+QCoro::Task<> AccountRepositoryImpl::sendStampsAgain(std::vector<PendingStamp> stamps)
+{
+    for (const PendingStamp& stamp : stamps) {
+        const ApiResponse<NoData> sent = co_await remote_->updateLastUsed(stamp.accountId, stamp.at);
+        // The local copy keeps the stamp, so the next sync tries again.
+        if (!sent.success) {
+            logTagged(QStringLiteral("Last-used stamp made offline not sent again yet: ") + (sent.error ? sent.error->message() : QString()));
+        }
     }
 }
 
 QCoro::Task<> AccountRepositoryImpl::cacheAfterRemoteWrite(ProviderAccount account, QString failurePrefix)
 {
-    // The service has the account; a local copy that cannot be written is
-    // only logged, and the next sync writes it again.
+    // The service has the account; a local copy that cannot be written, for
+    // whatever reason, is only logged (a failure here would make the user
+    // try again and the service hold the account twice), and the next sync
+    // writes it again.
     const auto userId = currentUserId_();
     if (!userId) co_return;
     try {
         co_await local_->save(*userId, CachedAccount::fromAccount(account));
-    } catch (const SecureStorageException& error) {
-        logTagged(failurePrefix + error.text());
+    } catch (const std::exception& error) {
+        logTagged(failurePrefix + describeException(error));
     }
 }
 
 QCoro::Task<Result<AccountRepositoryImpl::Accounts>> AccountRepositoryImpl::localAccounts(const QString& userId)
 {
+    // Nothing else answered: a local copy that cannot be read is a storage
+    // failure, never an empty list the user would take for "no accounts".
+    SecureStorageFailure failure(SecureStorageFailureReason::unavailable);
+    QString problem;
     try {
         const std::vector<CachedAccount> cached = co_await local_->readAll(userId);
         Accounts accounts;
         for (const CachedAccount& account : cached) accounts.push_back(ProviderAccount::fromRecord(account));
         co_return Result<Accounts>::success(std::move(accounts));
     } catch (const SecureStorageException& error) {
-        logTagged(QStringLiteral("Remote and local accounts both unavailable: ") + error.text());
-        co_return Result<Accounts>::failure(error.failure());
+        failure = error.failure();
+        problem = error.text();
+    } catch (const std::exception& error) {
+        problem = describeException(error);
     }
+    logTagged(QStringLiteral("Remote and local accounts both unavailable: ") + problem);
+    co_return Result<Accounts>::failure(failure);
 }
 
 QCoro::Task<Result<AccountRepositoryImpl::Accounts>> AccountRepositoryImpl::sync()
@@ -108,15 +148,18 @@ QCoro::Task<Result<AccountRepositoryImpl::Accounts>> AccountRepositoryImpl::sync
 
     QString firstError;
     try {
-        const ApiResponse<std::vector<RemoteAccountRow>> remote = co_await remote_->getMyAccounts();
+        ApiResponse<std::vector<RemoteAccountRow>> remote = co_await remote_->getMyAccounts();
         if (!remote.success) co_return co_await localAccounts(*userId);
+        std::vector<RemoteAccountRow> rows = std::move(*remote.data);
+        std::vector<PendingStamp> pending;
         try {
-            co_await copyIntoLocal(*userId, *remote.data);
-        } catch (const SecureStorageException& error) {
-            logTagged(QStringLiteral("Local account cache unavailable, remote result still used: ") + error.text());
+            pending = co_await copyIntoLocal(*userId, rows);
+        } catch (const std::exception& error) {
+            logTagged(QStringLiteral("Local account cache unavailable, remote result still used: ") + describeException(error));
         }
+        if (!pending.empty()) co_await sendStampsAgain(std::move(pending));
         Accounts accounts;
-        for (const RemoteAccountRow& row : *remote.data) accounts.push_back(ProviderAccount::fromRecord(row));
+        for (const RemoteAccountRow& row : rows) accounts.push_back(ProviderAccount::fromRecord(row));
         co_return Result<Accounts>::success(std::move(accounts));
     } catch (const std::exception& error) {
         firstError = describeException(error);
@@ -192,7 +235,9 @@ QCoro::Task<Result<ProviderAccount>> AccountRepositoryImpl::markLastUsed(QString
             const std::optional<QString> userId = currentUserId_();
             if (!userId) co_return R::failure(QStringLiteral("Not authenticated"));
 
-            const ApiResponse<NoData> stamped = co_await remote_->updateLastUsed(accountId);
+            // One stamp for both copies, so that a sync finds them equal.
+            const Instant stamp = clock_->now().toUtc();
+            const ApiResponse<NoData> stamped = co_await remote_->updateLastUsed(accountId, stamp);
             std::optional<QString> remoteFailure;
             if (!stamped.success) {
                 remoteFailure = stamped.error ? stamped.error->message() : QStringLiteral("Remote update failed");
@@ -206,12 +251,15 @@ QCoro::Task<Result<ProviderAccount>> AccountRepositoryImpl::markLastUsed(QString
                     co_return R::failure(remoteFailure ? QStringLiteral("Failed to update last used: ") + *remoteFailure
                                                        : QStringLiteral("Account not found"));
                 }
-                const CachedAccount saved = co_await local_->save(*userId, cached->withLastUsed(clock_->now().toUtc()));
+                const CachedAccount saved = co_await local_->save(*userId, cached->withLastUsed(stamp));
                 if (remoteFailure) co_return R::failure(QStringLiteral("Failed to update last used: ") + *remoteFailure);
                 co_return R::success(ProviderAccount::fromRecord(saved));
             } catch (const SecureStorageException& error) {
                 logTagged(QStringLiteral("Last-used updated remotely but local cache unavailable: ") + error.text());
                 co_return R::failure(error.failure());
+            } catch (const std::exception& error) {
+                logTagged(QStringLiteral("Last-used updated remotely but local cache unavailable: ") + describeException(error));
+                co_return R::failure(SecureStorageFailure(SecureStorageFailureReason::unavailable));
             }
         } catch (const std::exception& error) {
             logUntagged(QStringLiteral("Error updating last used: ") + describeException(error));
@@ -234,10 +282,12 @@ QCoro::Task<VoidResult> AccountRepositoryImpl::deleteAccount(QString accountId)
                 co_return VoidResult::failure(QStringLiteral("Failed to delete account: ") + reason);
             }
             if (const auto userId = currentUserId_()) {
+                // The service has deleted it: a local copy that cannot be
+                // reached is only logged, and the next sync drops it.
                 try {
                     co_await local_->remove(*userId, accountId);
-                } catch (const SecureStorageException& error) {
-                    logTagged(QStringLiteral("Account deleted remotely but local cache entry unreachable: ") + error.text());
+                } catch (const std::exception& error) {
+                    logTagged(QStringLiteral("Account deleted remotely but local cache entry unreachable: ") + describeException(error));
                 }
             }
             co_return VoidResult::success();

@@ -14,8 +14,9 @@
 namespace tavelin {
 
 // The one AccountRepository. A signed-in user's list comes from the service,
-// which wins over the local copy and is copied into it; when the service
-// cannot answer, the local copy does. A list is kept for 20 s for the user it
+// which wins over the local copy and is copied into it (all but a newer
+// last-used stamp made while the service was away, which is kept and sent
+// again); when the service cannot answer, the local copy does. A list is kept for 20 s for the user it
 // was loaded for, callers asking together share one load, and every change
 // drops the kept list before and after it runs.
 class AccountRepositoryImpl final : public AccountRepository {
@@ -63,7 +64,19 @@ private:
     QCoro::Task<Result<Accounts>> load();
     QCoro::Task<Result<Accounts>> sync();
     QCoro::Task<Result<Accounts>> localAccounts(const QString& userId);
-    QCoro::Task<> copyIntoLocal(const QString& userId, const std::vector<RemoteAccountRow>& rows);
+    // A last-used stamp of the local copy that the service has not got yet.
+    struct PendingStamp {
+        QString accountId;
+        Instant at;
+    };
+    // Stamps closer than this count as the same.
+    static constexpr std::int64_t kStampToleranceMicros = 1'000'000;
+
+    // Brings the local copy in line with the rows, and the rows' last-used
+    // stamps in line with newer local ones; gives those to send again.
+    QCoro::Task<std::vector<PendingStamp>> copyIntoLocal(const QString& userId, std::vector<RemoteAccountRow>& rows);
+    static bool isNewerStamp(const std::optional<Instant>& local, const std::optional<Instant>& remote);
+    QCoro::Task<> sendStampsAgain(std::vector<PendingStamp> stamps);
     QCoro::Task<> cacheAfterRemoteWrite(ProviderAccount account, QString failurePrefix);
 
     std::shared_ptr<SecureAccountStore> local_;

@@ -92,9 +92,9 @@ QCoro::Task<ApiResponse<RemoteAccountRow>> BackendAccountSource::updateAccount(R
         });
 }
 
-QCoro::Task<ApiResponse<NoData>> BackendAccountSource::updateLastUsed(QString accountId)
+QCoro::Task<ApiResponse<NoData>> BackendAccountSource::updateLastUsed(QString accountId, std::optional<Instant> at)
 {
-    const QString stamp = clock_->now().toUtc().toIso8601();
+    const QString stamp = at.value_or(clock_->now()).toUtc().toIso8601();
     return run<NoData>(QStringLiteral("updateLastUsed"), QStringLiteral("Failed to update account: "),
         [accountId, stamp](BackendClient& client, const QString& userId) -> QCoro::Task<NoData> {
             // UTC with "Z": a zone-less local time reads as another instant on

@@ -25,9 +25,10 @@ public:
     QCoro::Task<ApiResponse<std::vector<RemoteAccountRow>>> getMyAccounts();
     QCoro::Task<ApiResponse<NoData>> createAccount(RemoteAccountRow row);
     QCoro::Task<ApiResponse<RemoteAccountRow>> updateAccount(RemoteAccountRow row);
-    // A row that does not exist (any more) is a failure: the caller must
-    // not believe the service has a change it never made.
-    QCoro::Task<ApiResponse<NoData>> updateLastUsed(QString accountId);
+    // Stamps the row with `at` (now when none). A row that does not exist
+    // (any more) is a failure: the caller must not believe the service has a
+    // change it never made.
+    QCoro::Task<ApiResponse<NoData>> updateLastUsed(QString accountId, std::optional<Instant> at = std::nullopt);
     QCoro::Task<ApiResponse<NoData>> deleteAccount(QString accountId);
 
 private:

@@ -10,7 +10,7 @@ void logError(const QString& text) { AppLogger().logError(text, kTag); }
 } // namespace
 
 SecureAccountStore::SecureAccountStore(std::shared_ptr<SecureBoxManager> manager, ServiceLocator* locator)
-    : manager_(manager), box_(AppLogger(), kBoxPrefix, manager, locator)
+    : manager_(manager), locator_(locator), box_(AppLogger(), kBoxPrefix, manager, locator)
 {
 }
 
@@ -25,15 +25,25 @@ QCoro::Task<> SecureAccountStore::dropLegacyBoxOnce()
 QCoro::Task<std::vector<CachedAccount>> SecureAccountStore::readAll(QString userId)
 {
     co_await dropLegacyBoxOnce();
+    std::shared_ptr<Box> box;
     try {
-        co_return co_await box_.readAll(userId);
+        box = co_await box_.open(userId);
     } catch (const SecureStorageException& error) {
         logError(QStringLiteral("❌ Secure storage unavailable getting all accounts: ") + error.text());
         throw;
     } catch (const std::exception& error) {
         logError(QStringLiteral("❌ Error getting all accounts: ") + describeException(error));
+        throw;
     }
-    co_return std::vector<CachedAccount>();
+    std::vector<CachedAccount> accounts;
+    for (const auto& [key, value] : box->entries()) {
+        try {
+            accounts.push_back(fromStoredValue<CachedAccount>(value, *locator_));
+        } catch (const std::exception& error) {
+            logError(QStringLiteral("❌ Skipped a cached account that cannot be read (") + key + QStringLiteral("): ") + describeException(error));
+        }
+    }
+    co_return accounts;
 }
 
 QCoro::Task<CachedAccount> SecureAccountStore::save(QString userId, CachedAccount account)
@@ -66,8 +76,8 @@ QCoro::Task<std::optional<CachedAccount>> SecureAccountStore::findById(QString u
         throw;
     } catch (const std::exception& error) {
         logError(QStringLiteral("❌ Error getting account by ID: ") + describeException(error));
+        throw;
     }
-    co_return std::nullopt;
 }
 
 QCoro::Task<> SecureAccountStore::reset(QString userId)

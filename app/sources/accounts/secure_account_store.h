@@ -19,12 +19,14 @@ public:
     explicit SecureAccountStore(std::shared_ptr<SecureBoxManager> manager = SecureBoxManager::shared(),
         ServiceLocator* locator = &ServiceLocator::instance());
 
-    // Raises SecureStorageException when the box key is unusable; any other
-    // error gives an empty list.
+    // Raises SecureStorageException when the box key is unusable and the
+    // box's own error when the box cannot be read: an empty list always means
+    // that there are no accounts. An entry that does not read back as an
+    // account is left out (and logged), so that it costs no other account.
     QCoro::Task<std::vector<CachedAccount>> readAll(QString userId);
     QCoro::Task<CachedAccount> save(QString userId, CachedAccount account);
     QCoro::Task<> remove(QString userId, QString accountId);
-    // Raises SecureStorageException; any other error gives none.
+    // None only when the box has no such account; errors are raised.
     QCoro::Task<std::optional<CachedAccount>> findById(QString userId, QString accountId);
     // Deletes the user's box and the box key; errors are logged.
     QCoro::Task<> reset(QString userId);
@@ -35,6 +37,7 @@ private:
     QCoro::Task<> dropLegacyBoxOnce();
 
     std::shared_ptr<SecureBoxManager> manager_;
+    ServiceLocator* locator_;
     EncryptedBox<CachedAccount> box_;
     bool legacyChecked_ = false;
 };

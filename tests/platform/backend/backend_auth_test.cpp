@@ -152,6 +152,84 @@ TEST_F(BackendAuthTest, ARefreshTheServiceRejectsSignsOutAndAnnouncesIt)
     EXPECT_FALSE(store->values().contains(BackendAuth::kSessionKey));
 }
 
+// Only the auth service's own JSON refusal of the refresh token ends the
+// session; whatever else answers (or fails to) leaves it for a later try.
+TEST_F(BackendAuthTest, OnlyTheAuthServicesOwnRejectionEndsTheSessionOnARefresh)
+{
+    const QByteArray portal = "<html><head><title>Sign in to the hotel Wi-Fi</title></head><body>Accept the terms</body></html>";
+    struct Case {
+        const char* name;
+        testing::ScriptedResponse reply;
+        bool signsOut;
+    };
+    const QList<Case> cases{
+        {"captive portal page with 200", testing::ScriptedResponse::html(portal, 200), false},
+        {"proxy's page with 403", testing::ScriptedResponse::html("<h1>Forbidden by the proxy</h1>", 403), false},
+        {"rate limit", testing::ScriptedResponse::json(R"({"code":429,"error_code":"over_request_rate_limit","msg":"Request rate limit reached"})", 429), false},
+        {"gateway page with 502", testing::ScriptedResponse::html("<html>Bad gateway</html>", 502), false},
+        {"JSON without a session", testing::ScriptedResponse::json("{}", 200), false},
+        {"refresh token refused", testing::ScriptedResponse::json(R"({"code":400,"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token"})", 400), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn();
+        const BackendSession before = *client->auth().currentSession();
+        events.clear();
+        standin.scriptReply("/auth/v1/token", c.reply);
+        bool raised = false;
+        try {
+            runTask(client->auth().refreshSession());
+        } catch (const AuthError& error) {
+            raised = true;
+            EXPECT_EQ(dynamic_cast<const AuthApiError*>(&error) != nullptr, c.signsOut || c.reply.status == 429) << error.text().toStdString();
+            EXPECT_FALSE(error.text().contains(u'<')) << "no page in the error: " << error.text().toStdString();
+        }
+        EXPECT_TRUE(raised);
+        standin.scriptReply("/auth/v1/token", std::nullopt);
+        if (c.signsOut) {
+            EXPECT_FALSE(client->auth().currentSession());
+            EXPECT_EQ(events, QList<AuthChangeEvent>{AuthChangeEvent::signedOut});
+        } else {
+            EXPECT_EQ(client->auth().currentSession(), before);
+            EXPECT_TRUE(events.isEmpty());
+            EXPECT_TRUE(store->values().contains(BackendAuth::kSessionKey));
+        }
+    }
+}
+
+TEST_F(BackendAuthTest, AnAutomaticRefreshKeptFromTheServiceBacksOffAndThenRefreshes)
+{
+    signIn();
+    const BackendSession first = *client->auth().currentSession();
+    events.clear();
+    standin.scriptReply("/auth/v1/token", testing::ScriptedResponse::html("<html>Log in to the network</html>", 200));
+    testing::LogCapture log;
+    const auto failures = [&] { return log.linesContaining(QStringLiteral("Automatic token refresh failed, trying again in ")).size(); };
+    const auto attempts = [&] { return standin.requestsTo("/auth/v1/token").size(); };
+    standin.clearRequests();
+
+    scheduler->advance(Milliseconds((3600 - BackendAuth::kAutoRefreshLeadSeconds) * 1000));
+    ASSERT_TRUE(eventually([&] { return failures() == 1; }));
+    // 10 s, 20 s, 40 s: each wait twice the one before.
+    for (const Milliseconds wait : {Milliseconds(10000), Milliseconds(20000), Milliseconds(40000)}) {
+        SCOPED_TRACE(wait.count());
+        const int before = attempts();
+        scheduler->advance(wait - Milliseconds(1));
+        EXPECT_EQ(attempts(), before);
+        scheduler->advance(Milliseconds(1));
+        ASSERT_TRUE(eventually([&] { return failures() == before + 1; }));
+        EXPECT_EQ(attempts(), before + 1);
+    }
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(client->auth().currentSession(), first);
+
+    standin.scriptReply("/auth/v1/token", std::nullopt);
+    scheduler->advance(Milliseconds(80000));
+    ASSERT_TRUE(eventually([&] { return events.contains(AuthChangeEvent::tokenRefreshed); }));
+    EXPECT_NE(client->auth().currentSession()->accessToken, first.accessToken);
+    EXPECT_EQ(BackendAuth::autoRefreshRetryDelay(10), BackendAuth::kAutoRefreshRetryMax);
+}
+
 TEST_F(BackendAuthTest, ConcurrentRefreshesShareOneRequest)
 {
     signIn();

@@ -152,13 +152,73 @@ TEST_F(BackendRealtimeTest, AnUnansweredHeartbeatCountsAsALostSocket)
     ASSERT_TRUE(eventually([&] { return feed->deliveries.size() == 2; }));
 }
 
-TEST_F(BackendRealtimeTest, ARefusedJoinEndsTheFeedWithOneFailure)
+TEST_F(BackendRealtimeTest, ARefusedJoinIsAskedAgainWithLongerPausesUntilItHolds)
 {
-    auto feed = watch(QStringLiteral("no_such_table"));
-    ASSERT_TRUE(eventually([&] { return !feed->failures.isEmpty(); }));
-    EXPECT_EQ(feed->failures.size(), 1);
-    EXPECT_TRUE(feed->stream->isEnded());
-    EXPECT_TRUE(feed->deliveries.isEmpty());
+    auto feed = watch(QStringLiteral("late_table"));
+    ASSERT_TRUE(eventually([&] { return feed->failures.size() == 1; }));
+    // 1 s, then 2 s: each join is refused again while the table is missing.
+    for (const Milliseconds wait : {Milliseconds(1000), Milliseconds(2000)}) {
+        SCOPED_TRACE(wait.count());
+        const auto before = feed->failures.size();
+        scheduler->advance(wait - Milliseconds(1));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(feed->failures.size(), before);
+        scheduler->advance(Milliseconds(1));
+        ASSERT_TRUE(eventually([&] { return feed->failures.size() == before + 1; }));
+    }
+    standin.defineTable(QStringLiteral("late_table"), testing::StandinTable{});
+    standin.putRow(QStringLiteral("late_table"), json::object{{"id", "first"}});
+    scheduler->advance(Milliseconds(5000));
+    ASSERT_TRUE(eventually([&] { return feed->deliveries.size() == 1; }));
+    EXPECT_EQ(feed->deliveries.last(), QStringList{QStringLiteral("first")});
+    EXPECT_EQ(standin.realtimeChannelCount(), 1);
+}
+
+TEST_F(BackendRealtimeTest, AReadThatFailsAfterAReconnectIsTriedAgain)
+{
+    auto feed = watch(QStringLiteral("device_online_events"));
+    ASSERT_TRUE(eventually([&] { return feed->deliveries.size() == 1; }));
+    standin.setFailure(testing::StandinFailure::serverError, "/rest/v1/device_online_events");
+    standin.dropRealtimeConnections();
+    ASSERT_TRUE(eventually([&] { return !client->realtime().isConnected(); }));
+    standin.putRow(QStringLiteral("device_online_events"), json::object{{"id", "while-away"}, {"user_id", toJsonString(userId)}});
+
+    scheduler->advance(RealtimeClient::kReconnectDelays[0]);
+    ASSERT_TRUE(eventually([&] { return feed->failures.size() == 1; }));
+    scheduler->advance(Milliseconds(1000));
+    ASSERT_TRUE(eventually([&] { return feed->failures.size() == 2; }));
+    EXPECT_EQ(feed->deliveries.size(), 1);
+
+    standin.setFailure(testing::StandinFailure::none);
+    scheduler->advance(Milliseconds(2000));
+    ASSERT_TRUE(eventually([&] { return feed->deliveries.size() == 2; }));
+    EXPECT_EQ(feed->deliveries.last(), QStringList{QStringLiteral("while-away")});
+    // And it goes on hearing changes.
+    standin.putRow(QStringLiteral("device_online_events"), json::object{{"id", "after"}, {"user_id", toJsonString(userId)}});
+    ASSERT_TRUE(eventually([&] { return feed->deliveries.size() == 3; }));
+}
+
+TEST_F(BackendRealtimeTest, AChannelTheServiceEndsIsJoinedAgainAndCatchesUp)
+{
+    auto feed = watch(QStringLiteral("device_online_events"));
+    ASSERT_TRUE(eventually([&] { return feed->deliveries.size() == 1; }));
+    int rows = 0;
+    for (const char* event : {"phx_error", "phx_close", "system"}) {
+        SCOPED_TRACE(event);
+        const auto failuresBefore = feed->failures.size();
+        const auto deliveriesBefore = feed->deliveries.size();
+        standin.interruptRealtimeChannels(QStringLiteral("device_online_events"), event);
+        ASSERT_TRUE(eventually([&] { return feed->failures.size() == failuresBefore + 1; }));
+        EXPECT_EQ(standin.realtimeChannelCount(), 0);
+        standin.putRow(QStringLiteral("device_online_events"), json::object{{"id", toJsonString(QString::number(++rows))}, {"user_id", toJsonString(userId)}});
+
+        // Each channel joined again that holds starts its pauses afresh.
+        scheduler->advance(RealtimeClient::kReconnectDelays[0]);
+        ASSERT_TRUE(eventually([&] { return feed->deliveries.size() == deliveriesBefore + 1; }));
+        EXPECT_EQ(feed->deliveries.last().size(), rows);
+        EXPECT_EQ(standin.realtimeChannelCount(), 1);
+    }
+    EXPECT_TRUE(client->realtime().isConnected()) << "the socket itself was never dropped";
 }
 
 TEST_F(BackendRealtimeTest, ClosingTheLastFeedLeavesItsChannelAndClosesTheSocket)

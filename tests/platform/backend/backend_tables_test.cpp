@@ -215,6 +215,56 @@ TEST_F(BackendTablesTest, TransportTroubleAndMalformedRepliesAreErrorsOfTheirOwn
     EXPECT_TRUE(errorOf<BackendNetworkError>(call()));
 }
 
+// A page in place of the service's answer (a portal, a proxy, a gateway)
+// gives an error text with the status and a short reason, never the page.
+TEST_F(BackendTablesTest, ErrorTextsNameTheStatusAndNeverCarryAPage)
+{
+    const QByteArray page = "<!DOCTYPE html><html><body><h1>Welcome</h1><script>var secret = 1;</script></body></html>";
+    standin.onFunction(QStringLiteral("subtitles"), [](const testing::StandinCall&) { return testing::StandinReply::json(json::object()); });
+    struct Case {
+        const char* name;
+        QByteArray path;
+        int status;
+        std::function<QCoro::Task<json::value>(BackendClient&)> call;
+        QString expected;
+    };
+    const QList<Case> cases{
+        {"procedure, page with 200", "/rest/v1/rpc/get_my_accounts", 200,
+            [](BackendClient& c) { return c.rpc(QStringLiteral("get_my_accounts")); }, QStringLiteral("Unexpected reply (HTTP 200, text/html): not JSON")},
+        {"table, page with 502", "/rest/v1/favorites", 502, [](BackendClient& c) { return c.from(QStringLiteral("favorites")).select().execute(); },
+            QStringLiteral("PostgrestException(message: HTTP 502 Bad Gateway, code: , details: , hint: )")},
+        {"procedure, page with 403", "/rest/v1/rpc/get_my_accounts", 403,
+            [](BackendClient& c) { return c.rpc(QStringLiteral("get_my_accounts")); },
+            QStringLiteral("PostgrestException(message: HTTP 403 Forbidden, code: , details: , hint: )")},
+        {"function, page with 503", "/functions/v1/subtitles", 503,
+            [](BackendClient& c) { return c.invokeFunction(QStringLiteral("subtitles"), json::object()); },
+            QStringLiteral("FunctionException(status: 503, details: HTTP 503 Service Unavailable)")},
+        {"function, page with 200 as JSON", "/functions/v1/subtitles", 200,
+            [](BackendClient& c) { return c.invokeFunction(QStringLiteral("subtitles"), json::object()); },
+            QStringLiteral("FunctionException(status: 200, details: Unexpected reply (HTTP 200, application/json): not JSON)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ScriptedResponse reply = testing::ScriptedResponse::html(page, c.status);
+        if (QByteArray(c.name).endsWith("as JSON")) reply = testing::ScriptedResponse::json(page, c.status);
+        standin.scriptReply(c.path, reply);
+        try {
+            runTask(c.call(*client));
+            ADD_FAILURE() << "no error";
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.text(), c.expected);
+        }
+        standin.scriptReply(c.path, std::nullopt);
+    }
+
+    // The auth service's calls alike, and a page is no refusal by the service.
+    standin.scriptReply("/auth/v1/token", testing::ScriptedResponse::html(page, 403));
+    const auto portal = errorOf<AuthRetryableFetchError>(client->auth().signInWithPassword(kEmail, kPassword));
+    ASSERT_TRUE(portal);
+    EXPECT_EQ(portal->message(), QStringLiteral("Unexpected reply from the auth service (HTTP 403 Forbidden)"));
+    EXPECT_EQ(portal->status(), QStringLiteral("403"));
+}
+
 TEST_F(BackendTablesTest, EdgeFunctionsAnswerJsonOrTextAndFailWithTheirStatus)
 {
     standin.onFunction(QStringLiteral("subtitles"), [](const testing::StandinCall& call) {

@@ -111,8 +111,8 @@ TEST_F(BoxStoreTest, DamagedOrForeignFilesAreRecognisedAsUnreadable)
              ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
              file.write(QByteArray(5000, 'x'));
          }},
-        {"entry edited by hand", [](BoxStoreTest& t) {
-             t.runSql(QStringLiteral("victim"), "UPDATE entries SET data = substr(data, 1, 20) || x'00' || substr(data, 22) WHERE seq = 3");
+        {"key check edited by hand", [](BoxStoreTest& t) {
+             t.runSql(QStringLiteral("victim"), "UPDATE meta SET value = substr(value, 1, 20) || x'00' || substr(value, 22)");
          }},
         {"key check removed", [](BoxStoreTest& t) { t.runSql(QStringLiteral("victim"), "DELETE FROM meta"); }},
         {"file of another box", [](BoxStoreTest& t) {
@@ -141,6 +141,76 @@ TEST_F(BoxStoreTest, DamagedOrForeignFilesAreRecognisedAsUnreadable)
         EXPECT_FALSE(QFile::exists(store->pathFor(QStringLiteral("victim"))));
         restart();
     }
+}
+
+TEST_F(BoxStoreTest, ADamagedEntryCostsOnlyItself)
+{
+    auto box = open(QStringLiteral("Partly"));
+    for (int i = 1; i <= 6; ++i) box->put(QStringLiteral("k%1").arg(i), QStringLiteral("value %1").arg(i));
+    restart();
+    // Entry 2 changed on disk; entry 4 sealed properly but holding no entry.
+    runSql(QStringLiteral("Partly"), "UPDATE entries SET data = substr(data, 1, 20) || x'00' || substr(data, 22) WHERE seq = 2");
+    {
+        const QByteArray sealed = BoxCipher(kKey).seal(QByteArrayView("\x7f"), QByteArrayView("partly"));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(store->pathFor(QStringLiteral("Partly")).toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE entries SET data = ? WHERE seq = 4", -1, &statement, nullptr), SQLITE_OK);
+        sqlite3_bind_blob(statement, 1, sealed.constData(), static_cast<int>(sealed.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+
+    auto reopened = open(QStringLiteral("Partly"));
+    EXPECT_EQ(reopened->keys(), (QStringList{QStringLiteral("k1"), QStringLiteral("k3"), QStringLiteral("k5"), QStringLiteral("k6")}));
+    EXPECT_EQ(reopened->get(QStringLiteral("k3")), BoxValue(QStringLiteral("value 3")));
+    EXPECT_EQ(reopened->takeDroppedEntries(),
+        (QStringList{QStringLiteral("entry 2: the entry fails authentication"), QStringLiteral("entry 4: the entry is malformed")}));
+    EXPECT_TRUE(open(QStringLiteral("partly"))->takeDroppedEntries().isEmpty()) << "reported once per opening";
+
+    // New entries never land on a damaged one's place.
+    reopened->put(QStringLiteral("k7"), QStringLiteral("value 7"));
+    reopened->put(QStringLiteral("k2"), QStringLiteral("written again"));
+    restart();
+    auto again = open(QStringLiteral("Partly"));
+    EXPECT_EQ(again->keys(), (QStringList{QStringLiteral("k1"), QStringLiteral("k3"), QStringLiteral("k5"), QStringLiteral("k6"),
+                                 QStringLiteral("k7"), QStringLiteral("k2")}));
+    EXPECT_EQ(again->get(QStringLiteral("k2")), BoxValue(QStringLiteral("written again")));
+}
+
+TEST_F(BoxStoreTest, AnUnreadableFileIsMovedAsideWithOneCopyPerBox)
+{
+    const auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    open(QStringLiteral("Aside"))->put(QStringLiteral("first"), QStringLiteral("under the old key"));
+    restart();
+    const QByteArray firstFile = bytesOf(store->pathFor(QStringLiteral("Aside")));
+    ASSERT_FALSE(firstFile.isEmpty());
+    EXPECT_THROW(open(QStringLiteral("Aside"), kOtherKey), BoxUnreadableError);
+    store->moveAside(QStringLiteral("Aside"));
+    EXPECT_FALSE(QFile::exists(store->pathFor(QStringLiteral("Aside"))));
+    EXPECT_EQ(bytesOf(folder.path() + QStringLiteral("/aside.unreadable")), firstFile);
+    EXPECT_EQ(open(QStringLiteral("Aside"), kOtherKey)->size(), 0);
+
+    // The copy is a box file of the old key: put back, it opens with it.
+    restart();
+    ASSERT_TRUE(QFile::remove(store->pathFor(QStringLiteral("Aside"))));
+    ASSERT_TRUE(QFile::copy(store->unreadablePathFor(QStringLiteral("Aside")), store->pathFor(QStringLiteral("Aside"))));
+    EXPECT_EQ(open(QStringLiteral("Aside"))->get(QStringLiteral("first")), BoxValue(QStringLiteral("under the old key")));
+
+    // A later unreadable file replaces the copy; deleting the box removes both.
+    open(QStringLiteral("Aside"))->put(QStringLiteral("second"), true);
+    restart();
+    const QByteArray secondFile = bytesOf(store->pathFor(QStringLiteral("Aside")));
+    store->moveAside(QStringLiteral("Aside"));
+    EXPECT_EQ(bytesOf(store->unreadablePathFor(QStringLiteral("Aside"))), secondFile);
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("aside*")}, QDir::Files), QStringList{QStringLiteral("aside.unreadable")});
+    open(QStringLiteral("Aside"))->put(QStringLiteral("third"), true);
+    store->deleteFromDisk(QStringLiteral("Aside"));
+    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("aside*")}, QDir::Files).isEmpty());
 }
 
 TEST_F(BoxStoreTest, UnreachableFileIsAnIoErrorAndLeftAlone)

@@ -15,12 +15,19 @@ namespace {
 
 using testing::runTask;
 
-// The test runs itself a second time inside a private session bus with an
-// unlocked gnome-keyring whose files live in a temporary home, so it never
-// touches the user's keychain and works where no session bus exists at all.
+// The test runs itself inside a private session bus with an unlocked
+// gnome-keyring whose files live in a temporary home, so it never touches the
+// user's keychain and works where no session bus exists at all. It runs there
+// twice: first with the keychain open and then locked, then once more after
+// a fresh daemon has unlocked the same keyring files (the first process's
+// connection to the keychain service would not survive the daemon's change).
 constexpr char kInsideSession[] = "TAVELIN_KEYCHAIN_TEST_SESSION";
+constexpr char kAfterUnlock[] = "after-unlock";
 
-void exerciseRealKeychain()
+QString boxFolder() { return QDir::homePath() + QStringLiteral("/boxes"); }
+QString savedKeyFile() { return QDir::homePath() + QStringLiteral("/box-key.txt"); }
+
+void exerciseOpenThenLockedKeychain()
 {
     QtKeychainSecureStore store;
     const QString item = QStringLiteral("integration_probe");
@@ -33,8 +40,7 @@ void exerciseRealKeychain()
     EXPECT_NO_THROW(runTask(store.remove(item)));
 
     // The box key made in one run is the key of the next.
-    QTemporaryDir folder;
-    const auto boxesOf = [&] { return std::make_shared<BoxStore>(folder.path()); };
+    const auto boxesOf = [] { return std::make_shared<BoxStore>(boxFolder()); };
     const AppLogger logger;
     SecureBoxManager firstRun(std::make_shared<QtKeychainSecureStore>(), boxesOf());
     const auto created = runTask(firstRun.encryptionKey(logger));
@@ -52,12 +58,50 @@ void exerciseRealKeychain()
     ASSERT_TRUE(reopened.isSuccess());
     EXPECT_EQ((*reopened.value())->get(QStringLiteral("k")), BoxValue(QStringLiteral("v")));
     secondRun.boxStore().closeAll();
+
+    QFile saved(savedKeyFile());
+    ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+    saved.write(created.value()->toBase64());
+    saved.close();
+
+    // A locked collection answers "not found" for the key it holds; the
+    // store must call that unavailable, and nothing may take the key's place.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("dbus-send"),
+                  {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.secrets"),
+                      QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service.Lock"),
+                      QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login")}),
+        0);
+    EXPECT_THROW(runTask(store.read(SecureBoxManager::kKeyItemName)), SecureStoreUnavailableError);
+    SecureBoxManager lockedRun(std::make_shared<QtKeychainSecureStore>(), boxesOf());
+    const auto locked = runTask(lockedRun.encryptionKey(logger));
+    ASSERT_FALSE(locked.isSuccess());
+    EXPECT_EQ(locked.failure()->reason(), SecureStorageFailureReason::unavailable);
+}
+
+void exerciseUnlockedAgain()
+{
+    QFile saved(savedKeyFile());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray expected = QByteArray::fromBase64(saved.readAll());
+    const AppLogger logger;
+    SecureBoxManager run(std::make_shared<QtKeychainSecureStore>(), std::make_shared<BoxStore>(boxFolder()));
+    const auto key = runTask(run.encryptionKey(logger));
+    ASSERT_TRUE(key.isSuccess());
+    EXPECT_EQ(*key.value(), expected);
+    auto opened = runTask(run.openEncryptedBox(QStringLiteral("Probe"), logger));
+    ASSERT_TRUE(opened.isSuccess());
+    EXPECT_EQ((*opened.value())->get(QStringLiteral("k")), BoxValue(QStringLiteral("v")));
+    run.boxStore().closeAll();
 }
 
 TEST(KeychainIntegrationTest, RealKeychainKeepsItemsAndTheBoxKey)
 {
     if (qEnvironmentVariableIsSet(kInsideSession)) {
-        exerciseRealKeychain();
+        if (qEnvironmentVariable(kInsideSession) == QLatin1String(kAfterUnlock)) {
+            exerciseUnlockedAgain();
+        } else {
+            exerciseOpenThenLockedKeychain();
+        }
         return;
     }
     const QString dbusRunSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
@@ -88,7 +132,9 @@ TEST(KeychainIntegrationTest, RealKeychainKeepsItemsAndTheBoxKey)
     session.start(dbusRunSession,
         {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
             QStringLiteral("printf test-password | gnome-keyring-daemon --unlock --components=secrets >/dev/null && "
-                           "exec \"$0\" --gtest_filter=KeychainIntegrationTest.*"),
+                           "\"$0\" --gtest_filter=KeychainIntegrationTest.* && "
+                           "{ printf test-password | gnome-keyring-daemon --unlock --replace --components=secrets >/dev/null 2>&1; sleep 1; } && "
+                           "TAVELIN_KEYCHAIN_TEST_SESSION=after-unlock exec \"$0\" --gtest_filter=KeychainIntegrationTest.*"),
             QCoreApplication::applicationFilePath()});
     ASSERT_TRUE(session.waitForStarted());
     // A bound on a hung session, not a time-out the test relies on.
@@ -98,7 +144,7 @@ TEST(KeychainIntegrationTest, RealKeychainKeepsItemsAndTheBoxKey)
     ASSERT_TRUE(finished) << output.toStdString();
     EXPECT_EQ(session.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(session.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    EXPECT_EQ(output.count(QStringLiteral("[  PASSED  ] 1 test")), 2) << output.toStdString();
 }
 
 } // namespace

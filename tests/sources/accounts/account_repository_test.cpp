@@ -4,6 +4,7 @@
 #include "tests/support/box_test_environment.h"
 #include "tests/support/recording_crash_reporter.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace tavelin {
@@ -264,6 +265,137 @@ TEST_F(AccountRepositoryTest, ADeleteRemovesTheServiceRowAndTheLocalCopy)
     EXPECT_TRUE(runTask(repository->deleteAccount(QStringLiteral("a"))).isSuccess());
     EXPECT_TRUE(standin.rows(QStringLiteral("accounts")).empty());
     EXPECT_TRUE(localIds().isEmpty());
+}
+
+// The local copy unusable in both ways it can be: a locked keychain (no box
+// key) and a box file that cannot be reached.
+TEST_F(AccountRepositoryTest, AnUnusableLocalCopyNeverPassesForAnEmptyList)
+{
+    signIn();
+    localCopy(QStringLiteral("x"), QStringLiteral("X"));
+    boxes.restart();
+    local = std::make_shared<SecureAccountStore>(boxes.manager);
+    repository = std::make_unique<AccountRepositoryImpl>(local, std::make_shared<BackendAccountSource>([this] { return shared; }, clock), guest,
+        [this] { return std::optional<QString>(userId); }, clock);
+    serviceRow(QStringLiteral("a"), QStringLiteral("A"));
+    const QString boxPath = boxes.pathOf(QStringLiteral("CachedAccount_") + userId);
+    const QString heldAside = boxPath + QStringLiteral(".held");
+
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+    };
+    const QList<Case> cases{
+        {"locked keychain", [this] { boxes.secureStore->setFailing(InMemorySecureStore::Operation::read, true); },
+            [this] { boxes.secureStore->setFailing(InMemorySecureStore::Operation::read, false); }},
+        {"box file unreachable",
+            [&] {
+                ASSERT_TRUE(QFile::rename(boxPath, heldAside));
+                ASSERT_TRUE(QDir().mkpath(boxPath));
+            },
+            [&] {
+                ASSERT_TRUE(QDir(boxPath).removeRecursively());
+                ASSERT_TRUE(QFile::rename(heldAside, boxPath));
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        log.clear();
+        // The service answers: its list, whatever the local copy.
+        repository->invalidate();
+        EXPECT_EQ(idsOf(runTask(repository->getAllAccounts())), QStringList{QStringLiteral("a")});
+        EXPECT_EQ(log.linesContaining(QStringLiteral("Local account cache unavailable, remote result still used: ")).size(), 1);
+        // Nothing answers: the storage failure, not an empty success.
+        repository->invalidate();
+        standin.setFailure(testing::StandinFailure::unreachable);
+        const auto listed = runTask(repository->getAllAccounts());
+        EXPECT_FALSE(listed.isSuccess());
+        EXPECT_EQ(listed.errorMessage(), QStringLiteral("home_error_secure_storage_unavailable"));
+        standin.setFailure(testing::StandinFailure::none);
+        c.mend();
+    }
+}
+
+TEST_F(AccountRepositoryTest, AChangeTheServiceMadeSucceedsWhenOnlyTheLocalCopyFails)
+{
+    signIn();
+    localCopy(QStringLiteral("x"), QStringLiteral("X"));
+    const QString boxPath = boxes.pathOf(QStringLiteral("CachedAccount_") + userId);
+    boxes.restart();
+    local = std::make_shared<SecureAccountStore>(boxes.manager);
+    repository = std::make_unique<AccountRepositoryImpl>(local, std::make_shared<BackendAccountSource>([this] { return shared; }, clock), guest,
+        [this] { return std::optional<QString>(userId); }, clock);
+    ASSERT_TRUE(QFile::remove(boxPath));
+    ASSERT_TRUE(QDir().mkpath(boxPath));
+
+    const ProviderAccount account(QStringLiteral("1700000000000"), QStringLiteral("Mine"),
+        ProviderEndpoint(QStringLiteral("me"), QStringLiteral("pw"), QStringLiteral("http://mine.example"), AccountSourceType::xtream), clock->now(), std::nullopt);
+    const auto added = runTask(repository->addAccount(account));
+    EXPECT_TRUE(added.isSuccess()) << added.errorMessage().toStdString();
+    ASSERT_EQ(standin.rows(QStringLiteral("accounts")).size(), 1U) << "one account on the service, so no reason to try again";
+    EXPECT_EQ(log.linesContaining(QStringLiteral("Account saved remotely but not cached locally: ")).size(), 1);
+
+    const QString serviceId = fromJsonString(standin.rows(QStringLiteral("accounts"))[0].at("id").as_string());
+    const auto deleted = runTask(repository->deleteAccount(serviceId));
+    EXPECT_TRUE(deleted.isSuccess()) << deleted.errorMessage().toStdString();
+    EXPECT_TRUE(standin.rows(QStringLiteral("accounts")).empty());
+    EXPECT_EQ(log.linesContaining(QStringLiteral("Account deleted remotely but local cache entry unreachable: ")).size(), 1);
+}
+
+TEST_F(AccountRepositoryTest, AnUnreadableCachedAccountCostsOnlyItself)
+{
+    signIn();
+    localCopy(QStringLiteral("x"), QStringLiteral("X"));
+    localCopy(QStringLiteral("y"), QStringLiteral("Y"));
+    const auto box = runTask(boxes.manager->openEncryptedBox(QStringLiteral("CachedAccount_") + userId, AppLogger()));
+    (*box.value())->put(QStringLiteral("broken"), QStringLiteral("{\"id\":"));
+    standin.setFailure(testing::StandinFailure::unreachable);
+    EXPECT_EQ(idsOf(runTask(repository->getAllAccounts())), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+    EXPECT_EQ(log.linesContaining(QStringLiteral("Skipped a cached account that cannot be read (broken)")).size(), 1);
+}
+
+TEST_F(AccountRepositoryTest, ALastUsedStampMadeOfflineOutlivesTheNextSyncAndReachesTheService)
+{
+    signIn();
+    serviceRow(QStringLiteral("a"), QStringLiteral("A"));
+    serviceRow(QStringLiteral("b"), QStringLiteral("B"));
+    runTask(repository->markLastUsed(QStringLiteral("a")));
+    runTask(repository->getAllAccounts());
+
+    // Chosen while the service is away.
+    clock->advance(std::chrono::minutes(5));
+    standin.setFailure(testing::StandinFailure::unreachable);
+    EXPECT_FALSE(runTask(repository->markLastUsed(QStringLiteral("b"))).isSuccess());
+    const Instant chosen = clock->now();
+    standin.setFailure(testing::StandinFailure::none);
+
+    clock->advance(std::chrono::seconds(30));
+    standin.clearRequests();
+    const auto listed = runTask(repository->getAllAccounts());
+    ASSERT_TRUE(listed.isSuccess());
+    EXPECT_EQ(listed.value()->at(1).lastUsedAt(), chosen) << "the service's older stamp must not win";
+    EXPECT_EQ(runTask(local->findById(userId, QStringLiteral("b")))->lastUsedAt, chosen);
+    EXPECT_EQ(serviceRowOf(QStringLiteral("b")).at("last_used_at"), json::value(toJsonString(chosen.toIso8601())));
+    EXPECT_EQ(standin.requestsTo("/rest/v1/accounts").size(), 1);
+
+    // Once the service has it, it is not sent again.
+    repository->invalidate();
+    standin.clearRequests();
+    runTask(repository->getAllAccounts());
+    EXPECT_TRUE(standin.requestsTo("/rest/v1/accounts").isEmpty());
+
+    // A newer choice made on another device wins over the local stamp.
+    const Instant elsewhere = clock->now().addSeconds(60);
+    json::object row = serviceRowOf(QStringLiteral("a"));
+    row["last_used_at"] = toJsonString(elsewhere.toIso8601());
+    standin.putRow(QStringLiteral("accounts"), row);
+    repository->invalidate();
+    standin.clearRequests();
+    const auto again = runTask(repository->getAllAccounts());
+    EXPECT_EQ(again.value()->at(0).lastUsedAt(), elsewhere);
+    EXPECT_TRUE(standin.requestsTo("/rest/v1/accounts").isEmpty());
 }
 
 } // namespace

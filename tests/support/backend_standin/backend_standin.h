@@ -140,6 +140,10 @@ public:
     void scriptReply(const QByteArray& path, std::optional<ScriptedResponse> response);
     // Closes every realtime socket, as a network drop would.
     void dropRealtimeConnections();
+    // Ends every joined channel of the table from the service's side, as a
+    // crashed or closed channel does: each hears the event ("phx_error",
+    // "phx_close", or "system" with status "error") and is forgotten.
+    void interruptRealtimeChannels(const QString& table, const char* event);
     // While off, realtime heartbeats go unanswered.
     void setHeartbeatReplies(bool on) { heartbeatReplies_ = on; }
     int realtimeConnectionCount() const;

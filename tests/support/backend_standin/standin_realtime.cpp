@@ -47,6 +47,26 @@ void BackendStandin::dropRealtimeConnections()
     }
 }
 
+void BackendStandin::interruptRealtimeChannels(const QString& table, const char* event)
+{
+    for (auto& [socket, channels] : sockets_) {
+        for (auto it = channels.begin(); it != channels.end();) {
+            if (it->second.table != table) {
+                ++it;
+                continue;
+            }
+            json::object payload;
+            if (QByteArrayView(event) == "system") {
+                payload["status"] = "error";
+                payload["extension"] = "postgres_changes";
+                payload["message"] = "Subscribing to PostgreSQL failed";
+            }
+            sendMessage(socket, it->first, event, std::move(payload), it->second.joinRef);
+            it = channels.erase(it);
+        }
+    }
+}
+
 int BackendStandin::realtimeConnectionCount() const { return static_cast<int>(sockets_.size()); }
 
 int BackendStandin::realtimeChannelCount() const
