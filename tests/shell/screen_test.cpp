@@ -27,7 +27,7 @@ using testing::waitUntil;
 
 QUrl testQml(const char* name)
 {
-    return QUrl::fromLocalFile(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("qml/") + QString::fromLatin1(name)));
+    return QUrl::fromLocalFile(QStringLiteral(TAVELIN_SOURCE_DIR "/tests/shell/qml/") + QString::fromLatin1(name));
 }
 
 // The QML module over a container with the shell's services, a window with
