@@ -45,7 +45,7 @@ Item {
                 objectName: "dialogBarrier"
                 anchors.fill: parent
                 color: Qt.rgba(AppTheme.scheme.scrim.r, AppTheme.scheme.scrim.g, AppTheme.scheme.scrim.b, 0.15)
-                Accessible.name: "Dismiss"
+                Accessible.name: Tr.t("dialog_dismiss")
                 MouseArea {
                     anchors.fill: parent
                     onClicked: DialogService.dismiss(layer.dialogId)

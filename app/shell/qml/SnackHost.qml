@@ -100,7 +100,7 @@ Item {
                 id: close
                 anchors.verticalCenter: parent.verticalCenter
                 padding: 6
-                Accessible.name: "close"
+                Accessible.name: Tr.t("button_close")
                 contentItem: AppIcon {
                     name: "close"
                     size: 20
