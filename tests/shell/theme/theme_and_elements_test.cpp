@@ -8,6 +8,7 @@
 #include "tests/support/box_test_environment.h"
 #include "tests/support/run_task.h"
 
+#include <QFontInfo>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -107,6 +108,56 @@ TEST_F(ThemeVariantModelTest, TheQmlThemeMovesToANewVariantOver200ms)
     EXPECT_EQ(button.value("horizontalPadding").toInt(), 24);
     EXPECT_EQ(theme.components().value("appBar").toMap().value("background").value<QColor>(), ThemeVariant::light().scheme.primary)
         << "the light variant's app bar is primary";
+}
+
+// Qt's matcher alone gives ExtraBold for every weight from 200 up with the
+// installed Sora files; each weight must reach its own face.
+TEST(ThemeFontsTest, WeightsResolveToTheirOwnSoraFaces)
+{
+    loadAppFonts();
+    const struct {
+        int weight;
+        const char* face;
+    } cases[] = {
+        {100, "Thin"}, {250, "ExtraLight"}, {300, "Light"}, {350, "Light"}, {400, "Regular"}, {500, "Regular"}, {550, "SemiBold"},
+        {600, "SemiBold"}, {700, "Bold"}, {800, "ExtraBold"}, {900, "ExtraBold"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QFontInfo(soraFont(14, c.weight)).styleName().toStdString(), std::string(c.face)) << c.weight;
+    }
+}
+
+TEST_F(ThemeVariantModelTest, TheTypeScaleKeepsItsHierarchy)
+{
+    AppTheme theme(std::make_shared<ThemeVariantModel>(store()));
+    const struct {
+        const char* style;
+        const char* face;
+    } cases[] = {
+        {"displayLarge", "Bold"}, {"displaySmall", "Bold"}, {"headlineLarge", "SemiBold"}, {"titleSmall", "SemiBold"},
+        {"bodyLarge", "Regular"}, {"bodySmall", "Regular"}, {"labelLarge", "Regular"}, {"labelSmall", "Regular"},
+    };
+    for (const auto& c : cases) {
+        const QFont font = theme.font(QString::fromLatin1(c.style));
+        EXPECT_EQ(QFontInfo(font).styleName().toStdString(), std::string(c.face)) << c.style;
+        EXPECT_EQ(QFontInfo(font).family(), AppTheme::kFontFamily) << c.style;
+    }
+}
+
+// The snack bar shows its action in inversePrimary on inverseSurface.
+TEST(ThemeTest, InverseColoursAreReadableOnEachOther)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    for (const ColorScheme& scheme : {ColorScheme::darkScheme(), ColorScheme::lightScheme()}) {
+        for (const QColor& text : {scheme.inversePrimary, scheme.inverseOnSurface}) {
+            const double a = luminance(scheme.inverseSurface);
+            const double b = luminance(text);
+            EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 4.5) << (scheme.dark ? "dark " : "light ") << text.name().toStdString();
+        }
+    }
 }
 
 TEST(ArtworkTest, DecodeWidths)
