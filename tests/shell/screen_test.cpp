@@ -5,6 +5,8 @@
 #include "app/storage/stored_record.h"
 #include "platform/system/key_value_preferences.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/shell/source_files.h"
+#include "tests/shell/theme/contrast.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screenshots.h"
@@ -31,7 +33,7 @@ using testing::waitUntil;
 
 QUrl testQml(const char* name)
 {
-    return QUrl::fromLocalFile(QStringLiteral(TAVELIN_SOURCE_DIR "/tests/shell/qml/") + QString::fromLatin1(name));
+    return QUrl::fromLocalFile(testing::sourceRoot() + QStringLiteral("/tests/shell/qml/") + QString::fromLatin1(name));
 }
 
 // The QML module over a container with the shell's services, a window with
@@ -465,18 +467,6 @@ TEST_F(GalleryScreenTest, TooltipsTakeTheThemesLook)
     EXPECT_EQ(text->property("text").toString(), QStringLiteral("Watch later"));
 }
 
-// WCAG contrast ratio of two opaque colours.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 TEST_F(GalleryScreenTest, TheSnackBarsTextAndActionAreReadable)
 {
     QObject* snacks = gallery->findChild<QObject*>(QStringLiteral("gallerySnacks"));
@@ -485,7 +475,7 @@ TEST_F(GalleryScreenTest, TheSnackBarsTextAndActionAreReadable)
         const QColor bar = item("snackBar")->property("color").value<QColor>();
         for (const char* name : {"snackText", "snackActionText"}) {
             const QColor text = item(name)->property("color").value<QColor>();
-            EXPECT_GE(contrast(bar, text), least) << state << " " << name << ": " << describe(text) << " on " << describe(bar);
+            EXPECT_GE(testing::contrastRatio(bar, text), least) << state << " " << name << ": " << describe(text) << " on " << describe(bar);
         }
     };
     check("theme colours", 4.5);

@@ -1,16 +1,12 @@
 #include "app/shell/localization/localization.h"
 #include "tests/shell/localization/translation_files.h"
+#include "tests/shell/source_files.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 // Every message key the program uses must be in all six translation files,
 // with a text of its own. The keys are collected from the sources by one rule,
@@ -31,36 +27,15 @@
 namespace tavelin {
 namespace {
 
+using testing::lineOf;
+using testing::programSources;
 using testing::readTranslationFile;
-
-const QString kSourceRoot = QStringLiteral(TAVELIN_SOURCE_DIR);
+using testing::sourceRoot;
 
 struct KeyUse {
-    QString file; // relative to the source root
+    QString file; // relative to the source folder
     int line = 0;
 };
-
-// File texts of the program below the given top folders.
-QMap<QString, QString> sources(const QStringList& topFolders, const QStringList& nameFilters)
-{
-    QMap<QString, QString> out;
-    const QDir root(kSourceRoot);
-    for (const QString& top : topFolders) {
-        QDirIterator it(root.filePath(top), nameFilters, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-            out.insert(root.relativeFilePath(file.fileName()), QString::fromUtf8(file.readAll()));
-        }
-    }
-    return out;
-}
-
-int lineOf(const QString& text, qsizetype offset)
-{
-    const QStringView before = QStringView(text).left(offset);
-    return static_cast<int>(std::count(before.begin(), before.end(), u'\n')) + 1;
-}
 
 QMap<QString, KeyUse> collect(const QMap<QString, QString>& files, const QRegularExpression& pattern, int group)
 {
@@ -78,7 +53,7 @@ QMap<QString, KeyUse> collect(const QMap<QString, QString>& files, const QRegula
 QMap<QString, KeyUse> keysUsedInCpp()
 {
     static const QRegularExpression marker(QStringLiteral(R"re(\bmessageKey\(\s*u"([^"\\]+)"\s*\))re"));
-    auto files = sources({QStringLiteral("app"), QStringLiteral("platform"), QStringLiteral("host")}, {QStringLiteral("*.cpp"), QStringLiteral("*.h")});
+    auto files = programSources({QStringLiteral("app"), QStringLiteral("platform"), QStringLiteral("host")}, {QStringLiteral("*.cpp"), QStringLiteral("*.h")});
     files.remove(QStringLiteral("app/core/message_key.h"));
     return collect(files, marker, 1);
 }
@@ -86,13 +61,13 @@ QMap<QString, KeyUse> keysUsedInCpp()
 QMap<QString, KeyUse> keysUsedInQml()
 {
     static const QRegularExpression lookup(QStringLiteral(R"re(\bTr\.t\(\s*(["'])([^"'\\]+)\1)re"));
-    return collect(sources({QStringLiteral("app")}, {QStringLiteral("*.qml")}), lookup, 2);
+    return collect(programSources({QStringLiteral("app")}, {QStringLiteral("*.qml")}), lookup, 2);
 }
 
 TEST(TranslationKeysTest, EveryKeyTheProgramUsesIsTranslatedInEveryLanguage)
 {
     QMap<QString, KeyUse> used = keysUsedInCpp();
-    ASSERT_FALSE(used.isEmpty()) << "no messageKey(u\"…\") found under " << kSourceRoot.toStdString();
+    ASSERT_FALSE(used.isEmpty()) << "no messageKey(u\"…\") found under " << sourceRoot().toStdString();
     const QMap<QString, KeyUse> qml = keysUsedInQml();
     ASSERT_FALSE(qml.isEmpty()) << "no Tr.t(\"…\") found in the QML under app/";
     for (auto it = qml.cbegin(); it != qml.cend(); ++it) {
@@ -126,7 +101,7 @@ TEST(TranslationKeysTest, NoQmlTextIsWrittenInEnglish)
     static const QSet<QString> sameInEveryLanguage = {QStringLiteral("Tavelin")};
     static const QRegularExpression literalText(QStringLiteral(
         R"re(\b(text|title|label|placeholderText|tooltip|Accessible\.name|Accessible\.description|ToolTip\.text)\s*:\s*(["'])([^"'\n]*[A-Za-z]{2}[^"'\n]*)\2)re"));
-    const QMap<QString, QString> files = sources({QStringLiteral("app")}, {QStringLiteral("*.qml")});
+    const QMap<QString, QString> files = programSources({QStringLiteral("app")}, {QStringLiteral("*.qml")});
     ASSERT_FALSE(files.isEmpty());
     for (auto file = files.cbegin(); file != files.cend(); ++file) {
         for (const QRegularExpressionMatch& match : literalText.globalMatch(file.value())) {

@@ -5,10 +5,13 @@
 #include "app/shell/theme/theme.h"
 #include "app/shell/theme/theme_variant_model.h"
 #include "app/storage/stored_record.h"
+#include "tests/shell/source_files.h"
+#include "tests/shell/theme/contrast.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/run_task.h"
 
 #include <QFontInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -127,6 +130,22 @@ TEST(ThemeFontsTest, WeightsResolveToTheirOwnSoraFaces)
     }
 }
 
+// Weight and family set one by one in QML give ExtraBold (the faces are
+// chosen by style name in the theme): texts take their whole font from it.
+TEST(ThemeFontsTest, QmlTextsTakeTheirFontsFromTheTheme)
+{
+    static const QRegularExpression pieceByPiece(QStringLiteral(R"re(\bfont\.(weight|bold|styleName|family)\s*:\s*([^\n;]*))re"));
+    const QMap<QString, QString> files = testing::programSources({QStringLiteral("app")}, {QStringLiteral("*.qml")});
+    ASSERT_FALSE(files.isEmpty());
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        for (const QRegularExpressionMatch& match : pieceByPiece.globalMatch(file.value())) {
+            if (match.captured(1) == QStringLiteral("family") && match.captured(2).trimmed() == QStringLiteral("AppTheme.iconFontFamily")) continue;
+            ADD_FAILURE() << file.key().toStdString() << ":" << testing::lineOf(file.value(), match.capturedStart()) << " sets font."
+                          << match.captured(1).toStdString() << "; use font: AppTheme.font(style) or AppTheme.textFont(size, weight)";
+        }
+    }
+}
+
 TEST_F(ThemeVariantModelTest, TheTypeScaleKeepsItsHierarchy)
 {
     AppTheme theme(std::make_shared<ThemeVariantModel>(store()));
@@ -147,15 +166,9 @@ TEST_F(ThemeVariantModelTest, TheTypeScaleKeepsItsHierarchy)
 // The snack bar shows its action in inversePrimary on inverseSurface.
 TEST(ThemeTest, InverseColoursAreReadableOnEachOther)
 {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
     for (const ColorScheme& scheme : {ColorScheme::darkScheme(), ColorScheme::lightScheme()}) {
         for (const QColor& text : {scheme.inversePrimary, scheme.inverseOnSurface}) {
-            const double a = luminance(scheme.inverseSurface);
-            const double b = luminance(text);
-            EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 4.5) << (scheme.dark ? "dark " : "light ") << text.name().toStdString();
+            EXPECT_GE(testing::contrastRatio(scheme.inverseSurface, text), 4.5) << (scheme.dark ? "dark " : "light ") << text.name().toStdString();
         }
     }
 }
