@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/errors.h"
+#include "app/core/message_key.h"
 #include "app/core/result.h"
 
 #include <optional>
@@ -18,7 +19,7 @@ QString debugText(SecureStorageFailureReason reason);
 // translate, with the reason beside it.
 class SecureStorageFailure : public Failure {
 public:
-    static inline const QString kMessage = QStringLiteral("home_error_secure_storage_unavailable");
+    static inline const QString kMessage = messageKey(u"home_error_secure_storage_unavailable");
 
     explicit SecureStorageFailure(SecureStorageFailureReason reason) : Failure(kMessage), reason_(reason) {}
     SecureStorageFailureReason reason() const { return reason_; }

@@ -14,6 +14,18 @@ namespace {
 
 constexpr qsizetype kMaxText = 1000;
 
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// A parameter as written: texts redacted and cut like every other text.
+json::value parameterJson(const QVariant& value)
+{
+    const json::value out = telemetryJsonValue(value);
+    if (out.is_string()) {
+        return toJsonString(telemetryText(fromJsonString(out.get_string()), kMaxText));
+    }
+    return out;
+}
+
 } // namespace
 
 LocalAnalyticsLog::LocalAnalyticsLog(QString filePath, std::shared_ptr<Clock> clock, Limits limits)
@@ -54,7 +66,7 @@ void LocalAnalyticsLog::append(const QString& kind, const QString& name, const Q
     if (parameters) {
         json::object params;
         for (auto it = parameters->cbegin(); it != parameters->cend(); ++it) {
-            params[toJsonString(it.key())] = telemetryJsonValue(it.value());
+            params[toJsonString(telemetryText(it.key(), kMaxText))] = parameterJson(it.value());
         }
         line["params"] = std::move(params);
     }
@@ -65,9 +77,15 @@ void LocalAnalyticsLog::append(const QString& kind, const QString& name, const Q
     }
     line["userProperties"] = std::move(props);
 
+    const QByteArray body = serializeJson(line) + '\n';
+    if (body.size() > maxLineBytes()) {
+        throw TelemetryError(QStringLiteral("Dropped an analytics line of ") + QString::number(body.size()) + QStringLiteral(" bytes (") + name.left(40)
+            + QStringLiteral("), over the limit of ") + QString::number(maxLineBytes()));
+    }
     QDir().mkpath(QFileInfo(filePath_).absolutePath());
     QFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(serializeJson(line) + '\n') < 0) {
+    // Also narrows a log written before its permissions were kept tight.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnly) || !file.setPermissions(kOwnerOnly) || file.write(body) < 0) {
         throw TelemetryError(QStringLiteral("Cannot write the analytics log ") + filePath_ + QStringLiteral(": ") + file.errorString());
     }
     const qint64 size = file.size();
@@ -100,7 +118,7 @@ void LocalAnalyticsLog::trim()
     for (const QByteArray& line : kept) {
         body += line + '\n';
     }
-    if (!out.open(QIODevice::WriteOnly) || out.write(body) < 0 || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(kOwnerOnly) || out.write(body) < 0 || !out.commit()) {
         throw TelemetryError(QStringLiteral("Cannot trim the analytics log ") + filePath_ + QStringLiteral(": ") + out.errorString());
     }
 }

@@ -11,8 +11,11 @@
 namespace tavelin {
 
 // Analytics kept on this machine: one JSON line per event or screen view in a
-// log file that never grows past a fixed size (the oldest lines go first).
-// Text values are redacted before they are written.
+// log file, readable only by the user, that never grows past a fixed size (the
+// oldest lines go first). Text values are redacted and cut before they are
+// written; a line that would still take more than a quarter of the log is
+// dropped with a TelemetryError, so that one huge event never pushes out the
+// whole history.
 class LocalAnalyticsLog final : public AnalyticsLogService {
 public:
     struct Limits {
@@ -35,6 +38,7 @@ public:
 private:
     void append(const QString& kind, const QString& name, const QVariantMap* parameters);
     void trim();
+    qint64 maxLineBytes() const { return limits_.maxBytes / 4; }
 
     QString filePath_;
     std::shared_ptr<Clock> clock_;

@@ -1,9 +1,13 @@
 #include "platform/telemetry/local_crash_report_service.h"
 
+#include "app/core/errors.h"
 #include "app/core/json.h"
 #include "platform/telemetry/telemetry_json.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
 #include <QSaveFile>
 
 namespace tavelin {
@@ -12,11 +16,23 @@ namespace {
 const QString kReportPrefix = QStringLiteral("crash-");
 const QString kReportSuffix = QStringLiteral(".json");
 
+// Reports carry log lines, keys and stacks of the user's session: nobody else
+// on the machine reads them.
+constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerOnlyFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
 } // namespace
 
 LocalCrashReportService::LocalCrashReportService(QString folder, std::shared_ptr<Clock> clock, Limits limits)
     : folder_(std::move(folder)), clock_(std::move(clock)), limits_(limits)
 {
+    writer_.setMaxThreadCount(1);
+    writer_.setExpiryTimeout(-1);
+}
+
+LocalCrashReportService::~LocalCrashReportService()
+{
+    writer_.waitForDone();
 }
 
 QString LocalCrashReportService::clean(const QString& text) const
@@ -29,9 +45,35 @@ void LocalCrashReportService::log(const QString& line)
     if (!enabled_) {
         return;
     }
+    takeWriteFailures();
+    addBreadcrumb(line);
+}
+
+void LocalCrashReportService::addBreadcrumb(const QString& line)
+{
     breadcrumbs_.emplace_back(clock_->now().toIso8601(), clean(line));
     while (static_cast<int>(breadcrumbs_.size()) > limits_.maxBreadcrumbs) {
         breadcrumbs_.pop_front();
+    }
+}
+
+// A record the worker could not write is told in the next one.
+void LocalCrashReportService::takeWriteFailures()
+{
+    QStringList failures;
+    {
+        QMutexLocker lock(&failuresMutex_);
+        failures.swap(writeFailures_);
+    }
+    for (const QString& failure : failures) {
+        addBreadcrumb(QStringLiteral("[crash-reports] ") + failure);
+    }
+}
+
+void LocalCrashReportService::ensureFolder() const
+{
+    if (!QDir().mkpath(folder_) || !QFile::setPermissions(folder_, kOwnerOnlyFolder)) {
+        throw TelemetryError(QStringLiteral("Cannot create the crash-reports folder ") + folder_);
     }
 }
 
@@ -67,9 +109,8 @@ void LocalCrashReportService::recordError(const CrashErrorRecord& record)
     if (!enabled_) {
         return;
     }
-    if (!QDir().mkpath(folder_)) {
-        throw TelemetryError(QStringLiteral("Cannot create the crash-reports folder ") + folder_);
-    }
+    takeWriteFailures();
+    ensureFolder();
     const Instant now = clock_->now();
 
     json::object keys;
@@ -94,11 +135,40 @@ void LocalCrashReportService::recordError(const CrashErrorRecord& record)
     // sequence keeps two records of one millisecond apart.
     const QString name = kReportPrefix + now.toQDateTime().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + u'-'
         + QStringLiteral("%1").arg(++sequence_, 6, 10, QLatin1Char('0')) + kReportSuffix;
-    QSaveFile file(QDir(folder_).filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(serializeJson(out)) < 0 || !file.commit()) {
-        throw TelemetryError(QStringLiteral("Cannot write the crash report ") + name + QStringLiteral(": ") + file.errorString());
+    const QString path = QDir(folder_).filePath(name);
+    QByteArray body = serializeJson(out);
+    if (record.fatal) {
+        // In order after the records already handed over.
+        writer_.waitForDone();
+        write(path, body);
+        prune();
+        return;
     }
-    prune();
+    writer_.start([this, path, body = std::move(body)] {
+        try {
+            write(path, body);
+            prune();
+        } catch (...) {
+            // An exception must not leave the worker thread.
+            const QString failure = describeException(std::current_exception());
+            QMutexLocker lock(&failuresMutex_);
+            writeFailures_.append(failure);
+        }
+    });
+}
+
+void LocalCrashReportService::write(const QString& path, const QByteArray& body)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnlyFile) || file.write(body) < 0 || !file.commit()) {
+        throw TelemetryError(QStringLiteral("Cannot write the crash report ") + QFileInfo(path).fileName() + QStringLiteral(": ") + file.errorString());
+    }
+}
+
+void LocalCrashReportService::flush()
+{
+    writer_.waitForDone();
+    takeWriteFailures();
 }
 
 QStringList LocalCrashReportService::reportFiles() const

@@ -5,6 +5,7 @@
 #include "platform/telemetry/local_crash_report_service.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace tavelin {
@@ -46,7 +47,9 @@ bool ensureTelemetry()
         return true;
     }
     const QString folder = crashReportsFolder();
-    if (telemetryDataFolder().isEmpty() || !QDir().mkpath(folder)) {
+    // The folder holds the user's reports and analytics: nobody else reads it.
+    if (telemetryDataFolder().isEmpty() || !QDir().mkpath(folder)
+        || !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
         return false;
     }
     state.services = TelemetryServices{

@@ -16,10 +16,19 @@ struct RedactionCase {
 
 class RedactionTest : public ::testing::TestWithParam<RedactionCase> {};
 
+std::string caseName(const ::testing::TestParamInfo<RedactionCase>& info)
+{
+    std::string name = info.param.name;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
 TEST_P(RedactionTest, MasksWhatIsSecretAndKeepsTheRest)
 {
     const RedactionCase& c = GetParam();
-    EXPECT_EQ(redactSensitiveText(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected));
+    EXPECT_EQ(redactSensitiveText(QString::fromUtf8(c.input)).toStdString(), std::string(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, RedactionTest, ::testing::Values(
@@ -47,13 +56,47 @@ INSTANTIATE_TEST_SUITE_P(Patterns, RedactionTest, ::testing::Values(
     RedactionCase{"email", "mail ana.maria+tv@example.co.uk sent", "mail ***@*** sent"},
     RedactionCase{"mac mixed case", "mac 00:1A:79:aB:cD:eF ok", "mac **:**:**:**:**:** ok"},
     RedactionCase{"nothing to mask", "Loaded 1200 channels from 3 categories.", "Loaded 1200 channels from 3 categories."}),
-    [](const ::testing::TestParamInfo<RedactionCase>& info) {
-        std::string name = info.param.name;
-        for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        }
-        return name;
-    });
+    caseName);
+
+// Forms that reach logs, crash reports and analytics in practice and that the
+// masks above let through, whole or in part.
+INSTANTIATE_TEST_SUITE_P(LeakedForms, RedactionTest, ::testing::Values(
+    RedactionCase{"passwd parameter", "login?passwd=hunter2&x=1", "login?passwd=***&x=1"},
+    RedactionCase{"pw parameter", "get.php?pw=hunter2", "get.php?pw=***"},
+    RedactionCase{"api_key parameter", "epg?api_key=k-123&day=1", "epg?api_key=***&day=1"},
+    RedactionCase{"apikey parameter", "rest/v1/accounts?apikey=k-123", "rest/v1/accounts?apikey=***"},
+    RedactionCase{"secret parameter", "client_id=7&secret=s3cr3t", "client_id=7&secret=***"},
+    RedactionCase{"refresh_token parameter", "grant_type=refresh_token&refresh_token=rt-1", "grant_type=refresh_token&refresh_token=***"},
+    RedactionCase{"id_token parameter", "callback#id_token=abc.def", "callback#id_token=***"},
+    RedactionCase{"service password parameter", R"({"p_email":"x","p_password":"hunter2"})", R"({"p_email":"x","p_password":"***"})"},
+    RedactionCase{"service password in a query", "rpc/create_account?p_password=hunter2", "rpc/create_account?p_password=***"},
+    RedactionCase{"json token", R"({"token":"tok-1","expires_in":3600})", R"({"token":"***","expires_in":3600})"},
+    RedactionCase{"json pass", R"({'pass': 'hunter2'})", R"({'pass': '***'})"},
+    RedactionCase{"json number token", R"({"token": 123456})", R"({"token": ***})"},
+    RedactionCase{"blanks around the sign", "password = hunter2 and user = bob", "password = *** and user = ***"},
+    RedactionCase{"quoted value with a blank", R"({"password":"correct horse"})", R"({"password":"***"})"},
+    RedactionCase{"quoted value with a comma", R"({"secret":"a,b","n":1})", R"({"secret":"***","n":1})"},
+    RedactionCase{"quoted value with an escaped quote", R"({"password":"a"b c"})", R"({"password":"***"})"},
+    RedactionCase{"quoted parameter value", R"(password="correct horse" ok)", R"(password="***" ok)"},
+    RedactionCase{"percent-encoded query", "url=http%3A%2F%2Fpanel.tv%2Fget.php%3Fusername%3Dbob%26password%3Dhunter2%26type%3Dm3u",
+        "url=http%3A%2F%2Fpanel.tv%2Fget.php%3Fusername%3D***%26password%3D***%26type%3Dm3u"},
+    RedactionCase{"percent-encoded url credentials", "src=http%3A%2F%2Fbob%3Ahunter2%40panel.tv%2Fx", "src=http%3A%2F%2F***%3A***%40panel.tv%2Fx"},
+    RedactionCase{"percent-encoded e-mail", "next=%2Fhome%3Femail%3Dana.maria%40example.com", "next=%2Fhome%3Femail%3D***@***"},
+    RedactionCase{"percent-encoded mac", "portal?mac=00%3A1A%3A79%3AaB%3Acd%3AEF&x=1", "portal?mac=**:**:**:**:**:**&x=1"},
+    RedactionCase{"bare bearer", R"(-H "Bearer abc.DEF-123_x=" sent)", R"(-H "Bearer ***" sent)"},
+    RedactionCase{"basic authorization", "Authorization: Basic dXNlcjpwdw== sent", "Authorization: *** sent"},
+    RedactionCase{"bearer authorization keeps the next word", "Authorization: Bearer abc failed", "Authorization: *** failed"},
+    RedactionCase{"api key header", "X-Api-Key: k-123 sent", "X-Api-Key: *** sent"},
+    RedactionCase{"mac with dashes", "box 00-1A-79-ab-CD-ef ready", "box **:**:**:**:**:** ready"},
+    // The e-mail mask takes the host along; the password is what matters.
+    RedactionCase{"password holding an at sign", "GET http://bob:p@ss@panel.tv:8080/get.php failed", "GET http://***:***@***:8080/get.php failed"},
+    RedactionCase{"password holding a slash", "GET http://bob:pa/ss@panel.tv/get.php failed", "GET http://***:***@***/get.php failed"},
+    // What must stay as it is.
+    RedactionCase{"port and e-mail in a path", "http://panel.tv:8080/users/ana@example.com/x", "http://panel.tv:8080/users/***@***/x"},
+    RedactionCase{"ids, dates and plain words", "id 5f0e9c1a-0000-4000-8000-000000000001 on 2024-01-01 10-00, token_type=bearer",
+        "id 5f0e9c1a-0000-4000-8000-000000000001 on 2024-01-01 10-00, token_type=bearer"},
+    RedactionCase{"a plain stream url", "http://panel.tv:8080/live/1.ts", "http://panel.tv:8080/live/1.ts"}),
+    caseName);
 
 } // namespace
 } // namespace tavelin

@@ -5,10 +5,16 @@
 #include "app/storage/stored_record.h"
 #include "platform/system/key_value_preferences.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/shell/source_files.h"
+#include "tests/shell/theme/contrast.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screenshots.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -16,6 +22,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tavelin {
 namespace {
@@ -25,7 +33,7 @@ using testing::waitUntil;
 
 QUrl testQml(const char* name)
 {
-    return QUrl::fromLocalFile(QStringLiteral(TAVELIN_SOURCE_DIR "/tests/shell/qml/") + QString::fromLatin1(name));
+    return QUrl::fromLocalFile(testing::sourceRoot() + QStringLiteral("/tests/shell/qml/") + QString::fromLatin1(name));
 }
 
 // The QML module over a container with the shell's services, a window with
@@ -65,6 +73,26 @@ protected:
         // Best effort: the offscreen platform may never report the window active.
         (void)QTest::qWaitForWindowActive(window);
         return window;
+    }
+
+    // Shows a test page in a window of its own; none (with the error noted)
+    // when the page cannot be built.
+    std::unique_ptr<QQuickItem> showInWindow(QQuickWindow& window, const char* page, QSize size)
+    {
+        window.resize(size);
+        QQmlComponent component(&engine, testQml(page));
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+        if (!root) {
+            ADD_FAILURE() << page << ": " << component.errorString().toStdString();
+            return root;
+        }
+        root->setParentItem(window.contentItem());
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.requestActivate();
+        // Best effort: the offscreen platform may never report the window active.
+        (void)QTest::qWaitForWindowActive(&window);
+        return root;
     }
 
     QQuickItem* currentPage(QQuickWindow* window)
@@ -123,16 +151,8 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        window.resize(400, 200);
-        QQmlComponent component(&engine, testQml("SurfacesPage.qml"));
-        root.reset(qobject_cast<QQuickItem*>(component.create()));
-        ASSERT_TRUE(root) << component.errorString().toStdString();
-        root->setParentItem(window.contentItem());
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.requestActivate();
-        // Best effort: the offscreen platform may never report the window active.
-        (void)QTest::qWaitForWindowActive(&window);
+        root = showInWindow(window, "SurfacesPage.qml", QSize(400, 200));
+        ASSERT_TRUE(root);
         first = root->findChild<QQuickItem*>(QStringLiteral("first"));
         second = root->findChild<QQuickItem*>(QStringLiteral("second"));
         inert = root->findChild<QQuickItem*>(QStringLiteral("inert"));
@@ -204,6 +224,54 @@ TEST_F(ScreenTest, ClickingTheBarrierDismissesTheDialog)
     EXPECT_EQ(result->value_or(QVariant()).toString(), QStringLiteral("ok"));
 }
 
+// A modal dialog holds the keyboard: Tab goes round its own buttons, Enter
+// and Escape act on it, never on the page behind, and focus goes back to
+// where it was when the dialog closes.
+TEST_F(ScreenTest, ADialogKeepsTheKeyboardAndGivesItBack)
+{
+    QQuickWindow* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    shell.navigation->pushRoute(QStringLiteral("first"));
+    ASSERT_TRUE(waitUntil([&] { return currentPage(window) && currentPage(window)->objectName() == QStringLiteral("page-first"); }));
+    QQuickItem* page = currentPage(window);
+    QQuickItem* pageButton = page->findChild<QQuickItem*>(QStringLiteral("pageButton"));
+    pageButton->forceActiveFocus(Qt::TabFocusReason);
+
+    std::optional<std::optional<QVariant>> result;
+    auto show = [&]() -> QCoro::Task<> { result = co_await shell.dialogs->showTintedDialog(testQml("TestDialog.qml")); };
+    startDetached(show());
+    QQuickItem* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = window->findChild<QQuickItem*>(QStringLiteral("testDialog"))) != nullptr; }));
+    const auto focused = [&] { return window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString(); };
+
+    QStringList visited;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        visited << focused();
+    }
+    EXPECT_EQ(visited.join(u' ').toStdString(), "cancelButton okButton cancelButton okButton");
+    QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused().toStdString(), "cancelButton");
+    QTest::keyClick(window, Qt::Key_Backtab);
+    EXPECT_EQ(focused().toStdString(), "okButton");
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->value_or(QVariant()).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(page->property("buttonClicks").toInt(), 0);
+    EXPECT_TRUE(pageButton->hasActiveFocus()) << "focus went to " << focused().toStdString();
+    EXPECT_TRUE(pageButton->property("focusHighlighted").toBool()) << "and shows as keyboard focus again";
+
+    result.reset();
+    startDetached(show());
+    ASSERT_TRUE(waitUntil([&] { return window->findChild<QQuickItem*>(QStringLiteral("testDialog")) != nullptr; }));
+    for (int i = 0; i < 3; ++i) QTest::keyClick(window, Qt::Key_Tab);
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->has_value()) << "Escape still dismisses the dialog";
+    EXPECT_EQ(shell.navigation->routeNames(), QStringList({"first"})) << "and does not go back on the page behind";
+    EXPECT_TRUE(pageButton->hasActiveFocus());
+}
+
 TEST_F(ScreenTest, VisibleTextsFollowALanguageSwitch)
 {
     QQmlComponent component(&engine);
@@ -222,13 +290,8 @@ Text { text: Tr.t("theme_variant_dark") + " / " + Tr.t("no_such_key") })", QUrl(
 TEST_F(ScreenTest, LoadingButtonArtworkFallbackAndCentredPanel)
 {
     QQuickWindow window;
-    window.resize(600, 400);
-    QQmlComponent component(&engine, testQml("ElementsPage.qml"));
-    std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem*>(component.create()));
-    ASSERT_TRUE(page) << component.errorString().toStdString();
-    page->setParentItem(window.contentItem());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const std::unique_ptr<QQuickItem> page = showInWindow(window, "ElementsPage.qml", QSize(600, 400));
+    ASSERT_TRUE(page);
 
     QQuickItem* button = page->findChild<QQuickItem*>(QStringLiteral("loadingButton"));
     QTest::mouseClick(&window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
@@ -248,36 +311,178 @@ TEST_F(ScreenTest, LoadingButtonArtworkFallbackAndCentredPanel)
     EXPECT_DOUBLE_EQ(panel->property("contentHeight").toDouble(), 200 + 48) << "long content scrolls";
 }
 
-TEST_F(ScreenTest, TheGalleryShowsEveryElementInTheDarkTheme)
-{
-    QQuickWindow window;
-    window.resize(1280, 820);
-    QQmlComponent component(&engine, testQml("GalleryPage.qml"));
-    std::unique_ptr<QQuickItem> gallery(qobject_cast<QQuickItem*>(component.create()));
-    ASSERT_TRUE(gallery) << component.errorString().toStdString();
-    gallery->setParentItem(window.contentItem());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+// The gallery of shared elements in a window of its own.
+class GalleryScreenTest : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        gallery = showInWindow(window, "GalleryPage.qml", QSize(1280, 820));
+        ASSERT_TRUE(gallery);
+    }
+    void TearDown() override { gallery.reset(); }
 
+    QQuickItem* item(const char* name) const
+    {
+        auto* found = gallery->findChild<QQuickItem*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QPoint scenePoint(QQuickItem* of, qreal x, qreal y) const { return of->mapToScene(QPointF(x, y)).toPoint(); }
+    // The window as it shows once colour and opacity animations are done.
+    QImage grab()
+    {
+        QTest::qWait(250);
+        return window.grabWindow();
+    }
+    // The colour of the pixel that holds the point (x, y) of the item.
+    static QColor pixel(const QImage& image, QQuickItem* of, qreal x, qreal y)
+    {
+        const QPointF at = of->mapToScene(QPointF(x, y)) * image.devicePixelRatio();
+        return image.pixelColor(QPoint(qFloor(at.x()), qFloor(at.y())));
+    }
+
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> gallery;
+};
+
+bool near(const QColor& a, const QColor& b, int tolerance = 6)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+std::string describe(const QColor& color)
+{
+    return color.name(QColor::HexArgb).toStdString();
+}
+
+TEST_F(GalleryScreenTest, TheGalleryShowsEveryElementInTheDarkTheme)
+{
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     const auto sizeOf = [&](const char* name) {
-        auto* item = gallery->findChild<QQuickItem*>(QString::fromLatin1(name));
-        EXPECT_NE(item, nullptr) << name;
-        return item ? QSizeF(item->width(), item->height()) : QSizeF();
+        QQuickItem* found = item(name);
+        return found ? QSizeF(found->width(), found->height()) : QSizeF();
     };
     EXPECT_EQ(sizeOf("toggleOn"), QSizeF(48, 48));
     EXPECT_NEAR(sizeOf("skeletonGrid").width(), 420 - 48, 0.5);
-    EXPECT_EQ(gallery->findChild<QQuickItem*>(QStringLiteral("skeletonGrid"))->childItems().size(), 19) << "18 blocks and the repeater";
-    EXPECT_TRUE(gallery->findChild<QQuickItem*>(QStringLiteral("artworkFallback"))->isVisible());
-    EXPECT_FALSE(gallery->findChild<QQuickItem*>(QStringLiteral("emptyPlain"))->findChild<QQuickItem*>(QStringLiteral("emptySubtitle"))->isVisible());
-    QQuickItem* loading = gallery->findChild<QQuickItem*>(QStringLiteral("loadingButton"));
+    EXPECT_EQ(item("skeletonGrid")->childItems().size(), 19) << "18 blocks and the repeater";
+    EXPECT_TRUE(item("artworkFallback")->isVisible());
+    EXPECT_FALSE(item("emptyPlain")->findChild<QQuickItem*>(QStringLiteral("emptySubtitle"))->isVisible());
+    QQuickItem* loading = item("loadingButton");
     EXPECT_FALSE(loading->isEnabled());
     EXPECT_TRUE(loading->findChild<QQuickItem*>(QStringLiteral("buttonSpinner"))->isVisible());
     EXPECT_EQ(gallery->property("color").value<QColor>(), ThemeColors::dark().background);
 
-    if (testing::screenshotsWanted()) {
-        EXPECT_FALSE(testing::keepScreenshot(&window, QStringLiteral("gallery"), QStringLiteral("elements")).isEmpty());
+    if (!testing::screenshotsWanted()) return;
+    item("logoTileFocused")->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(testing::keepScreenshot(&window, QStringLiteral("gallery"), QStringLiteral("elements")).isEmpty());
+    item("secondaryButton")->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(testing::keepScreenshot(&window, QStringLiteral("gallery"), QStringLiteral("button-focus")).isEmpty());
+    gallery->forceActiveFocus(Qt::OtherFocusReason);
+    QTest::mouseMove(&window, scenePoint(item("toggleOff"), 24, 24));
+    QObject* tip = item("toggleOff")->findChild<QObject*>(QStringLiteral("toggleTooltip"));
+    EXPECT_TRUE(tip && waitUntil([&] { return tip->property("opened").toBool(); }));
+    EXPECT_FALSE(testing::keepScreenshot(&window, QStringLiteral("gallery"), QStringLiteral("tooltip")).isEmpty());
+}
+
+// Every text gets the Sora face of the weight it asks for; the installed
+// files would otherwise give ExtraBold to all of them.
+TEST_F(GalleryScreenTest, EveryTextShowsTheFaceOfItsWeight)
+{
+    int checked = 0;
+    for (QQuickItem* text : gallery->findChildren<QQuickItem*>()) {
+        if (!text->inherits("QQuickText")) continue;
+        const QFont font = text->property("font").value<QFont>();
+        if (font.family() != AppTheme::kFontFamily) continue;
+        ++checked;
+        EXPECT_EQ(QFontInfo(font).styleName().toStdString(), soraStyleName(font.weight()).toStdString())
+            << "\"" << text->property("text").toString().toStdString() << "\" at weight " << font.weight();
     }
+    EXPECT_GT(checked, 10);
+}
+
+// The keyboard focus shows as an accent ring just outside the element, on
+// primary and secondary buttons and on round toggles alike.
+TEST_F(GalleryScreenTest, KeyboardFocusIsVisibleOnButtonsAndToggles)
+{
+    const QColor accent = ThemeColors::dark().accent;
+    const QColor background = ThemeColors::dark().background;
+    for (const char* name : {"primaryButton", "secondaryButton", "toggleOff"}) {
+        QQuickItem* element = item(name);
+        // The ring's middle pixel; elements may sit at fractions of a pixel,
+        // so the one of three that is nearest the ring's colour.
+        const auto outside = [&] {
+            const QImage image = grab();
+            QColor best;
+            for (const qreal x : {-2.5, -3.0, -3.5}) {
+                const QColor seen = pixel(image, element, x, element->height() / 2);
+                const auto distance = [&](const QColor& c) { return std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()); };
+                if (!best.isValid() || distance(seen) < distance(best)) best = seen;
+            }
+            return best;
+        };
+        gallery->forceActiveFocus(Qt::OtherFocusReason);
+        QColor seen = outside();
+        EXPECT_TRUE(near(seen, background)) << name << " without focus: " << describe(seen);
+        element->forceActiveFocus(Qt::TabFocusReason);
+        seen = outside();
+        EXPECT_TRUE(near(seen, accent)) << name << " with keyboard focus: " << describe(seen);
+        gallery->forceActiveFocus(Qt::OtherFocusReason);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, scenePoint(element, element->width() / 2, element->height() / 2));
+        ASSERT_TRUE(element->hasActiveFocus()) << name;
+        QTest::mouseMove(&window, QPoint(1270, 10)); // off the element, so no hover colour
+        seen = outside();
+        EXPECT_TRUE(near(seen, background)) << name << " focused by a click: " << describe(seen);
+    }
+}
+
+// The fallback box inside a focused logo tile keeps to the tile's rounded
+// corners instead of painting square ones over them.
+TEST_F(GalleryScreenTest, TheLogoTileFallbackKeepsTheRoundedCorners)
+{
+    QQuickItem* tile = item("logoTileFocused");
+    tile->forceActiveFocus(Qt::TabFocusReason);
+    const QColor background = ThemeColors::dark().background;
+    const QImage image = grab();
+    for (const QPointF corner : {QPointF(1.5, 1.5), QPointF(tile->width() - 1.5, 1.5)}) {
+        const QColor seen = pixel(image, tile, corner.x(), corner.y());
+        EXPECT_TRUE(near(seen, background)) << "corner " << corner.x() << "," << corner.y() << ": " << describe(seen);
+    }
+}
+
+TEST_F(GalleryScreenTest, TooltipsTakeTheThemesLook)
+{
+    QQuickItem* toggle = item("toggleOff");
+    QTest::mouseMove(&window, scenePoint(toggle, 24, 24));
+    ASSERT_TRUE(waitUntil([&] { return toggle->property("hovered").toBool(); }));
+    QObject* tip = toggle->findChild<QObject*>(QStringLiteral("toggleTooltip"));
+    ASSERT_NE(tip, nullptr) << "the toggle's tooltip is the program's own";
+    ASSERT_TRUE(waitUntil([&] { return tip->property("opened").toBool(); }));
+    const auto* background = tip->property("background").value<QQuickItem*>();
+    const auto* text = tip->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(background && text);
+    EXPECT_EQ(background->property("color").value<QColor>(), ColorScheme::darkScheme().surfaceBright);
+    EXPECT_EQ(text->property("color").value<QColor>(), ThemeColors::dark().textPrimary);
+    EXPECT_EQ(text->property("font").value<QFont>().family(), AppTheme::kFontFamily);
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("Watch later"));
+}
+
+TEST_F(GalleryScreenTest, TheSnackBarsTextAndActionAreReadable)
+{
+    QObject* snacks = gallery->findChild<QObject*>(QStringLiteral("gallerySnacks"));
+    ASSERT_NE(snacks, nullptr);
+    const auto check = [&](const char* state, double least) {
+        const QColor bar = item("snackBar")->property("color").value<QColor>();
+        for (const char* name : {"snackText", "snackActionText"}) {
+            const QColor text = item(name)->property("color").value<QColor>();
+            EXPECT_GE(testing::contrastRatio(bar, text), least) << state << " " << name << ": " << describe(text) << " on " << describe(bar);
+        }
+    };
+    check("theme colours", 4.5);
+    // No text colour reaches 4.5 on the error red; white comes closest.
+    QMetaObject::invokeMethod(snacks, "showSnackMessage", Q_ARG(QVariant, QStringLiteral("Refresh failed")), Q_ARG(QVariant, 8000),
+        Q_ARG(QVariant, StatusColors::dark().danger), Q_ARG(QVariant, QStringLiteral("Retry")), Q_ARG(QVariant, QVariant()));
+    check("error colour", 4.2);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/shell/localization/localization.h"
 
+#include "app/core/message_key.h"
+
 #include <QRegularExpression>
 
 namespace tavelin {
@@ -42,12 +44,12 @@ LocaleParts parseLocale(const QString& text)
 const QList<LanguageOption>& languageOptions()
 {
     static const QList<LanguageOption> options = {
-        {QStringLiteral("tr_TR"), QStringLiteral("Türkçe"), QStringLiteral("language_tr")},
-        {QStringLiteral("en_US"), QStringLiteral("English"), QStringLiteral("language_en")},
-        {QStringLiteral("de_DE"), QStringLiteral("Deutsch"), QStringLiteral("language_de")},
-        {QStringLiteral("es_ES"), QStringLiteral("Español"), QStringLiteral("language_es")},
-        {QStringLiteral("fr_FR"), QStringLiteral("Français"), QStringLiteral("language_fr")},
-        {QStringLiteral("it_IT"), QStringLiteral("Italiano"), QStringLiteral("language_it")},
+        {QStringLiteral("tr_TR"), QStringLiteral("Türkçe"), messageKey(u"language_tr")},
+        {QStringLiteral("en_US"), QStringLiteral("English"), messageKey(u"language_en")},
+        {QStringLiteral("de_DE"), QStringLiteral("Deutsch"), messageKey(u"language_de")},
+        {QStringLiteral("es_ES"), QStringLiteral("Español"), messageKey(u"language_es")},
+        {QStringLiteral("fr_FR"), QStringLiteral("Français"), messageKey(u"language_fr")},
+        {QStringLiteral("it_IT"), QStringLiteral("Italiano"), messageKey(u"language_it")},
     };
     return options;
 }

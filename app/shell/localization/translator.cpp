@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJSEngine>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace tavelin {
 
@@ -84,11 +85,28 @@ QString Translator::t(const QString& key, const QVariantMap& arguments) const
             return key;
         }
     }
-    QString text = *found;
-    for (auto it = arguments.cbegin(); it != arguments.cend(); ++it) {
-        text.replace(u'{' + it.key() + u'}', it.value().toString());
+    return substitutePlaceholders(*found, arguments);
+}
+
+QString substitutePlaceholders(const QString& text, const QVariantMap& arguments)
+{
+    if (arguments.isEmpty()) return text;
+    // One pass over the text: a value is put in as it stands, so a value that
+    // itself holds "{name}" (a channel called "{count} news") is not filled in
+    // again.
+    static const QRegularExpression placeholder(QStringLiteral("\\{([A-Za-z0-9_]+)\\}"));
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    for (const QRegularExpressionMatch& match : placeholder.globalMatch(text)) {
+        const auto value = arguments.constFind(match.captured(1));
+        if (value == arguments.constEnd()) continue;
+        out += QStringView(text).mid(copied, match.capturedStart() - copied);
+        out += value->toString();
+        copied = match.capturedEnd();
     }
-    return text;
+    out += QStringView(text).mid(copied);
+    return out;
 }
 
 Translator* Translator::create(QQmlEngine*, QJSEngine*)

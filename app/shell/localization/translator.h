@@ -66,4 +66,8 @@ private:
     int revision_ = 0;
 };
 
+// Fills each "{name}" of the text with its argument, in one pass; a
+// placeholder without an argument stays as it is.
+QString substitutePlaceholders(const QString& text, const QVariantMap& arguments);
+
 } // namespace tavelin

@@ -70,9 +70,13 @@ void ScreenTimeTracker::didReplace(const RouteInfo& newRoute, const RouteInfo&)
     switchTo(newRoute);
 }
 
+// Only the removal of the route being timed moves the timing. Going by the
+// name as well would take a route left below, when going as root to a route
+// of the same name, for the page just shown: its time would be lost and the
+// page below it logged as viewed.
 void ScreenTimeTracker::didRemove(const RouteInfo& route, const std::optional<RouteInfo>& previous)
 {
-    if (route.id == currentRouteId_ || (route.name && route.name == currentScreen_)) {
+    if (route.id == currentRouteId_) {
         switchTo(previous);
     }
 }

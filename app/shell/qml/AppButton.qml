@@ -20,8 +20,11 @@ ActivatableSurface {
 
     background: Rectangle {
         radius: 6
-        color: root.primary ? AppTheme.colors.accent : AppTheme.colors.surfaceRaised
-        opacity: root.highlighted ? 0.9 : 1
+        // Lighter under the pointer; the keyboard focus adds the accent ring.
+        color: root.primary ? (root.hovered ? Qt.lighter(AppTheme.colors.accent, 1.12) : AppTheme.colors.accent)
+                            : (root.hovered ? AppTheme.scheme.surfaceBright : AppTheme.colors.surfaceRaised)
+        Behavior on color { ColorAnimation { duration: 140 } }
+        FocusRing { target: root; targetRadius: 6 }
     }
     contentItem: Row {
         spacing: 8
@@ -51,9 +54,7 @@ ActivatableSurface {
             anchors.verticalCenter: parent.verticalCenter
             text: root.label
             color: root.foreground
-            font.family: AppTheme.fontFamily
-            font.pixelSize: 15
-            font.weight: 600
+            font: AppTheme.textFont(15, 600)
         }
     }
 }

@@ -14,6 +14,24 @@ Item {
     property real padding: 0
     // 0: from the width at layout time.
     property int decodeWidth: 0
+    // Corner radius of the placeholder and the fallback box, for artwork inside
+    // a rounded frame; with roundTopOnly the bottom corners stay square (a
+    // caption below).
+    property real radius: 0
+    property bool roundTopOnly: false
+
+    component Box: Rectangle {
+        id: box
+        property bool squareBottom: false
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: Math.min(parent.height, box.radius)
+            visible: box.squareBottom && box.radius > 0
+            color: box.color
+        }
+    }
 
     property string currentSource: ArtworkRules.firstSource(imageUrl, secondUrl)
     readonly property bool showingFallback: currentSource.length === 0
@@ -22,8 +40,10 @@ Item {
     onImageUrlChanged: currentSource = ArtworkRules.firstSource(imageUrl, secondUrl)
     onSecondUrlChanged: currentSource = ArtworkRules.firstSource(imageUrl, secondUrl)
 
-    Rectangle {
+    Box {
         objectName: "artworkPlaceholder"
+        radius: root.radius
+        squareBottom: root.roundTopOnly
         anchors.fill: parent
         visible: !root.showingFallback && image.status !== Image.Ready
         color: AppTheme.colors.surfaceRaised
@@ -46,8 +66,10 @@ Item {
                 root.currentSource = ArtworkRules.sourceAfterFailure(root.imageUrl, root.secondUrl, root.currentSource)
         }
     }
-    Rectangle {
+    Box {
         objectName: "artworkFallback"
+        radius: root.radius
+        squareBottom: root.roundTopOnly
         anchors.fill: parent
         visible: root.showingFallback
         color: AppTheme.colors.surface

@@ -24,10 +24,7 @@ Row {
         visible: root.showTitle
         text: "Tavelin"
         color: "white"
-        font.family: AppTheme.fontFamily
-        font.pixelSize: Math.round(root.titleSize)
-        font.weight: 700
-        font.letterSpacing: 0.5
+        font: AppTheme.textFont(Math.round(root.titleSize), 700, 0.5)
         maximumLineCount: 1
         clip: true
     }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Tavelin
 
 // A round on/off button (favourite, watch later) with a tooltip.
@@ -15,8 +14,11 @@ ActivatableSurface {
     Accessible.checkable: true
     Accessible.checked: toggled
 
-    ToolTip.visible: hovered && tooltip.length > 0
-    ToolTip.text: tooltip
+    AppToolTip {
+        objectName: "toggleTooltip"
+        visible: root.highlighted && root.tooltip.length > 0
+        text: root.tooltip
+    }
 
     background: Rectangle {
         radius: width / 2
@@ -25,6 +27,7 @@ ActivatableSurface {
         border.color: root.toggled ? AppTheme.colors.accent : AppTheme.colors.border
         Behavior on color { ColorAnimation { duration: 140 } }
         Behavior on border.color { ColorAnimation { duration: 140 } }
+        FocusRing { target: root; targetRadius: width / 2 }
     }
     contentItem: AppIcon {
         name: root.toggled ? root.toggledIcon : root.untoggledIcon

@@ -2,7 +2,9 @@ import QtQuick
 import Tavelin
 
 // Shows the dialogs of the DialogService over a 15 % scrim. A click on the
-// scrim or Escape dismisses the dialog on top.
+// scrim or Escape dismisses the dialog on top. While a dialog is open the
+// keyboard stays in it: Tab and Shift+Tab go round its own controls, and when
+// it closes focus goes back to where it was before it opened.
 Item {
     id: root
     anchors.fill: parent
@@ -10,13 +12,26 @@ Item {
     visible: openCount > 0
 
     property var layers: ({})
+    property var stack: []
     property int openCount: 0
+    readonly property Item topLayer: stack.length > 0 ? stack[stack.length - 1] : null
+
+    FocusTrap {
+        region: root.topLayer
+        active: root.topLayer !== null
+    }
 
     Connections {
         target: DialogService
         function onDialogRequested(id, component, properties) {
-            const layer = layerComponent.createObject(root, { dialogId: id, source: component, props: properties })
+            const previous = root.Window.activeFocusItem
+            const layer = layerComponent.createObject(root, {
+                dialogId: id, source: component, props: properties,
+                previousFocus: previous,
+                previousVisualFocus: previous !== null && previous.visualFocus === true
+            })
             root.layers[id] = layer
+            root.stack = root.stack.concat([layer])
             root.openCount += 1
             layer.forceActiveFocus()
         }
@@ -25,7 +40,16 @@ Item {
             if (!layer)
                 return
             delete root.layers[id]
+            const wasTop = layer === root.topLayer
+            root.stack = root.stack.filter(l => l !== layer)
             root.openCount -= 1
+            if (wasTop) {
+                // Back to the control that opened the dialog (a destroyed one reads as null).
+                if (layer.previousFocus)
+                    layer.previousFocus.forceActiveFocus(layer.previousVisualFocus ? Qt.TabFocusReason : Qt.OtherFocusReason)
+                else if (root.topLayer)
+                    root.topLayer.forceActiveFocus()
+            }
             layer.destroy()
         }
     }
@@ -37,6 +61,8 @@ Item {
             property int dialogId
             property url source
             property var props
+            property Item previousFocus: null
+            property bool previousVisualFocus: false
             anchors.fill: parent
             focus: true
             Keys.onEscapePressed: DialogService.dismiss(dialogId)
@@ -45,7 +71,8 @@ Item {
                 objectName: "dialogBarrier"
                 anchors.fill: parent
                 color: Qt.rgba(AppTheme.scheme.scrim.r, AppTheme.scheme.scrim.g, AppTheme.scheme.scrim.b, 0.15)
-                Accessible.name: "Dismiss"
+                Accessible.role: Accessible.Button
+                Accessible.name: Tr.t("dialog_dismiss")
                 MouseArea {
                     anchors.fill: parent
                     onClicked: DialogService.dismiss(layer.dialogId)

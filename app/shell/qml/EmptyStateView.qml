@@ -26,8 +26,7 @@ Item {
             width: parent.width
             text: root.title
             color: AppTheme.colors.textSecondary
-            font.family: AppTheme.fontFamily
-            font.pixelSize: 16
+            font: AppTheme.textFont(16)
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
@@ -38,8 +37,7 @@ Item {
             width: parent.width
             text: root.subtitle
             color: AppTheme.colors.textMuted
-            font.family: AppTheme.fontFamily
-            font.pixelSize: 13
+            font: AppTheme.textFont(13)
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }

@@ -25,8 +25,7 @@ Item {
             width: parent.width
             text: root.message
             color: AppTheme.colors.textSecondary
-            font.family: AppTheme.fontFamily
-            font.pixelSize: 16
+            font: AppTheme.textFont(16)
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }

@@ -26,6 +26,9 @@ ActivatableSurface {
             fallbackIcon: "live_tv"
             fillMode: Image.PreserveAspectFit
             padding: 16
+            // Inside the 1-pixel border of the rounded box; the title sits below.
+            radius: 7
+            roundTopOnly: true
         }
         Text {
             id: titleText
@@ -35,8 +38,7 @@ ActivatableSurface {
             bottomPadding: 10
             text: root.title
             color: AppTheme.colors.textSecondary
-            font.family: AppTheme.fontFamily
-            font.pixelSize: 12
+            font: AppTheme.textFont(12)
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
             maximumLineCount: 1

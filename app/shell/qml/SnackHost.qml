@@ -59,6 +59,24 @@ Item {
         clip: true
         color: root.current && root.current.color ? root.current.color : AppTheme.scheme.inverseSurface
 
+        // Text and icons on the bar: white on a colour of the caller's, else the
+        // inverse roles, whose accent (inversePrimary) keeps the action readable.
+        readonly property bool customColour: root.current !== null && !!root.current.color
+        readonly property color foreground: customColour ? "white" : AppTheme.scheme.inverseOnSurface
+        readonly property color actionColour: customColour ? "white" : AppTheme.scheme.inversePrimary
+
+        component BarButton: ActivatableSurface {
+            id: button
+            property color foreground
+            property color ringColour: foreground
+            anchors.verticalCenter: parent.verticalCenter
+            background: Rectangle {
+                radius: 4
+                color: button.hovered ? Qt.rgba(button.foreground.r, button.foreground.g, button.foreground.b, 0.12) : "transparent"
+                FocusRing { target: button; targetRadius: 4; border.color: button.ringColour }
+            }
+        }
+
         Row {
             id: row
             anchors.verticalCenter: parent.verticalCenter
@@ -72,22 +90,22 @@ Item {
                 width: row.width - (action.visible ? action.width + 8 : 0) - close.width - 8
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.currentText
-                color: root.current && root.current.color ? "white" : AppTheme.scheme.inverseOnSurface
-                font.family: AppTheme.fontFamily
-                font.pixelSize: 14
+                color: bar.foreground
+                font: AppTheme.textFont(14)
                 wrapMode: Text.Wrap
             }
-            ActivatableSurface {
+            BarButton {
                 id: action
-                anchors.verticalCenter: parent.verticalCenter
+                objectName: "snackAction"
                 visible: root.current !== null && root.current.actionLabel.length > 0
                 padding: 8
+                foreground: bar.actionColour
+                Accessible.name: root.current ? root.current.actionLabel : ""
                 contentItem: Text {
+                    objectName: "snackActionText"
                     text: root.current ? root.current.actionLabel : ""
-                    color: AppTheme.colors.accent
-                    font.family: AppTheme.fontFamily
-                    font.pixelSize: 14
-                    font.weight: 600
+                    color: bar.actionColour
+                    font: AppTheme.textFont(14, 600)
                 }
                 onActivated: {
                     const snack = root.current
@@ -96,15 +114,15 @@ Item {
                         snack.onAction()
                 }
             }
-            ActivatableSurface {
+            BarButton {
                 id: close
-                anchors.verticalCenter: parent.verticalCenter
                 padding: 6
-                Accessible.name: "close"
+                foreground: bar.foreground
+                Accessible.name: Tr.t("button_close")
                 contentItem: AppIcon {
                     name: "close"
                     size: 20
-                    color: root.current && root.current.color ? "white" : AppTheme.scheme.inverseOnSurface
+                    color: bar.foreground
                 }
                 onActivated: root.hideCurrent()
             }

@@ -11,14 +11,17 @@
 #include "platform/telemetry/telemetry_runtime.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QThread>
 
 #include <exception>
+#include <optional>
 
 namespace tavelin {
 namespace {
 
 const QString kFrameworkErrorReason = QStringLiteral("framework error");
+const QString kFrameworkWarningReason = QStringLiteral("framework warning");
 const QString kAsyncErrorReason = QStringLiteral("uncaught asynchronous error");
 const QString kTerminateReason = QStringLiteral("terminate");
 
@@ -34,8 +37,48 @@ void guardCrashCall(Call&& call) noexcept
     }
 }
 
+// QML warnings come in bursts (one binding failing in every delegate of a
+// list): at most this many are reported per minute, each distinct text once
+// per run, and the ones left out are counted in the next report.
+constexpr int kMaxWarningReportsPerWindow = 10;
+constexpr std::int64_t kWarningWindowMicros = 60LL * 1000 * 1000;
+constexpr qsizetype kMaxRememberedWarnings = 1000;
+
+struct WarningLimiter {
+    std::optional<Instant> windowStart;
+    int reportedInWindow = 0;
+    int leftOut = 0;
+    QSet<QString> reported;
+
+    // True when the warning is to be reported; `leftOutBefore` tells how many
+    // were left out since the last report.
+    bool admit(const QString& text, const Instant& now, int& leftOutBefore)
+    {
+        if (reported.contains(text)) {
+            ++leftOut;
+            return false;
+        }
+        if (!windowStart || now.microsecondsSince(*windowStart) >= kWarningWindowMicros) {
+            windowStart = now;
+            reportedInWindow = 0;
+        }
+        if (reportedInWindow >= kMaxWarningReportsPerWindow) {
+            ++leftOut;
+            return false;
+        }
+        ++reportedInWindow;
+        if (reported.size() >= kMaxRememberedWarnings) reported.clear();
+        reported.insert(text);
+        leftOutBefore = leftOut;
+        leftOut = 0;
+        return true;
+    }
+};
+
 struct Handlers {
     std::shared_ptr<CrashReporter> reporter;
+    std::shared_ptr<Clock> clock = systemClock();
+    WarningLimiter warnings;
     QtMessageHandler previousMessageHandler = nullptr;
     std::terminate_handler previousTerminate = nullptr;
     bool installed = false;
@@ -57,19 +100,37 @@ bool isQmlSource(const QMessageLogContext& context)
         || category == QStringLiteral("qml") || category == QStringLiteral("js");
 }
 
+enum class MessageKind { ignored, warning, error };
+
 // Errors Qt reports for what it builds, lays out or paints: every critical or
-// fatal message, and the warnings that the QML engine raises for a component.
-bool isFrameworkError(QtMsgType type, const QMessageLogContext& context)
+// fatal message is a fatal error; a warning that the QML engine raises for a
+// component is a non-fatal one.
+MessageKind classify(QtMsgType type, const QMessageLogContext& context)
 {
-    return type == QtCriticalMsg || type == QtFatalMsg || (type == QtWarningMsg && isQmlSource(context));
+    if (type == QtCriticalMsg || type == QtFatalMsg) return MessageKind::error;
+    if (type == QtWarningMsg && isQmlSource(context)) return MessageKind::warning;
+    return MessageKind::ignored;
 }
 
 void recordFrameworkError(const QString& text)
 {
     const auto reporter = handlers().reporter;
     if (!reporter) return;
-    const QString redacted = redactSensitiveText(text);
-    reporter->recordError(redacted, currentStackTrace(), kFrameworkErrorReason, true);
+    reporter->recordError(redactSensitiveText(text), currentStackTrace(), kFrameworkErrorReason, true);
+}
+
+void recordFrameworkWarning(const QString& text)
+{
+    Handlers& state = handlers();
+    if (!state.reporter) return;
+    int leftOut = 0;
+    if (!state.warnings.admit(text, state.clock->now(), leftOut)) return;
+    QString message = redactSensitiveText(text);
+    if (leftOut > 0) {
+        message += QStringLiteral(" [") + QString::number(leftOut) + QStringLiteral(" earlier warnings not reported]");
+    }
+    // The QML location is in the text; a C++ stack would only show the engine.
+    state.reporter->recordError(message, QStringLiteral("(QML warning)"), kFrameworkWarningReason, false);
 }
 
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -77,7 +138,8 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     if (const QtMessageHandler previous = handlers().previousMessageHandler) {
         previous(type, context, message);
     }
-    if (inHandler || !isFrameworkError(type, context)) {
+    const MessageKind kind = classify(type, context);
+    if (inHandler || kind == MessageKind::ignored) {
         return;
     }
     inHandler = true;
@@ -85,12 +147,13 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     if (context.file && context.line > 0) {
         text += QStringLiteral(" (") + QString::fromUtf8(context.file) + u':' + QString::number(context.line) + u')';
     }
+    const auto record = [kind](const QString& line) { kind == MessageKind::warning ? recordFrameworkWarning(line) : recordFrameworkError(line); };
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
-        recordFrameworkError(text);
+        record(text);
     } else {
         // The reporter lives on the UI thread.
-        QMetaObject::invokeMethod(app, [text] { recordFrameworkError(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app, [record, text] { record(text); }, Qt::QueuedConnection);
     }
     inHandler = false;
 }
@@ -166,7 +229,8 @@ std::exception_ptr redactErrorForReport(std::exception_ptr error)
     return std::make_exception_ptr(RedactedError(redacted));
 }
 
-std::shared_ptr<CrashReporter> installCrashReporting(bool consent, std::shared_ptr<AppLogger> logger, const QString& anonymousId)
+std::shared_ptr<CrashReporter> installCrashReporting(
+    bool consent, std::shared_ptr<AppLogger> logger, const QString& anonymousId, std::shared_ptr<Clock> clock)
 {
     const auto services = telemetryServices();
     if (!services) {
@@ -180,6 +244,7 @@ std::shared_ptr<CrashReporter> installCrashReporting(bool consent, std::shared_p
 
     Handlers& state = handlers();
     state.reporter = reporter;
+    state.clock = std::move(clock);
     if (!state.installed) {
         state.previousMessageHandler = qInstallMessageHandler(messageHandler);
         state.previousTerminate = std::set_terminate(terminateHandler);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/app_logger.h"
+#include "app/core/clock.h"
 #include "app/core/crash_reporter.h"
 #include "app/core/errors.h"
 
@@ -43,9 +44,11 @@ std::exception_ptr redactErrorForReport(std::exception_ptr error);
 
 // Chooses the process's reporter: the no-op reporter while the crash service
 // is unavailable; otherwise the telemetry reporter with collection set from the
-// consent, the anonymous id as user id, and handlers for Qt and QML errors,
-// for terminate and for errors that escape detached tasks.
-std::shared_ptr<CrashReporter> installCrashReporting(bool consent, std::shared_ptr<AppLogger> logger, const QString& anonymousId);
+// consent, the anonymous id as user id, and handlers for Qt errors (fatal),
+// QML warnings (non-fatal, each text once, at most ten a minute), terminate
+// and errors that escape detached tasks.
+std::shared_ptr<CrashReporter> installCrashReporting(
+    bool consent, std::shared_ptr<AppLogger> logger, const QString& anonymousId, std::shared_ptr<Clock> clock = systemClock());
 
 // Start-up's crash set-up: consent, anonymous id and the service at once, then
 // the reporter becomes the logger's crash sink and the one CrashReporter of the

@@ -1,6 +1,7 @@
 #include "app/shell/telemetry/telemetry_analytics_sink.h"
 
 #include "app/core/errors.h"
+#include "app/core/redaction.h"
 #include "platform/telemetry/analytics_log_service.h"
 
 namespace tavelin {
@@ -21,6 +22,13 @@ bool isNumber(const QVariant& value)
     default:
         return false;
     }
+}
+
+// Masked before it is cut: a cut first could leave an e-mail address without
+// its domain or a token without its last part, which no mask recognises.
+QString maskedAndCut(const QString& text)
+{
+    return redactSensitiveText(text).left(TelemetryAnalyticsSink::kMaxValueLength);
 }
 
 } // namespace
@@ -53,7 +61,7 @@ AnalyticsParams TelemetryAnalyticsSink::cleanParameters(const AnalyticsParams& p
         } else if (isNumber(value)) {
             out.insert(it.key(), value);
         } else {
-            out.insert(it.key(), value.toString().left(kMaxValueLength));
+            out.insert(it.key(), maskedAndCut(value.toString()));
         }
     }
     return out;
@@ -80,7 +88,7 @@ void TelemetryAnalyticsSink::sendUserId(const QString& id) const
 void TelemetryAnalyticsSink::sendUserProperty(const QString& name, const QString& value) const
 {
     guarded(QStringLiteral("Analytics setUserProperty(") + name + QStringLiteral(") failed: "),
-        [&] { service_->setUserProperty(name, value.left(kMaxValueLength)); });
+        [&] { service_->setUserProperty(name, maskedAndCut(value)); });
 }
 
 void TelemetryAnalyticsSink::sendCollectionEnabled(bool enabled) const

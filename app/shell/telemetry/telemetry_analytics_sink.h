@@ -11,7 +11,7 @@ class AnalyticsLogService;
 
 // Forwards to our own analytics service (platform/telemetry) within the
 // limits of a hosted analytics service: event names of at most 40 characters,
-// texts of at most 100, truth values as texts. A failure is logged and not
+// texts of at most 100 (masked first), truth values as texts. A failure is logged and not
 // passed on.
 class TelemetryAnalyticsSink final : public AnalyticsService {
 public:
@@ -27,7 +27,8 @@ public:
     QCoro::Task<> setAnalyticsCollectionEnabled(bool enabled) override;
 
     // Entries without a value dropped, numbers unchanged, truth values as
-    // "true"/"false", everything else as its text cut to 100 characters.
+    // "true"/"false", everything else as its text, masked and then cut to 100
+    // characters.
     static AnalyticsParams cleanParameters(const AnalyticsParams& parameters);
 
 private:

@@ -8,6 +8,8 @@
 #include <QFontDatabase>
 #include <QJSEngine>
 
+#include <cstdlib>
+
 namespace tavelin {
 namespace {
 
@@ -18,7 +20,7 @@ struct TextStyle {
     double letterSpacing;
 };
 
-// The type scale; Sora has no 500, so the font matcher takes the nearest weight.
+// The type scale.
 constexpr TextStyle kTypeScale[] = {
     {"displayLarge", 32, 700, -0.5}, {"displayMedium", 28, 700, -0.25}, {"displaySmall", 24, 700, 0},
     {"headlineLarge", 22, 600, 0}, {"headlineMedium", 20, 600, 0.15}, {"headlineSmall", 18, 600, 0.15},
@@ -27,19 +29,51 @@ constexpr TextStyle kTypeScale[] = {
     {"labelLarge", 14, 500, 0.1}, {"labelMedium", 12, 500, 0.5}, {"labelSmall", 10, 500, 0.5},
 };
 
-const QString kSora = QStringLiteral("Sora");
 const QString kIcons = QStringLiteral("Material Icons");
 
-QFont makeFont(const TextStyle& style)
-{
-    QFont font(kSora);
-    font.setPixelSize(style.size);
-    font.setWeight(static_cast<QFont::Weight>(style.weight));
-    font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
-    return font;
-}
+struct Face {
+    int weight;
+    const char* styleName;
+};
+
+// The faces Sora ships, by weight; there is no Medium (500).
+constexpr Face kSoraFaces[] = {
+    {100, "Thin"}, {200, "ExtraLight"}, {300, "Light"}, {400, "Regular"}, {600, "SemiBold"}, {700, "Bold"}, {800, "ExtraBold"},
+};
 
 } // namespace
+
+QString soraStyleName(int weight)
+{
+    // The usual rule for a weight a family lacks: from 400 to 500 the nearest
+    // lighter face (so 500 reads as Regular), below 400 lighter first, above
+    // 500 heavier first.
+    const Face* best = nullptr;
+    const auto better = [weight](const Face& candidate, const Face& current) {
+        const bool preferLighter = weight <= 500;
+        const bool candidateOnSide = preferLighter ? candidate.weight <= weight : candidate.weight >= weight;
+        const bool currentOnSide = preferLighter ? current.weight <= weight : current.weight >= weight;
+        if (candidateOnSide != currentOnSide) return candidateOnSide;
+        return std::abs(candidate.weight - weight) < std::abs(current.weight - weight);
+    };
+    for (const Face& face : kSoraFaces) {
+        if (!best || better(face, *best)) best = &face;
+    }
+    return QString::fromLatin1(best->styleName);
+}
+
+QFont soraFont(int pixelSize, int weight, double letterSpacing)
+{
+    QFont font(AppTheme::kFontFamily);
+    font.setPixelSize(pixelSize);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    // The installed Sora files declare weight classes that Qt reads as 100 to
+    // 190, so matching by weight alone gives ExtraBold for every weight from
+    // 200 up: the face is chosen by its style name.
+    font.setStyleName(soraStyleName(weight));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return font;
+}
 
 void loadAppFonts()
 {
@@ -59,7 +93,7 @@ AppTheme::AppTheme(std::shared_ptr<ThemeVariantModel> model, QObject* parent)
 {
     loadAppFonts();
     for (const TextStyle& style : kTypeScale) {
-        typeScale_.insert(QString::fromLatin1(style.name), makeFont(style));
+        typeScale_.insert(QString::fromLatin1(style.name), soraFont(style.size, style.weight, style.letterSpacing));
     }
     transition_.setDuration(kTransitionMs);
     transition_.setStartValue(0.0);
@@ -130,12 +164,17 @@ void AppTheme::show(const ThemeVariant& from, const ThemeVariant& to, double t)
 
 QString AppTheme::fontFamily() const
 {
-    return kSora;
+    return AppTheme::kFontFamily;
 }
 
 QString AppTheme::iconFontFamily() const
 {
     return kIcons;
+}
+
+QFont AppTheme::textFont(int pixelSize, int weight, double letterSpacing) const
+{
+    return soraFont(pixelSize, weight, letterSpacing);
 }
 
 QFont AppTheme::font(const QString& style) const

@@ -35,6 +35,7 @@ class AppTheme : public QObject {
 
 public:
     static constexpr int kTransitionMs = 200;
+    static inline const QString kFontFamily = QStringLiteral("Sora");
 
     explicit AppTheme(std::shared_ptr<ThemeVariantModel> model, QObject* parent = nullptr);
 
@@ -51,6 +52,8 @@ public:
 
     // One text style of the type scale ("titleMedium").
     Q_INVOKABLE QFont font(const QString& style) const;
+    // Sora at a size and weight outside the type scale (a button's label).
+    Q_INVOKABLE QFont textFont(int pixelSize, int weight = 400, double letterSpacing = 0) const;
 
     static AppTheme* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
@@ -74,5 +77,11 @@ private:
 // Adds the bundled fonts (Sora and the Material icon font) to the
 // application once.
 void loadAppFonts();
+
+// The Sora face a weight resolves to: the face of that weight, or the nearest
+// one by the usual rule (500 gives "Regular").
+QString soraStyleName(int weight);
+// Sora at that size and weight, with its face chosen by style name.
+QFont soraFont(int pixelSize, int weight, double letterSpacing = 0);
 
 } // namespace tavelin

@@ -1,6 +1,7 @@
 #include "app/shell/theme/theme.h"
 
 #include "app/core/errors.h"
+#include "app/core/message_key.h"
 
 namespace tavelin {
 
@@ -288,12 +289,12 @@ QVariantMap ColorScheme::toVariantMap() const
 
 ThemeVariant ThemeVariant::dark()
 {
-    return ThemeVariant{QStringLiteral("dark"), QStringLiteral("theme_variant_dark"), ColorScheme::darkScheme(), StatusColors::dark(), ThemeColors::dark()};
+    return ThemeVariant{QStringLiteral("dark"), messageKey(u"theme_variant_dark"), ColorScheme::darkScheme(), StatusColors::dark(), ThemeColors::dark()};
 }
 
 ThemeVariant ThemeVariant::light()
 {
-    return ThemeVariant{QStringLiteral("light"), QStringLiteral("theme_variant_light"), ColorScheme::lightScheme(), StatusColors::light(), ThemeColors::light()};
+    return ThemeVariant{QStringLiteral("light"), messageKey(u"theme_variant_light"), ColorScheme::lightScheme(), StatusColors::light(), ThemeColors::light()};
 }
 
 const QList<ThemeVariant>& ThemeVariant::all()

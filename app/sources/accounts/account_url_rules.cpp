@@ -1,5 +1,6 @@
 #include "app/sources/accounts/account_url_rules.h"
 
+#include "app/core/message_key.h"
 #include "app/core/uri.h"
 
 #include <QRegularExpression>
@@ -68,7 +69,7 @@ bool isValidServerUrl(const QString& text)
 AccountDraftOutcome parseAccountInput(const QString& text, const QString& name, bool macEnabled)
 {
     const QString t = text.trimmed();
-    if (t.isEmpty()) return AccountDraftOutcome::refused(QStringLiteral("validation_m3u_url_required"));
+    if (t.isEmpty()) return AccountDraftOutcome::refused(messageKey(u"validation_m3u_url_required"));
 
     if (macEnabled) {
         static const QRegularExpression macPattern(QStringLiteral("([0-9A-Fa-f]{2}:){5}[0-9A-Fa-f]{2}"));
@@ -88,10 +89,10 @@ AccountDraftOutcome parseAccountInput(const QString& text, const QString& name, 
     if (const std::optional<XtreamLinkParts> parts = detectXtreamUrl(t)) {
         return AccountDraftOutcome::accepted(AccountDraft{trimmedName(name), parts->username, parts->password, parts->base, AccountSourceType::xtream});
     }
-    if (!isHttpUrl(t)) return AccountDraftOutcome::refused(QStringLiteral("validation_m3u_url_invalid"));
+    if (!isHttpUrl(t)) return AccountDraftOutcome::refused(messageKey(u"validation_m3u_url_invalid"));
     const QString path = parseUriSafely(t)->path().toLower();
     if (path.endsWith(u".xml") || path.endsWith(u".xml.gz")) {
-        return AccountDraftOutcome::refused(QStringLiteral("validation_m3u_is_epg_url"));
+        return AccountDraftOutcome::refused(messageKey(u"validation_m3u_is_epg_url"));
     }
     return AccountDraftOutcome::accepted(playlistDraft(name, t));
 }
@@ -99,7 +100,7 @@ AccountDraftOutcome parseAccountInput(const QString& text, const QString& name, 
 AccountDraftOutcome m3uEditDraft(const QString& url, const QString& name)
 {
     const QString u = url.trimmed();
-    if (!isHttpUrl(u)) return AccountDraftOutcome::refused(QStringLiteral("validation_m3u_url_invalid"));
+    if (!isHttpUrl(u)) return AccountDraftOutcome::refused(messageKey(u"validation_m3u_url_invalid"));
     return AccountDraftOutcome::accepted(playlistDraft(name, u));
 }
 

@@ -1,6 +1,7 @@
 #include "app/sources/lineinfo/get_server_info.h"
 
 #include "app/catalog/guide/playlist_guide_service.h"
+#include "app/core/message_key.h"
 #include "app/core/redaction.h"
 #include "app/sources/stalker/stalker_portal_client.h"
 #include "app/sources/xtream/request_exception.h"
@@ -47,7 +48,7 @@ QCoro::Task<Result<ServerInfo>> playlistServerInfo(PlaylistGuideService& playlis
         co_return Result<ServerInfo>::failure(
             QStringLiteral("Playlist unreachable: ") + redactSensitiveText(describeException(std::current_exception())));
     }
-    if (playlist.channels.isEmpty()) co_return Result<ServerInfo>::failure(QStringLiteral("error_m3u_empty"));
+    if (playlist.channels.isEmpty()) co_return Result<ServerInfo>::failure(messageKey(u"error_m3u_empty"));
     ServerInfo info;
     info.status = QStringLiteral("Active");
     info.channelCount = playlist.channels.size();

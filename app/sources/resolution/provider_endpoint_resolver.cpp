@@ -1,13 +1,14 @@
 #include "app/sources/resolution/provider_endpoint_resolver.h"
 
+#include "app/core/message_key.h"
 #include "app/sources/resolution/xtream_base_candidates.h"
 
 namespace tavelin {
 namespace {
 
-const QString kUnreachable = QStringLiteral("error_endpoint_unreachable");
-const QString kAuthFailed = QStringLiteral("error_endpoint_auth_failed");
-const QString kInactive = QStringLiteral("error_endpoint_inactive");
+const QString kUnreachable = messageKey(u"error_endpoint_unreachable");
+const QString kAuthFailed = messageKey(u"error_endpoint_auth_failed");
+const QString kInactive = messageKey(u"error_endpoint_inactive");
 
 } // namespace
 
@@ -47,7 +48,7 @@ QCoro::Task<Result<ProviderEndpoint>> ProviderEndpointResolver::resolveProviderE
 
 QCoro::Task<Result<ProviderEndpoint>> ResolveEndpoint::execute(std::optional<ResolveEndpointParams> params)
 {
-    if (!params) co_return Result<ProviderEndpoint>::failure(QStringLiteral("error_endpoint_invalid_url"));
+    if (!params) co_return Result<ProviderEndpoint>::failure(messageKey(u"error_endpoint_invalid_url"));
     auto resolving = resolver_->resolveProviderEndpoint(params->url, params->username, params->password, params->requireActiveLine);
     co_return co_await std::move(resolving);
 }

@@ -2,6 +2,7 @@
 
 #include "app/catalog/guide/playlist_guide_service.h"
 #include "app/core/errors.h"
+#include "app/core/message_key.h"
 #include "app/core/redaction.h"
 #include "app/shell/localization/translator.h"
 #include "app/sources/stalker/stalker_portal_client.h"
@@ -15,7 +16,7 @@ QString quoted(const QString& text) { return u'"' + text + u'"'; }
 
 QString uncategorizedLabel(const Translator& translator)
 {
-    const QString key = QStringLiteral("category_uncategorized");
+    const QString key = messageKey(u"category_uncategorized");
     const QString text = translator.t(key);
     return text == key ? QStringLiteral("Uncategorized") : text;
 }

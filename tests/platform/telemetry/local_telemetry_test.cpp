@@ -6,7 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,7 @@ TEST_F(LocalCrashReportServiceTest, KeepsOnlyTheNewestReportsAndBreadcrumbs)
         service.recordError({QStringLiteral("error %1").arg(i), QStringLiteral("stack"), QStringLiteral("critical"), false});
         clock->advance(std::chrono::milliseconds(1));
     }
+    service.flush();
     const QStringList files = service.reportFiles();
     ASSERT_EQ(files.size(), 3);
     EXPECT_EQ(text(readJsonFile(files.first()).at("error")), QStringLiteral("error 3"));
@@ -110,6 +114,7 @@ TEST_F(LocalCrashReportServiceTest, CollectionOffKeepsNothing)
 
     service.setCollectionEnabled(true);
     service.recordError({QStringLiteral("after"), QString(), QString(), false});
+    service.flush();
     const QStringList files = service.reportFiles();
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(readJsonFile(files.first()).at("breadcrumbs").as_array().empty());
@@ -122,6 +127,65 @@ TEST_F(LocalCrashReportServiceTest, UnwritableFolderRaises)
     blocker.close();
     LocalCrashReportService service(folder(), clock);
     EXPECT_THROW(service.recordError({QStringLiteral("x"), QString(), QString(), false}), TelemetryError);
+}
+
+TEST_F(LocalCrashReportServiceTest, ARecordTheWorkerCannotWriteIsToldInTheNextOne)
+{
+    LocalCrashReportService service(folder(), clock);
+    service.recordError({QStringLiteral("first"), QString(), QString(), false});
+    service.flush();
+    ASSERT_EQ(service.reportFiles().size(), 1);
+    // The next report's file name is taken by a folder, so it cannot be written.
+    QString blocked = service.reportFiles().first();
+    blocked.replace(QStringLiteral("000001.json"), QStringLiteral("000002.json"));
+    ASSERT_TRUE(QDir().mkpath(blocked));
+
+    EXPECT_NO_THROW(service.recordError({QStringLiteral("second"), QString(), QString(), false}));
+    service.flush();
+    service.recordError({QStringLiteral("third"), QString(), QString(), true});
+    const QStringList files = service.reportFiles();
+    ASSERT_EQ(files.size(), 2);
+    const json::object third = readJsonFile(files.last());
+    EXPECT_EQ(text(third.at("error")), QStringLiteral("third"));
+    const json::array& crumbs = third.at("breadcrumbs").as_array();
+    ASSERT_EQ(crumbs.size(), 1u);
+    EXPECT_TRUE(text(crumbs[0].as_object().at("line")).startsWith(QStringLiteral("[crash-reports] Cannot write the crash report")));
+}
+
+// Reports and the analytics log hold the user's session: owner only, also
+// under the usual umask of 022, and also for a log written before.
+TEST(TelemetryFilesTest, OnlyTheUserCanReadThem)
+{
+    const mode_t previousMask = ::umask(022);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("crash-reports"));
+    const QString logPath = QDir(folder).filePath(QStringLiteral("analytics-events.jsonl"));
+    QDir().mkpath(folder);
+    QFile old(logPath);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("{}\n");
+    old.close();
+
+    LocalCrashReportService reports(folder, std::make_shared<ManualClock>());
+    reports.recordError({QStringLiteral("fatal"), QString(), QString(), true});
+    reports.recordError({QStringLiteral("not fatal"), QString(), QString(), false});
+    reports.flush();
+    LocalAnalyticsLog::Limits limits;
+    limits.maxBytes = 2000;
+    LocalAnalyticsLog log(logPath, std::make_shared<ManualClock>(), limits);
+    for (int i = 0; i < 40; ++i) log.logEvent(QStringLiteral("event_%1").arg(i), {}); // trims the log more than once
+    ::umask(previousMask);
+
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+        | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QStringList paths = reports.reportFiles();
+    ASSERT_EQ(paths.size(), 2);
+    paths << logPath << folder;
+    for (const QString& path : paths) {
+        const QFileDevice::Permissions permissions = QFileInfo(path).permissions();
+        EXPECT_TRUE(permissions & QFileDevice::ReadOwner) << path.toStdString();
+        EXPECT_FALSE(permissions & others) << path.toStdString() << " is open to others: " << std::hex << int(permissions);
+    }
 }
 
 TEST(LocalAnalyticsLogTest, WritesEventsWithUserAndHonoursTheSwitch)
@@ -169,6 +233,29 @@ TEST(LocalAnalyticsLogTest, StaysUnderItsSizeAndKeepsTheNewestLines)
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(text(parseJson(lines.last()).as_object().at("name")), QStringLiteral("event_199"));
     EXPECT_NE(text(parseJson(lines.first()).as_object().at("name")), QStringLiteral("event_0"));
+}
+
+// One huge event must not push the whole history out of the log.
+TEST(LocalAnalyticsLogTest, AnOversizedLineIsCutOrDroppedAndTheRestStays)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("analytics.jsonl"));
+    LocalAnalyticsLog log(path, std::make_shared<ManualClock>());
+    for (int i = 0; i < 5; ++i) log.logEvent(QStringLiteral("event_%1").arg(i), {});
+    log.logEvent(QStringLiteral("huge"), {{QStringLiteral("detail"), QString(300 * 1024, u'x')}});
+    QList<QByteArray> lines = readLines(path);
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(text(parseJson(lines.first()).as_object().at("name")), QStringLiteral("event_0"));
+    EXPECT_EQ(text(parseJson(lines.last()).as_object().at("params").as_object().at("detail")), QString(1000, u'x')) << "cut like every text";
+
+    QVariantMap many;
+    for (int i = 0; i < 400; ++i) many.insert(QStringLiteral("field_%1").arg(i), QString(1000, u'y'));
+    EXPECT_THROW(log.logEvent(QStringLiteral("too_many"), many), TelemetryError);
+    log.logEvent(QStringLiteral("after"), {});
+    lines = readLines(path);
+    ASSERT_EQ(lines.size(), 7) << "only the oversized line is missing";
+    EXPECT_EQ(text(parseJson(lines.first()).as_object().at("name")), QStringLiteral("event_0"));
+    EXPECT_EQ(text(parseJson(lines.last()).as_object().at("name")), QStringLiteral("after"));
 }
 
 TEST(TelemetryRuntimeTest, AvailableOnceTheFolderCanBeMade)

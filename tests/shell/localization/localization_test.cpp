@@ -3,6 +3,7 @@
 #include "app/shell/localization/localization.h"
 #include "app/shell/localization/translator.h"
 #include "platform/system/key_value_preferences.h"
+#include "tests/shell/localization/translation_files.h"
 #include "tests/support/recording_crash_reporter.h"
 #include "tests/support/run_task.h"
 
@@ -20,6 +21,7 @@ namespace tavelin {
 namespace {
 
 using testing::LogCapture;
+using testing::readTranslationFile;
 using testing::runTask;
 
 TEST(LocalizationTest, SupportedLocalesInTheirFixedOrder)
@@ -51,18 +53,6 @@ TEST(LocalizationTest, ChoosingTheLanguageOfARun)
         EXPECT_EQ(chooseInterfaceLocale(c.saved, QString::fromLatin1(c.system)), QString::fromLatin1(c.chosen))
             << (c.saved ? c.saved->toStdString() : "<none>") << " / " << c.system;
     }
-}
-
-QMap<QString, QString> readTranslationFile(const QString& locale)
-{
-    QFile file(QDir(Translator::kTranslationsFolder).filePath(translationFileName(locale)));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << locale.toStdString();
-    QMap<QString, QString> out;
-    const json::value root = parseJson(file.readAll());
-    for (const auto& entry : root.as_object()) {
-        out.insert(fromJsonString(entry.key()), entry.value().is_string() ? fromJsonString(entry.value().get_string()) : QString());
-    }
-    return out;
 }
 
 // Every language carries every English key, with a text of its own.
@@ -122,6 +112,25 @@ TEST_F(TranslatorTest, LooksUpPlaceholdersFallsBackAndSavesTheChoice)
     Translator later(preferences, dir.path());
     later.initialize(QStringLiteral("de_DE"));
     EXPECT_EQ(later.locale(), QStringLiteral("en_US")) << "the saved choice wins over the system";
+}
+
+TEST(PlaceholderTest, ValuesAreFilledInOnceAndTakenAsTheyStand)
+{
+    const struct {
+        const char* text;
+        QVariantMap arguments;
+        const char* expected;
+    } cases[] = {
+        {"{name}: {count} new", {{"name", "{count} News"}, {"count", 3}}, "{count} News: 3 new"},
+        {"{a}{b}", {{"a", "{b}"}, {"b", "x"}}, "{b}x"},
+        {"{count} of {count}", {{"count", 2}}, "2 of 2"},
+        {"{missing} stays, {name} goes", {{"name", "Ada"}}, "{missing} stays, Ada goes"},
+        {"no placeholder", {{"name", "Ada"}}, "no placeholder"},
+        {"{name}", {{"name", "\\1 $1 %1"}}, "\\1 $1 %1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(substitutePlaceholders(QString::fromUtf8(c.text), c.arguments).toStdString(), std::string(c.expected)) << c.text;
+    }
 }
 
 TEST_F(TranslatorTest, AnUnreadableFileIsLoggedAndTextsFallBack)

@@ -184,6 +184,20 @@ TEST_F(ScreenTimeTest, TimeInTheBackgroundIsNotCounted)
     EXPECT_EQ(tracker.currentScreen(), QStringLiteral("login")) << "removing the routes below does not move the timing";
 }
 
+// Going as root to a route that is already on the stack (back to "home"
+// from a page above it) times the new page, not the page below the old one.
+TEST_F(ScreenTimeTest, GoingAsRootToARouteOnTheStackTimesThePageShown)
+{
+    startDetached(shell.navigation->push(QStringLiteral("home")));
+    startDetached(shell.navigation->push(QStringLiteral("account-management"), {}, true));
+    wait(std::chrono::seconds(5));
+    startDetached(shell.navigation->goAsRoot(QStringLiteral("home"), true));
+    wait(std::chrono::seconds(7));
+    startDetached(shell.navigation->push(QStringLiteral("search"), {}, true));
+    EXPECT_EQ(screenTimes(), (QList<QPair<QString, qlonglong>>{{"account-management", 5}, {"home", 7}}));
+    EXPECT_EQ(analytics->screenViews.join(u' ').toStdString(), "home account-management home search");
+}
+
 TEST(RouteChangeNotifierTest, ChangesInOneTurnCountOnce)
 {
     ShellFixture shell;

@@ -63,11 +63,11 @@ Rectangle {
         Column {
             width: 360
             spacing: 16
-            Caption { text: "LogoTile: logo fallback, highlighted" }
+            Caption { text: "LogoTile: logo fallback, keyboard focus" }
             Row {
                 spacing: 16
                 LogoTile { objectName: "logoTile"; width: 160; height: 120; title: "News 24 HD"; logoUrl: "" }
-                LogoTile { id: focusedTile; objectName: "logoTileFocused"; width: 160; height: 120; title: "Sports One"; logoUrl: "" }
+                LogoTile { objectName: "logoTileFocused"; width: 160; height: 120; title: "Sports One"; logoUrl: "" }
             }
             Caption { text: "ArtworkImage fallback" }
             ArtworkImage { objectName: "artwork"; width: 120; height: 180; imageUrl: ""; secondUrl: ""; fallbackIcon: "movie" }
@@ -97,14 +97,6 @@ Rectangle {
         id: snacks
         objectName: "gallerySnacks"
     }
-    Component.onCompleted: {
-        snacks.showSnackMessage("Snack bar: a new message replaces the one on screen", 600000, null, "Retry", null)
-        focusTimer.start()
-    }
-    // After the window has become active, as a Tab would.
-    Timer {
-        id: focusTimer
-        interval: 300
-        onTriggered: focusedTile.forceActiveFocus(Qt.TabFocusReason)
-    }
+    // The test gives the keyboard focus to one element after another.
+    Component.onCompleted: snacks.showSnackMessage("Snack bar: a new message replaces the one on screen", 600000, null, "Retry", null)
 }

@@ -8,11 +8,19 @@ Rectangle {
     implicitHeight: 160
     radius: 16
     color: AppTheme.scheme.surfaceContainerHigh
-    AppButton {
-        objectName: "okButton"
+    Row {
         anchors.centerIn: parent
-        primary: true
-        label: "OK"
-        onActivated: DialogService.close(parent.dialogId, "ok")
+        spacing: 12
+        AppButton {
+            objectName: "cancelButton"
+            label: "Cancel"
+            onActivated: DialogService.close(dialogId, "cancel")
+        }
+        AppButton {
+            objectName: "okButton"
+            primary: true
+            label: "OK"
+            onActivated: DialogService.close(dialogId, "ok")
+        }
     }
 }

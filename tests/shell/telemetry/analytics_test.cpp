@@ -149,6 +149,32 @@ TEST(TelemetryAnalyticsSinkTest, CutsNamesAndCleansParameters)
     EXPECT_EQ(service->property.second.size(), 100);
 }
 
+// Cutting first would leave secrets that no mask recognises any more.
+TEST(TelemetryAnalyticsSinkTest, TextsAreMaskedBeforeTheyAreCut)
+{
+    const struct {
+        const char* secret;
+        qsizetype padding; // puts the 100-character cut inside the secret
+    } cases[] = {
+        {"ana.maria@example.com", 90},           // an e-mail address cut before its domain
+        {"eyJhbGciOi.eyJzdWIiOjF9.c2lnbmF0dXJl", 75}, // a token cut to two parts
+        {"http://bob:hunter2@panel.tv/get.php", 85}, // credentials cut before the host
+    };
+    for (const auto& c : cases) {
+        const QString value = QString(c.padding, u'x') + u' ' + QString::fromLatin1(c.secret);
+        auto service = std::make_shared<RecordingLogService>();
+        TelemetryAnalyticsSink sink(service, std::make_shared<AppLogger>());
+        runTask(sink.logEvent(QStringLiteral("account_error"), params({{"detail", value}})));
+        runTask(sink.setUserProperty(QStringLiteral("last_error"), value));
+        for (const QString& sent : {service->eventParameters.value("detail").toString(), service->property.second}) {
+            EXPECT_LE(sent.size(), 100);
+            for (const char* fragment : {"ana", "eyJzdWIi", "bob", "hunter"}) {
+                EXPECT_FALSE(sent.contains(QLatin1String(fragment))) << c.secret << " -> " << sent.toStdString();
+            }
+        }
+    }
+}
+
 TEST(TelemetryAnalyticsSinkTest, FailuresAreLoggedWithTheFullNameAndNotPassedOn)
 {
     LogCapture log;

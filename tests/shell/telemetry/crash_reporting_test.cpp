@@ -11,6 +11,7 @@
 #include "platform/securestore/in_memory_secure_store.h"
 #include "platform/telemetry/local_crash_report_service.h"
 #include "platform/telemetry/telemetry_runtime.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/recording_crash_reporter.h"
 #include "tests/support/run_task.h"
 
@@ -22,6 +23,7 @@
 namespace tavelin {
 namespace {
 
+using testing::ManualClock;
 using testing::RecordingCrashReporter;
 using testing::runTask;
 using testing::waitUntil;
@@ -57,6 +59,7 @@ protected:
     QList<WrittenReport> reports() const
     {
         QList<WrittenReport> out;
+        service()->flush();
         for (const QString& path : service()->reportFiles()) {
             QFile file(path);
             file.open(QIODevice::ReadOnly);
@@ -143,8 +146,43 @@ TEST_F(CrashReportingTest, QmlAndCriticalQtMessagesAreRecordedAndStillReachTheEa
     const QList<WrittenReport> written = reports();
     ASSERT_EQ(written.size(), 2);
     EXPECT_TRUE(written[0].error.startsWith(QStringLiteral("TypeError: Cannot read property 'x' of null, password=***")));
-    EXPECT_TRUE(written[0].fatal);
+    EXPECT_FALSE(written[0].fatal) << "a QML warning is not a crash";
     EXPECT_TRUE(written[1].error.startsWith(QStringLiteral("QOpenGLContext: failed")));
+    EXPECT_TRUE(written[1].fatal);
+
+    uninstallCrashReportingForTesting();
+    qInstallMessageHandler(original);
+}
+
+// One failing binding in a list delegate warns once per delegate: a burst
+// must neither flood the reports nor stall the interface.
+TEST_F(CrashReportingTest, QmlWarningBurstsAreReportedOnceEachAndAtMostTenAMinute)
+{
+    const QtMessageHandler original = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    auto clock = std::make_shared<ManualClock>();
+    ASSERT_TRUE(ensureTelemetry());
+    installCrashReporting(true, std::make_shared<AppLogger>(), QStringLiteral("anon"), clock);
+
+    for (int i = 0; i < 3; ++i) {
+        QMessageLogger("qrc:/app/Tile.qml", 7, nullptr).warning("Unable to assign [undefined] to QString");
+    }
+    for (int i = 0; i < 500; ++i) {
+        QMessageLogger("qrc:/app/Grid.qml", i + 1, nullptr).warning("TypeError: Cannot read property 'title' of null");
+    }
+    QList<WrittenReport> written = reports();
+    ASSERT_EQ(written.size(), 10);
+    EXPECT_TRUE(written[0].error.startsWith(QStringLiteral("Unable to assign [undefined] to QString"))) << "the same text once";
+    EXPECT_TRUE(written[1].error.endsWith(QStringLiteral("[2 earlier warnings not reported]"))) << written[1].error.toStdString();
+    for (const WrittenReport& report : written) {
+        EXPECT_FALSE(report.fatal);
+        EXPECT_EQ(report.reason, QStringLiteral("framework warning"));
+    }
+
+    clock->advance(std::chrono::seconds(60));
+    QMessageLogger("qrc:/app/Grid.qml", 900, nullptr).warning("TypeError: Cannot read property 'title' of null");
+    written = reports();
+    ASSERT_EQ(written.size(), 11);
+    EXPECT_TRUE(written.last().error.endsWith(QStringLiteral("[491 earlier warnings not reported]"))) << written.last().error.toStdString();
 
     uninstallCrashReportingForTesting();
     qInstallMessageHandler(original);

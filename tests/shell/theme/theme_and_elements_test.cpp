@@ -5,9 +5,13 @@
 #include "app/shell/theme/theme.h"
 #include "app/shell/theme/theme_variant_model.h"
 #include "app/storage/stored_record.h"
+#include "tests/shell/source_files.h"
+#include "tests/shell/theme/contrast.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/run_task.h"
 
+#include <QFontInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -107,6 +111,66 @@ TEST_F(ThemeVariantModelTest, TheQmlThemeMovesToANewVariantOver200ms)
     EXPECT_EQ(button.value("horizontalPadding").toInt(), 24);
     EXPECT_EQ(theme.components().value("appBar").toMap().value("background").value<QColor>(), ThemeVariant::light().scheme.primary)
         << "the light variant's app bar is primary";
+}
+
+// Qt's matcher alone gives ExtraBold for every weight from 200 up with the
+// installed Sora files; each weight must reach its own face.
+TEST(ThemeFontsTest, WeightsResolveToTheirOwnSoraFaces)
+{
+    loadAppFonts();
+    const struct {
+        int weight;
+        const char* face;
+    } cases[] = {
+        {100, "Thin"}, {250, "ExtraLight"}, {300, "Light"}, {350, "Light"}, {400, "Regular"}, {500, "Regular"}, {550, "SemiBold"},
+        {600, "SemiBold"}, {700, "Bold"}, {800, "ExtraBold"}, {900, "ExtraBold"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QFontInfo(soraFont(14, c.weight)).styleName().toStdString(), std::string(c.face)) << c.weight;
+    }
+}
+
+// Weight and family set one by one in QML give ExtraBold (the faces are
+// chosen by style name in the theme): texts take their whole font from it.
+TEST(ThemeFontsTest, QmlTextsTakeTheirFontsFromTheTheme)
+{
+    static const QRegularExpression pieceByPiece(QStringLiteral(R"re(\bfont\.(weight|bold|styleName|family)\s*:\s*([^\n;]*))re"));
+    const QMap<QString, QString> files = testing::programSources({QStringLiteral("app")}, {QStringLiteral("*.qml")});
+    ASSERT_FALSE(files.isEmpty());
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        for (const QRegularExpressionMatch& match : pieceByPiece.globalMatch(file.value())) {
+            if (match.captured(1) == QStringLiteral("family") && match.captured(2).trimmed() == QStringLiteral("AppTheme.iconFontFamily")) continue;
+            ADD_FAILURE() << file.key().toStdString() << ":" << testing::lineOf(file.value(), match.capturedStart()) << " sets font."
+                          << match.captured(1).toStdString() << "; use font: AppTheme.font(style) or AppTheme.textFont(size, weight)";
+        }
+    }
+}
+
+TEST_F(ThemeVariantModelTest, TheTypeScaleKeepsItsHierarchy)
+{
+    AppTheme theme(std::make_shared<ThemeVariantModel>(store()));
+    const struct {
+        const char* style;
+        const char* face;
+    } cases[] = {
+        {"displayLarge", "Bold"}, {"displaySmall", "Bold"}, {"headlineLarge", "SemiBold"}, {"titleSmall", "SemiBold"},
+        {"bodyLarge", "Regular"}, {"bodySmall", "Regular"}, {"labelLarge", "Regular"}, {"labelSmall", "Regular"},
+    };
+    for (const auto& c : cases) {
+        const QFont font = theme.font(QString::fromLatin1(c.style));
+        EXPECT_EQ(QFontInfo(font).styleName().toStdString(), std::string(c.face)) << c.style;
+        EXPECT_EQ(QFontInfo(font).family(), AppTheme::kFontFamily) << c.style;
+    }
+}
+
+// The snack bar shows its action in inversePrimary on inverseSurface.
+TEST(ThemeTest, InverseColoursAreReadableOnEachOther)
+{
+    for (const ColorScheme& scheme : {ColorScheme::darkScheme(), ColorScheme::lightScheme()}) {
+        for (const QColor& text : {scheme.inversePrimary, scheme.inverseOnSurface}) {
+            EXPECT_GE(testing::contrastRatio(scheme.inverseSurface, text), 4.5) << (scheme.dark ? "dark " : "light ") << text.name().toStdString();
+        }
+    }
 }
 
 TEST(ArtworkTest, DecodeWidths)

@@ -128,10 +128,7 @@ PageBase {
                         width: parent.width
                         text: Tr.t("category_visibility_title").toUpperCase()
                         color: AppTheme.colors.textSecondary
-                        font.family: AppTheme.fontFamily
-                        font.pixelSize: 12
-                        font.weight: 700
-                        font.letterSpacing: 1.0
+                        font: AppTheme.textFont(12, 700, 1.0)
                     }
                     Item {
                         visible: page.status === "initial" || page.status === "loading"
@@ -171,14 +168,14 @@ PageBase {
                         spacing: 8
                         Repeater {
                             model: [
-                                { type: "movie", label: "nav_movies" },
-                                { type: "series", label: "nav_series" },
-                                { type: "live", label: "nav_tv" }
+                                { type: "movie", label: Tr.t("nav_movies") },
+                                { type: "series", label: Tr.t("nav_series") },
+                                { type: "live", label: Tr.t("nav_tv") }
                             ]
                             CategoryTypeChip {
                                 required property var modelData
                                 objectName: "chip-" + modelData.type
-                                label: Tr.t(modelData.label)
+                                label: modelData.label
                                 selected: page.screen !== null && page.screen.selectedType === modelData.type
                                 onActivated: if (page.screen) page.screen.selectType(modelData.type)
                             }
