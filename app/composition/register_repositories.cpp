@@ -3,6 +3,7 @@
 #include "app/catalog/guide/playlist_guide_service.h"
 #include "app/core/service_locator.h"
 #include "app/shell/backend/backend_access.h"
+#include "app/shell/config/remote_config_repository.h"
 #include "app/shell/localization/translator.h"
 #include "app/sources/accounts/account_repository_impl.h"
 #include "app/sources/resolution/provider_endpoint_resolver.h"
@@ -22,6 +23,11 @@ void registerRepositories(ServiceLocator& locator)
     locator.registerLazySingleton<AccountRepository>([&locator] {
         return std::make_shared<AccountRepositoryImpl>(locator.get<SecureAccountStore>(), locator.get<BackendAccountSource>(),
             locator.get<GuestSessionRepository>(), [] { return currentUserId(); });
+    });
+    locator.registerLazySingleton<RemoteConfigRepository>([&locator] {
+        auto api = locator.get<RemoteConfigApi>();
+        auto logger = locator.get<AppLogger>();
+        return std::make_shared<RemoteConfigRepository>(std::move(api), std::move(logger), locator.get<RemoteConfigCache>());
     });
     // Endpoint resolution and stream sources reach the providers; the probe
     // has an HTTP client of its own.

@@ -1,6 +1,7 @@
 #include "app/composition/service_registrations.h"
 
 #include "app/core/service_locator.h"
+#include "app/shell/config/fetch_remote_config.h"
 #include "app/sources/accounts/account_use_cases.h"
 #include "app/sources/resolution/provider_endpoint_resolver.h"
 #include "app/sources/streams/stream_source_builder.h"
@@ -35,6 +36,7 @@ void registerUseCases(ServiceLocator& locator)
     registerUseCase<DiscardGuestData, GuestSessionRepository>(locator);
     registerUseCase<HasGuestData, GuestSessionRepository>(locator);
     registerUseCase<IsGuestSession, GuestSessionRepository>(locator);
+    registerUseCase<FetchRemoteConfig, RemoteConfigRepository>(locator);
 }
 
 } // namespace tavelin

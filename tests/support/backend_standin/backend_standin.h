@@ -126,6 +126,9 @@ public:
     void scriptReply(const QByteArray& path, std::optional<ScriptedResponse> response);
     // Closes every realtime socket, as a network drop would.
     void dropRealtimeConnections();
+    // Sends a text as it stands to every realtime socket, as a broken
+    // service or a proxy might.
+    void sendRawRealtimeText(const QString& text);
     // While off, realtime heartbeats go unanswered.
     void setHeartbeatReplies(bool on) { heartbeatReplies_ = on; }
     int realtimeConnectionCount() const;

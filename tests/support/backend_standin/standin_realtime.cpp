@@ -47,6 +47,11 @@ void BackendStandin::dropRealtimeConnections()
     }
 }
 
+void BackendStandin::sendRawRealtimeText(const QString& text)
+{
+    for (auto& [socket, channels] : sockets_) socket->sendTextMessage(text);
+}
+
 int BackendStandin::realtimeConnectionCount() const { return static_cast<int>(sockets_.size()); }
 
 int BackendStandin::realtimeChannelCount() const
