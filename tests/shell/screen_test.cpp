@@ -8,6 +8,7 @@
 #include "tests/support/box_test_environment.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screenshots.h"
+#include "tests/support/source_path.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,7 +28,7 @@ using testing::waitUntil;
 
 QUrl testQml(const char* name)
 {
-    return QUrl::fromLocalFile(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("qml/") + QString::fromLatin1(name)));
+    return QUrl::fromLocalFile(testing::sourceFolderOf(__FILE__).filePath(QStringLiteral("qml/") + QString::fromLatin1(name)));
 }
 
 // The QML module over a container with the shell's services, a window with

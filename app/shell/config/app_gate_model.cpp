@@ -198,7 +198,8 @@ QCoro::Task<> AppGateModel::markAnnouncementSeen()
     std::weak_ptr<bool> alive = alive_;
     const auto cache = cache_;
     try {
-        co_await cache->writeSeenAnnouncement(announcement->id);
+        auto writing = cache->writeSeenAnnouncement(announcement->id);
+        co_await writing;
     } catch (...) {
         AppLogger().logError(QStringLiteral("Storing the seen announcement failed: ") + describeException(std::current_exception()), kTag);
     }

@@ -31,7 +31,10 @@ QCoro::Task<RuntimeConfigReply> RemoteConfigApi::fetchRuntimeConfig()
         params["p_build"] = nullptr;
     }
     params["p_version"] = toJsonString(identity.version);
-    json::value reply = co_await client_->rpc(QStringLiteral("get_app_runtime_config"), std::move(params), timeout_);
+    // Started apart from the co_await: g++ 12 may destroy temporaries of a
+    // co_await expression twice.
+    auto call = client_->rpc(QStringLiteral("get_app_runtime_config"), std::move(params), timeout_);
+    json::value reply = co_await call;
     if (!reply.is_object()) throw RemoteConfigShapeError();
     RuntimeConfigReply result;
     result.raw = std::move(reply.get_object());

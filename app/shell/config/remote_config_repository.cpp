@@ -36,7 +36,8 @@ QCoro::Task<Result<RemoteConfigEnvelope>> RemoteConfigRepository::fetch()
 QCoro::Task<> RemoteConfigRepository::save(json::object reply)
 {
     try {
-        co_await cache_->saveEnvelope(std::move(reply));
+        auto saving = cache_->saveEnvelope(std::move(reply));
+        co_await saving;
     } catch (...) {
         // The previous copy stays; the next good fetch tries again.
         logger_->logError(QStringLiteral("Saving the remote config failed: ") + describeException(std::current_exception()), kTag);

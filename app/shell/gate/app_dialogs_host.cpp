@@ -88,16 +88,22 @@ QCoro::Task<> AppDialogsHost::runPostStartDialogs()
         if (guestMigrationPromptActive().value()) co_return;
         if (const auto announcement = pendingAnnouncement(state)) {
             dialogOpen_ = true;
-            const bool shown = co_await showAnnouncementDialog(*announcement);
+            // Tasks with arguments are started apart from their co_await:
+            // g++ 12 may destroy temporaries of a co_await expression twice.
+            auto showing = showAnnouncementDialog(*announcement);
+            const bool shown = co_await showing;
             if (alive.expired()) co_return;
             dialogOpen_ = false;
-            if (!shown) co_return;
-            continue;
+            if (shown) continue;
+            // An announcement without a text to show hides nothing behind
+            // it: the update offer may still follow.
+            if (!navigation_.topRouteName()) co_return;
         }
         const auto update = pendingOptionalUpdate(state);
         if (update && update->latestVersion) {
             dialogOpen_ = true;
-            co_await showOptionalUpdateDialog(*update);
+            auto showing = showOptionalUpdateDialog(*update);
+            co_await showing;
             if (alive.expired()) co_return;
             dialogOpen_ = false;
         }
@@ -110,7 +116,8 @@ QCoro::Task<bool> AppDialogsHost::showAnnouncementDialog(Announcement announceme
     const QString lang = language();
     if (announcement.title.resolve(lang).isEmpty() && announcement.body.resolve(lang).isEmpty()) co_return false;
     std::weak_ptr<bool> alive = alive_;
-    const std::optional<GateDialogChoice> choice = co_await showAppGateDialog(ShownDialog{Shown::announcement, announcement, std::nullopt});
+    auto showing = showAppGateDialog(ShownDialog{Shown::announcement, announcement, std::nullopt});
+    const std::optional<GateDialogChoice> choice = co_await showing;
     if (!choice || alive.expired()) co_return false;
     if (*choice == GateDialogChoice::primary && announcement.actionUrl) openDialogLink(*announcement.actionUrl);
     if (announcement.dismissible) {
@@ -125,7 +132,8 @@ QCoro::Task<bool> AppDialogsHost::showAnnouncementDialog(Announcement announceme
 QCoro::Task<> AppDialogsHost::showOptionalUpdateDialog(AppUpdateInfo update)
 {
     std::weak_ptr<bool> alive = alive_;
-    const std::optional<GateDialogChoice> choice = co_await showAppGateDialog(ShownDialog{Shown::update, std::nullopt, update});
+    auto showing = showAppGateDialog(ShownDialog{Shown::update, std::nullopt, update});
+    const std::optional<GateDialogChoice> choice = co_await showing;
     if (!choice || alive.expired()) co_return;
     if (*choice == GateDialogChoice::primary && update.storeUrl) openDialogLink(*update.storeUrl);
     co_await gate_->skipPendingUpdate();
@@ -222,7 +230,8 @@ QVariantMap AppDialogsHost::dialog() const
 void AppDialogsHost::openDialogLink(const QString& url)
 {
     auto open = [](AppDialogsHost* host, std::weak_ptr<bool> alive, QString link, std::shared_ptr<UrlLauncher> launcher) -> QCoro::Task<> {
-        const bool opened = co_await openExternalUrl(link, *launcher);
+        auto opening = openExternalUrl(std::move(link), *launcher);
+        const bool opened = co_await opening;
         if (opened || alive.expired()) co_return;
         if (host->navigation_.topRouteName()) Q_EMIT host->snackRequested(host->translator_->t(QStringLiteral("app_gate_open_failed")));
     };

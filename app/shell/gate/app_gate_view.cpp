@@ -58,7 +58,10 @@ void AppGateView::openStore()
 {
     if (!content_.storeUrl) return;
     auto open = [](AppGateView* view, std::weak_ptr<bool> alive, QString url, std::shared_ptr<UrlLauncher> launcher) -> QCoro::Task<> {
-        const bool opened = co_await openExternalUrl(url, *launcher);
+        // Started apart from its co_await: g++ 12 may destroy temporaries of
+        // a co_await expression twice.
+        auto opening = openExternalUrl(std::move(url), *launcher);
+        const bool opened = co_await opening;
         if (opened || alive.expired()) co_return;
         if (view->navigation_.topRouteName() == kAppGateRoute) Q_EMIT view->openFailed();
     };

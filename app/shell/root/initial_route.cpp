@@ -40,7 +40,10 @@ InitialRouteResolver::InitialRouteResolver(std::shared_ptr<AppGateModel> gate, s
 QCoro::Task<QString> InitialRouteResolver::resolveInitialRoute()
 {
     if (isGateBlocking(gate_->state())) co_return QStringLiteral("app-gate");
-    auto [signedIn, guest, accounts] = co_await whenAll(session_->checkSignedIn(), session_->isGuestSession(), accounts_());
+    // Built apart from the co_await: g++ 12 may destroy temporaries of a
+    // co_await expression twice.
+    auto all = whenAll(session_->checkSignedIn(), session_->isGuestSession(), accounts_());
+    auto [signedIn, guest, accounts] = co_await all;
     std::optional<QList<bool>> used;
     if (accounts.isSuccess()) {
         used.emplace();

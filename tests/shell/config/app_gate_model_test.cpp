@@ -10,7 +10,6 @@
 #include "platform/securestore/in_memory_secure_store.h"
 #include "tests/support/backend_standin/backend_standin.h"
 #include "tests/support/backend_standin/standin_runtime_config.h"
-#include "tests/support/backend_standin/standin_schema.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/recording_analytics.h"
 #include "tests/support/recording_crash_reporter.h"
@@ -42,9 +41,7 @@ protected:
     void SetUp() override
     {
         FlavorConfig::initialize();
-        ASSERT_TRUE(standin.start());
-        testing::defineServiceTables(standin);
-        testing::defineRuntimeConfigProcedure(standin);
+        ASSERT_TRUE(testing::startWithRuntimeConfig(standin));
         client = std::make_shared<BackendClient>(standin.config(), std::make_shared<InMemorySecureStore>());
         api = std::make_shared<RemoteConfigApi>(client, [] { return BuildIdentity{QStringLiteral("1.4.0"), 140}; }, clock, Milliseconds(1500));
         cache = std::make_shared<RemoteConfigCache>(keychain, clock);

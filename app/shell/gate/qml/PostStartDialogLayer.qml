@@ -10,6 +10,8 @@ FocusScope {
     property var host: null
     readonly property bool open: host ? host.dialogOpen : false
     readonly property var dialog: host ? host.dialog : ({})
+    readonly property bool hasPrimary: (dialog.primaryLabel || "").length > 0
+    readonly property bool hasSecondary: (dialog.secondaryLabel || "").length > 0
     property Item focusBefore: null
     visible: open
 
@@ -83,17 +85,17 @@ FocusScope {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
             }
-            Item { width: 1; height: 24; visible: buttons.visible }
+            Item { width: 1; height: 24; visible: layer.hasPrimary || layer.hasSecondary }
             Row {
                 id: buttons
                 anchors.right: parent.right
                 spacing: 8
-                visible: secondary.visible || primary.visible
+                visible: layer.hasPrimary || layer.hasSecondary
                 ActivatableSurface {
                     id: secondary
                     objectName: "gateDialogSecondary"
-                    visible: (layer.dialog.secondaryLabel || "").length > 0
-                    focus: visible && !primary.visible
+                    visible: layer.hasSecondary
+                    focus: layer.hasSecondary && !layer.hasPrimary
                     padding: 12
                     Accessible.name: secondaryText.text
                     background: Rectangle {
@@ -111,8 +113,8 @@ FocusScope {
                 ActivatableSurface {
                     id: primary
                     objectName: "gateDialogPrimary"
-                    visible: (layer.dialog.primaryLabel || "").length > 0
-                    focus: visible
+                    visible: layer.hasPrimary
+                    focus: layer.hasPrimary
                     leftPadding: 20
                     rightPadding: 20
                     topPadding: 12
