@@ -9,6 +9,12 @@
 #include "app/core/app_logger.h"
 #include "app/core/service_locator.h"
 #include "app/shell/backend/backend_access.h"
+#include "app/shell/config/app_build_info.h"
+#include "app/shell/config/remote_config_api.h"
+#include "app/shell/config/remote_config_cache.h"
+#include "app/shell/connectivity/connectivity_model.h"
+#include "app/shell/connectivity/connectivity_monitor.h"
+#include "app/shell/connectivity/reachability_probe.h"
 #include "app/shell/lifecycle/app_lifecycle_observer.h"
 #include "app/shell/pages/screen_time_tracker.h"
 #include "app/shell/telemetry/analytics_identity_store.h"
@@ -38,6 +44,14 @@ void registerDataSources(ServiceLocator& locator)
     SecureBoxManager::setSharedFactory([&locator] {
         return std::make_shared<SecureBoxManager>(locator.get<SecureKeyValueStore>(), std::make_shared<BoxStore>(SecureBoxManager::defaultFolder()));
     });
+    // Online means a network link and a service that answers, probed at the
+    // backend client's own address.
+    locator.registerLazySingleton<ConnectivityMonitor>([&locator] {
+        auto probe = std::make_shared<ReachabilityProbe>(ReachabilityProbe::targetsFor(locator.get<BackendClient>()->config().baseUrl));
+        return std::make_shared<ConnectivityMonitor>(std::move(probe), std::make_shared<NetworkInformationLinkSource>());
+    });
+    locator.registerLazySingleton<ConnectivityModel>(
+        [&locator] { return std::make_shared<ConnectivityModel>(locator.get<ConnectivityMonitor>(), locator.get<AppLifecycleObserver>()); });
     locator.registerLazySingleton<AnalyticsIdentityStore>(
         [&locator] { return std::make_shared<AnalyticsIdentityStore>(locator.get<SecureKeyValueStore>()); });
     locator.registerLazySingleton<AnalyticsProfileStore>([&locator] { return std::make_shared<AnalyticsProfileStore>(locator.get<AppLogger>()); });
@@ -73,6 +87,11 @@ void registerDataSources(ServiceLocator& locator)
     locator.registerLazySingleton<CategoryVisibilitySource>(
         [&locator] { return std::make_shared<BackendCategoryVisibilitySource>(locator.get<BackendClient>(), locator.get<AppLogger>()); });
     locator.registerLazySingleton<GuestUserLists>([&locator] { return std::make_shared<GuestUserLists>(locator.get<SecureGuestProfileStore>()); });
+    // The runtime configuration on the service and its keychain copy.
+    locator.registerLazySingleton<RemoteConfigApi>([&locator] {
+        return std::make_shared<RemoteConfigApi>(locator.get<BackendClient>(), [] { return BuildIdentity{appVersion(), appBuild()}; });
+    });
+    locator.registerLazySingleton<RemoteConfigCache>([&locator] { return std::make_shared<RemoteConfigCache>(locator.get<SecureKeyValueStore>()); });
 
     // Typed record readers: each rebuilds its record from the decoded JSON object.
     registerRecordReader<CachedEpgData>(locator);

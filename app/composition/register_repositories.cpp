@@ -6,6 +6,7 @@
 #include "app/catalog/lists/user_list_repositories.h"
 #include "app/core/service_locator.h"
 #include "app/shell/backend/backend_access.h"
+#include "app/shell/config/remote_config_repository.h"
 #include "app/shell/localization/translator.h"
 #include "app/sources/accounts/account_repository_impl.h"
 #include "app/sources/resolution/provider_endpoint_resolver.h"
@@ -26,6 +27,11 @@ void registerRepositories(ServiceLocator& locator)
     locator.registerLazySingleton<AccountRepository>([&locator] {
         return std::make_shared<AccountRepositoryImpl>(locator.get<SecureAccountStore>(), locator.get<BackendAccountSource>(),
             locator.get<GuestSessionRepository>(), [] { return currentUserId(); });
+    });
+    locator.registerLazySingleton<RemoteConfigRepository>([&locator] {
+        auto api = locator.get<RemoteConfigApi>();
+        auto logger = locator.get<AppLogger>();
+        return std::make_shared<RemoteConfigRepository>(std::move(api), std::move(logger), locator.get<RemoteConfigCache>());
     });
     // Endpoint resolution and stream sources reach the providers; the probe
     // has an HTTP client of its own.

@@ -6,14 +6,22 @@
 #include "app/catalog/lists/continue_watching_controller.h"
 #include "app/catalog/lists/stream_list_controllers.h"
 #include "app/catalog/search/recent_searches_use_cases.h"
+#include "app/composition/session_status.h"
 #include "app/core/app_logger.h"
 #include "app/core/service_locator.h"
 #include "app/player/settings/player_settings_controller.h"
+#include "app/shell/config/app_gate_model.h"
+#include "app/shell/config/fetch_remote_config.h"
+#include "app/shell/config/remote_config_cache.h"
+#include "app/shell/config/remote_config_repository.h"
+#include "app/shell/lifecycle/app_lifecycle_observer.h"
+#include "app/shell/root/initial_route.h"
 #include "app/shell/telemetry/analytics_service.h"
 #include "app/shell/theme/app_theme.h"
 #include "app/shell/theme/theme_variant_model.h"
 #include "app/sources/accounts/account_use_cases.h"
 #include "app/storage/stored_record.h"
+#include "app/users/guest/guest_session_use_cases.h"
 
 namespace tavelin {
 
@@ -76,6 +84,20 @@ void registerStateHolders(ServiceLocator& locator)
     locator.registerLazySingleton<ThemeVariantModel>([&locator] { return std::make_shared<ThemeVariantModel>(locator.get<ThemePrefsStore>()); });
     registerRecordReader<ThemePrefs>(locator);
     registerRecordReader<TrackChoice>(locator);
+    // The runtime configuration for the whole process; start-up starts it.
+    locator.registerLazySingleton<AppGateModel>([&locator] {
+        auto fetch = locator.get<FetchRemoteConfig>();
+        auto repository = locator.get<RemoteConfigRepository>();
+        auto cache = locator.get<RemoteConfigCache>();
+        return std::make_shared<AppGateModel>(std::move(fetch), std::move(repository), std::move(cache), locator.get<AppLifecycleObserver>());
+    });
+    // The first screen (at start, and when the gate lets the user in).
+    locator.registerLazySingleton<InitialRouteResolver>([&locator] {
+        auto gate = locator.get<AppGateModel>();
+        auto session = std::make_shared<BackendSessionStatus>(locator.get<IsGuestSession>());
+        std::shared_ptr<GetAllAccounts> accounts = locator.get<GetAllAccounts>();
+        return std::make_shared<InitialRouteResolver>(std::move(gate), std::move(session), [accounts] { return accounts->call(); });
+    });
     // The theme as the QML engine reads it, over the variant model.
     locator.registerLazySingleton<AppTheme>([&locator] { return std::make_shared<AppTheme>(locator.get<ThemeVariantModel>()); });
     // The user-list holders. The app root keeps one favourites and one

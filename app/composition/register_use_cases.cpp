@@ -4,6 +4,7 @@
 #include "app/catalog/lists/user_list_use_cases.h"
 #include "app/composition/cached_category_boxes.h"
 #include "app/core/service_locator.h"
+#include "app/shell/config/fetch_remote_config.h"
 #include "app/sources/accounts/account_use_cases.h"
 #include "app/sources/resolution/provider_endpoint_resolver.h"
 #include "app/sources/streams/stream_source_builder.h"
@@ -50,6 +51,7 @@ void registerUseCases(ServiceLocator& locator)
     registerUseCase<SaveCategoryVisibilityUseCase, CategoryVisibilityRepository>(locator);
     // The cached category lists of an account, read from the catalogue cache.
     locator.registerLazySingleton<CachedCategoriesSource>([&locator] { return std::make_shared<CachedCategoryBoxes>(locator.get<AppLogger>()); });
+    registerUseCase<FetchRemoteConfig, RemoteConfigRepository>(locator);
 }
 
 } // namespace tavelin

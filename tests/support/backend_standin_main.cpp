@@ -3,6 +3,7 @@
 // machine. Usage:
 //   tavelin-backend-standin [--port N] [--public-key KEY] [--user EMAIL:PASSWORD]...
 #include "tests/support/backend_standin/backend_standin.h"
+#include "tests/support/backend_standin/standin_runtime_config.h"
 #include "tests/support/backend_standin/standin_schema.h"
 
 #include <QCommandLineParser>
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
 
     tavelin::testing::BackendStandin standin(tavelin::systemClock(), parser.value(keyOption));
     tavelin::testing::defineServiceTables(standin);
+    tavelin::testing::defineRuntimeConfigProcedure(standin);
     for (const QString& user : parser.values(userOption)) {
         const qsizetype colon = user.indexOf(u':');
         if (colon <= 0) {

@@ -144,6 +144,9 @@ public:
     // crashed or closed channel does: each hears the event ("phx_error",
     // "phx_close", or "system" with status "error") and is forgotten.
     void interruptRealtimeChannels(const QString& table, const char* event);
+    // Sends a text as it stands to every realtime socket, as a broken
+    // service or a proxy might.
+    void sendRawRealtimeText(const QString& text);
     // While off, realtime heartbeats go unanswered.
     void setHeartbeatReplies(bool on) { heartbeatReplies_ = on; }
     int realtimeConnectionCount() const;

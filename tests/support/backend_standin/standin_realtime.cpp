@@ -67,6 +67,11 @@ void BackendStandin::interruptRealtimeChannels(const QString& table, const char*
     }
 }
 
+void BackendStandin::sendRawRealtimeText(const QString& text)
+{
+    for (auto& [socket, channels] : sockets_) socket->sendTextMessage(text);
+}
+
 int BackendStandin::realtimeConnectionCount() const { return static_cast<int>(sockets_.size()); }
 
 int BackendStandin::realtimeChannelCount() const
