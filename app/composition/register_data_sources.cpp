@@ -1,5 +1,6 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/catalog/cache/catalog_box_store.h"
 #include "app/catalog/guide/playlist_guide_service.h"
 #include "app/catalog/search/recent_searches.h"
 #include "app/core/app_logger.h"
@@ -48,6 +49,8 @@ void registerDataSources(ServiceLocator& locator)
     locator.registerLazySingleton<ScreenTimeTracker>([&locator] {
         return std::make_shared<ScreenTimeTracker>(locator.get<AnalyticsService>(), locator.get<AppLifecycleObserver>());
     });
+    // The catalogue boxes of every account, over the program's box opener.
+    locator.registerLazySingleton<CatalogCache>([&locator] { return std::make_shared<CatalogBoxStore>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<PlaylistGuideService>([&locator] { return std::make_shared<PlaylistGuideService>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<StalkerPortalClient>([&locator] { return std::make_shared<StalkerPortalClient>(locator.get<AppLogger>()); });
     // The day each account's line notice was last shown, in the keychain.
@@ -55,6 +58,11 @@ void registerDataSources(ServiceLocator& locator)
         [&locator] { return std::make_shared<SecurePanelNoticeStore>(locator.get<SecureKeyValueStore>()); });
 
     // Typed record readers: each rebuilds its record from the decoded JSON object.
+    registerRecordReader<CachedMovie>(locator);
+    registerRecordReader<CachedSeries>(locator);
+    registerRecordReader<CachedLiveStream>(locator);
+    registerRecordReader<CachedEpgData>(locator);
+    registerRecordReader<CachedMediaCategory>(locator);
     registerRecordReader<CachedAccount>(locator);
     registerRecordReader<RecentSearches>(locator);
     registerRecordReader<AnalyticsProfile>(locator);

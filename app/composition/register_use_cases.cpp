@@ -1,7 +1,9 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/catalog/loading/catalog_use_cases.h"
 #include "app/core/service_locator.h"
 #include "app/sources/accounts/account_use_cases.h"
+#include "app/sources/lineinfo/get_server_info.h"
 #include "app/sources/resolution/provider_endpoint_resolver.h"
 #include "app/sources/streams/stream_source_builder.h"
 #include "app/users/guest/guest_session_use_cases.h"
@@ -21,6 +23,14 @@ void registerUseCase(ServiceLocator& locator)
 
 void registerUseCases(ServiceLocator& locator)
 {
+    registerUseCase<LoadCatalogUseCase, CatalogRepository>(locator);
+    registerUseCase<RefreshCatalogUseCase, CatalogRepository>(locator);
+    registerUseCase<GetCachedCatalogUseCase, CatalogRepository>(locator);
+    registerUseCase<GetCachedCategoriesUseCase, CatalogRepository>(locator);
+    registerUseCase<GetServerInfo, CatalogRepository>(locator);
+    registerUseCase<GetMovieDetailsUseCase, CatalogRepository>(locator);
+    registerUseCase<GetSeriesDetailsUseCase, CatalogRepository>(locator);
+    registerUseCase<ClearCatalogCacheUseCase, CatalogRepository>(locator);
     registerUseCase<GetAllAccounts, AccountRepository>(locator);
     registerUseCase<GetSelectedAccount, AccountRepository>(locator);
     registerUseCase<AddAccount, AccountRepository>(locator);
