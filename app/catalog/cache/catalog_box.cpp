@@ -1,5 +1,6 @@
 #include "app/catalog/cache/catalog_box.h"
 
+#include "app/core/event_loop_yield.h"
 #include "app/storage/box_names.h"
 
 namespace tavelin {
@@ -53,16 +54,35 @@ QCoro::Task<std::optional<QString>> CatalogBox::getText(QString suffix, QString 
     co_return std::nullopt;
 }
 
+namespace {
+
+// Reads every text of the box in slices, with the event loop running between
+// them, so that a box of a hundred thousand entries is read without freezing
+// the screen. `take` receives each key and text in box order.
+template <class Take>
+QCoro::Task<> readTextsInSlices(std::shared_ptr<Box> box, qsizetype slice, Take take)
+{
+    const QStringList keys = box->keys();
+    for (qsizetype start = 0; start < keys.size(); start += slice) {
+        if (start > 0) co_await yieldToEventLoop();
+        const qsizetype end = std::min(keys.size(), start + slice);
+        for (qsizetype i = start; i < end; ++i) {
+            const std::optional<BoxValue> value = box->get(keys[i]);
+            if (const QString* text = value ? std::get_if<QString>(&*value) : nullptr) take(keys[i], *text);
+        }
+    }
+}
+
+} // namespace
+
 QCoro::Task<TextEntries> CatalogBox::textEntries(QString suffix)
 {
     auto opening = open(suffix);
-    const std::shared_ptr<Box> box = co_await std::move(opening);
+    std::shared_ptr<Box> box = co_await std::move(opening);
     TextEntries out;
-    std::vector<Box::Entry> entries = box->entries();
-    out.reserve(entries.size());
-    for (auto& [key, value] : entries) {
-        if (QString* text = std::get_if<QString>(&value)) out.emplace_back(std::move(key), std::move(*text));
-    }
+    out.reserve(static_cast<std::size_t>(box->size()));
+    auto reading = readTextsInSlices(std::move(box), kReadSlice, [&out](const QString& key, const QString& text) { out.emplace_back(key, text); });
+    co_await std::move(reading);
     co_return out;
 }
 
@@ -79,13 +99,11 @@ QCoro::Task<QHash<QString, QString>> CatalogBox::readAllTexts(QString suffix)
 QCoro::Task<QStringList> CatalogBox::valueTexts(QString suffix)
 {
     auto opening = open(suffix);
-    const std::shared_ptr<Box> box = co_await std::move(opening);
+    std::shared_ptr<Box> box = co_await std::move(opening);
     QStringList out;
-    const std::vector<BoxValue> values = box->values();
-    out.reserve(static_cast<qsizetype>(values.size()));
-    for (const BoxValue& value : values) {
-        if (const QString* text = std::get_if<QString>(&value)) out.append(*text);
-    }
+    out.reserve(box->size());
+    auto reading = readTextsInSlices(std::move(box), kReadSlice, [&out](const QString&, const QString& text) { out.append(text); });
+    co_await std::move(reading);
     co_return out;
 }
 

@@ -93,12 +93,13 @@ QCoro::Task<QList<T>> CatalogBoxStore::readCachedList(QString label, CatalogBox&
         QStringList texts = co_await std::move(reading);
         const qsizetype total = texts.size();
         const Instant readAt = options_.clock->now();
-        auto decode = [texts = std::move(texts), readAt]() {
+        // Decodes texts [begin, end); parts keep the box order.
+        auto decodeRange = [readAt](const QStringList& all, qsizetype begin, qsizetype end) {
             ReadOutcome<T> outcome;
-            outcome.records.reserve(texts.size());
-            for (const QString& text : texts) {
+            outcome.records.reserve(end - begin);
+            for (qsizetype i = begin; i < end; ++i) {
                 try {
-                    const std::optional<json::object> entry = parseEntry(text);
+                    const std::optional<json::object> entry = parseEntry(all[i]);
                     if (!entry) {
                         ++outcome.skipped;
                         continue;
@@ -112,11 +113,36 @@ QCoro::Task<QList<T>> CatalogBoxStore::readCachedList(QString label, CatalogBox&
             return outcome;
         };
         ReadOutcome<T> outcome;
-        if (total >= kBackgroundListSize) {
-            auto decoding = options_.executor->compute(std::move(decode));
-            outcome = co_await std::move(decoding);
+        if (total < kBackgroundListSize) {
+            outcome = decodeRange(texts, 0, total);
         } else {
-            outcome = decode();
+            // A long list is shared among a few workers, so that a large
+            // catalogue is on screen sooner. The texts are shared, not copied,
+            // and the parts are joined on a worker too.
+            const auto shared = std::make_shared<const QStringList>(std::move(texts));
+            const qsizetype parts = std::clamp<qsizetype>(total / kDecodePartSize, 1, kDecodeParts);
+            const qsizetype share = (total + parts - 1) / parts;
+            std::vector<QCoro::Task<ReadOutcome<T>>> decoding;
+            for (qsizetype start = 0; start < total; start += share) {
+                const qsizetype end = std::min(total, start + share);
+                decoding.push_back(options_.executor->compute([decodeRange, shared, start, end]() { return decodeRange(*shared, start, end); }));
+            }
+            auto joining = whenAll(std::move(decoding));
+            std::vector<ReadOutcome<T>> decoded = co_await std::move(joining);
+            if (decoded.size() == 1) {
+                outcome = std::move(decoded.front());
+            } else {
+                auto concatenating = options_.executor->compute([decoded = std::move(decoded), total]() mutable {
+                    ReadOutcome<T> joined;
+                    joined.records.reserve(total);
+                    for (ReadOutcome<T>& part : decoded) {
+                        joined.records.append(std::move(part.records));
+                        joined.skipped += part.skipped;
+                    }
+                    return joined;
+                });
+                outcome = co_await std::move(concatenating);
+            }
         }
         if (outcome.skipped > 0) {
             logger_->logError(QStringLiteral("Skipped ") + QString::number(outcome.skipped) + QStringLiteral(" unreadable cached ") + label

@@ -50,6 +50,10 @@ public:
     // running between them, so that a first write of a large catalogue does
     // not freeze the screen.
     static constexpr qsizetype kWriteSlice = 1000;
+    // A long list is decoded in up to this many parts side by side, each of
+    // at least this many entries.
+    static constexpr qsizetype kDecodeParts = 4;
+    static constexpr qsizetype kDecodePartSize = 10000;
     static inline const QString kTag = QStringLiteral("CatalogBoxStore");
 
     struct Options {

@@ -3,6 +3,8 @@
 #include "app/core/json.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstring>
 
 namespace tavelin {
 namespace {
@@ -45,7 +47,23 @@ void SignatureHasher::addInteger(std::int64_t value)
     addLatin1(digits, static_cast<std::size_t>(end - digits));
 }
 
-void SignatureHasher::addReal(double value) { addText(formatJsonReal(value)); }
+void SignatureHasher::addReal(double value)
+{
+    // Ratings are hashed by the hundred thousand: the usual magnitudes are
+    // written here without building a text; the same digits as the JSON
+    // real text form (shortest round trip, fixed notation, ".0" for whole
+    // numbers). Anything else goes through that text form itself.
+    const double magnitude = std::fabs(value);
+    if (value == 0 || !(magnitude >= 1e-5 && magnitude < 1e20)) {
+        addText(formatJsonReal(value));
+        return;
+    }
+    char digits[64];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+    const std::size_t size = static_cast<std::size_t>(written.ptr - digits);
+    addLatin1(digits, size);
+    if (std::memchr(digits, '.', size) == nullptr) addLatin1(".0", 2);
+}
 
 void SignatureHasher::addTime(const Instant& value) { addInteger(floorMillis(value)); }
 

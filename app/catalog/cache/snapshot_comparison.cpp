@@ -1,5 +1,8 @@
 // Comparing and merging catalogue snapshots with the cache writer's entry
-// keys and change signatures.
+// keys and change signatures. These run on the UI thread when a shown
+// catalogue is refreshed, over lists of a hundred thousand items, so the
+// common cases (nothing changed, the same order) take a pass without
+// building any map.
 #include "app/catalog/cache/snapshot_comparison.h"
 
 #include "app/catalog/cache/change_signature.h"
@@ -7,28 +10,72 @@
 #include <QHash>
 #include <QSet>
 
+
 namespace tavelin {
 namespace {
 
-template <class T>
-QHash<QString, std::uint64_t> signatureMap(const QList<T>& items)
+// Whether two items have the same list fields: equal fields first (cheap,
+// and texts that share their data compare at once), the signatures only
+// when some field differs, since the signature treats some different
+// values alike (a missing text and an empty one).
+bool sameListFields(const Movie& a, const Movie& b)
 {
-    QHash<QString, std::uint64_t> map;
-    map.reserve(items.size());
-    for (const T& item : items) map.insert(entryKeyOf(item), signatureValue(item));
-    return map;
+    if (a.name == b.name && a.icon == b.icon && a.cover == b.cover && a.categoryId == b.categoryId && a.rating == b.rating
+        && a.added == b.added && a.containerExtension == b.containerExtension) {
+        return true;
+    }
+    return signatureValue(a) == signatureValue(b);
+}
+
+bool sameListFields(const Series& a, const Series& b)
+{
+    if (a.name == b.name && a.icon == b.icon && a.cover == b.cover && a.categoryId == b.categoryId && a.rating == b.rating && a.added == b.added) {
+        return true;
+    }
+    return signatureValue(a) == signatureValue(b);
+}
+
+bool sameListFields(const LiveStream& a, const LiveStream& b)
+{
+    if (a.name == b.name && a.url == b.url && a.iconUrl == b.iconUrl && a.categoryId == b.categoryId && a.categoryIds == b.categoryIds
+        && a.channelId == b.channelId && a.displayName == b.displayName && a.tvArchive == b.tvArchive
+        && a.tvArchiveDuration == b.tvArchiveDuration && a.httpHeaders == b.httpHeaders) {
+        return true;
+    }
+    return signatureValue(a) == signatureValue(b);
+}
+
+bool sameListFields(const MediaCategory& a, const MediaCategory& b) { return a.name == b.name || signatureValue(a) == signatureValue(b); }
+
+// The items by key; of several items with one key the later wins.
+template <class T>
+QHash<QStringView, const T*> keyTable(const QList<T>& items)
+{
+    QHash<QStringView, const T*> table;
+    table.reserve(items.size());
+    for (const T& item : items) table.insert(entryKeyOf(item), &item);
+    return table;
 }
 
 template <class T>
 bool sameList(const QList<T>& a, const QList<T>& b)
 {
     if (a.isSharedWith(b)) return true;
-    const QHash<QString, std::uint64_t> first = signatureMap(a);
-    const QHash<QString, std::uint64_t> second = signatureMap(b);
+    // The same keys in the same order with the same list fields: the same
+    // key-to-signature maps, duplicates and all.
+    if (a.size() == b.size()) {
+        bool pairwise = true;
+        for (qsizetype i = 0; i < a.size() && pairwise; ++i) {
+            pairwise = entryKeyOf(a[i]) == entryKeyOf(b[i]) && sameListFields(a[i], b[i]);
+        }
+        if (pairwise) return true;
+    }
+    const QHash<QStringView, const T*> first = keyTable(a);
+    const QHash<QStringView, const T*> second = keyTable(b);
     if (first.size() != second.size()) return false;
     for (auto it = first.constBegin(); it != first.constEnd(); ++it) {
         const auto other = second.constFind(it.key());
-        if (other == second.constEnd() || *other != it.value()) return false;
+        if (other == second.constEnd() || !sameListFields(**it, **other)) return false;
     }
     return true;
 }
@@ -36,12 +83,17 @@ bool sameList(const QList<T>& a, const QList<T>& b)
 template <class T>
 qsizetype newItems(const QList<T>& fresh, const QList<T>& previous)
 {
-    QSet<QString> known;
+    // Items at the same place with the same key are not new; only the rest
+    // is looked up among the previous keys.
+    qsizetype same = 0;
+    while (same < fresh.size() && same < previous.size() && entryKeyOf(fresh[same]) == entryKeyOf(previous[same])) ++same;
+    if (same == fresh.size()) return 0;
+    QSet<QStringView> known;
     known.reserve(previous.size());
     for (const T& item : previous) known.insert(entryKeyOf(item));
     qsizetype count = 0;
-    for (const T& item : fresh) {
-        if (!known.contains(entryKeyOf(item))) ++count;
+    for (qsizetype i = same; i < fresh.size(); ++i) {
+        if (!known.contains(entryKeyOf(fresh[i]))) ++count;
     }
     return count;
 }
