@@ -150,6 +150,12 @@ TEST_F(CatalogRepositoryTest, FailuresOfEveryListAreClassifiedFromTheirRealError
         EXPECT_EQ(tasks->started(), 0);
     }
 
+    // An address that names no server: no client, no request.
+    LogCapture log;
+    const ProviderEndpoint nowhere(kPanelUser, kPanelPassword, QStringLiteral("not an address"), AccountSourceType::xtream);
+    EXPECT_EQ(runTask(repository->loadContent(nowhere, false)).errorMessage(), contentfailure::kLoadGeneric);
+    EXPECT_EQ(log.linesContaining(QStringLiteral("Content load failed: ")).size(), 1);
+
     // A refused connection, for every call.
     server.stopListening();
     EXPECT_EQ(runTask(repository->loadContent(xtream(), false)).errorMessage(), contentfailure::kNetworkConnection);
@@ -244,8 +250,12 @@ TEST_F(CatalogRepositoryTest, APortalWithChannelsOnlyEmptiesTheAccountsSeries)
     EXPECT_TRUE(cached.series.isEmpty());
     EXPECT_EQ(cached.liveStreams, result.value()->liveStreams);
 
+    // Clearing the account drops the portal's catalogue too.
+    ASSERT_TRUE(portals->storedCatalog(portalAccount().accountKey()));
+    runTask(repository->clearAccount(portalAccount()));
+    EXPECT_FALSE(portals->storedCatalog(portalAccount().accountKey()));
+
     portal.channels.clear();
-    portals->forgetCatalog(portalAccount().accountKey());
     EXPECT_EQ(runTask(repository->loadContent(portalAccount(), false)).errorMessage(), contentfailure::kPanelEmpty);
 }
 
