@@ -44,7 +44,7 @@ using TextEntries = std::vector<std::pair<QString, QString>>;
 class CatalogBox {
 public:
     // Entries read from a box per turn of the event loop.
-    static constexpr qsizetype kReadSlice = 5000;
+    static constexpr qsizetype kReadSlice = 2000;
 
     CatalogBox(QString recordTypeName, std::shared_ptr<LocalBoxOpener> opener, std::shared_ptr<CatalogBoxMemo> memo, AppLogger logger);
 

@@ -198,9 +198,11 @@ QCoro::Task<bool> CatalogBoxStore::writeEntries(CatalogBox& box, QString suffix,
     const qsizetype slice = options_.writeSlice;
     for (std::size_t start = 0; start < entries.size(); start += static_cast<std::size_t>(slice)) {
         if (start > 0) co_await yieldToEventLoop();
+        // Checked before opening, so that a wiped box is not made again for
+        // nothing, and right before the write, with nothing awaited between.
+        if (!isCurrent(ticket)) co_return false;
         auto opening = box.open(suffix);
         const std::shared_ptr<Box> target = co_await std::move(opening);
-        // Checked right before the write, with nothing awaited in between.
         if (!isCurrent(ticket)) co_return false;
         const std::size_t end = std::min(entries.size(), start + static_cast<std::size_t>(slice));
         std::vector<Box::Entry> values;
@@ -217,6 +219,7 @@ QCoro::Task<bool> CatalogBoxStore::deleteEntries(CatalogBox& box, QString suffix
     const qsizetype slice = options_.writeSlice;
     for (qsizetype start = 0; start < keys.size(); start += slice) {
         if (start > 0) co_await yieldToEventLoop();
+        if (!isCurrent(ticket)) co_return false;
         auto opening = box.open(suffix);
         const std::shared_ptr<Box> target = co_await std::move(opening);
         if (!isCurrent(ticket)) co_return false;
@@ -353,8 +356,11 @@ QCoro::Task<std::optional<Movie>> CatalogBoxStore::cachedMovie(QString accountKe
 QCoro::Task<> CatalogBoxStore::putDetailEntry(CatalogBox& box, QString accountKey, QString key, QString text, CacheWriteTicket ticket,
     QString what)
 {
-    auto opening = box.open(accountKey);
-    const std::shared_ptr<Box> target = co_await std::move(opening);
+    std::shared_ptr<Box> target;
+    if (isCurrent(ticket)) {
+        auto opening = box.open(accountKey);
+        target = co_await std::move(opening);
+    }
     if (!isCurrent(ticket)) {
         logDropped(what);
         co_return;
