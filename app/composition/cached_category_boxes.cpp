@@ -53,7 +53,7 @@ QCoro::Task<Result<CachedCategoryLists>> CachedCategoryBoxes::cachedCategories(P
     } catch (const std::exception& error) {
         logger_->logError(QStringLiteral("Category cache read failed: ") + describeException(error), kTag);
     }
-    co_return Result<CachedCategoryLists>::failure(QStringLiteral("error_content_load_generic"));
+    co_return Result<CachedCategoryLists>::failure(messageKey(u"error_content_load_generic"));
 }
 
 } // namespace tavelin

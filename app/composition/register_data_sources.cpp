@@ -1,5 +1,6 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/catalog/cache/catalog_box_store.h"
 #include "app/catalog/guide/guide_cache_box.h"
 #include "app/catalog/guide/playlist_guide_service.h"
 #include "app/catalog/lists/guest_user_lists.h"
@@ -68,6 +69,8 @@ void registerDataSources(ServiceLocator& locator)
     });
     // The guide entries of the catalogue cache, over the shared box opener.
     locator.registerLazySingleton<GuideCacheBox>([&locator] { return std::make_shared<GuideCacheBox>(locator.get<AppLogger>()); });
+    // The catalogue boxes of every account, over the program's box opener.
+    locator.registerLazySingleton<CatalogCache>([&locator] { return std::make_shared<CatalogBoxStore>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<PlaylistGuideService>([&locator] { return std::make_shared<PlaylistGuideService>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<StalkerPortalClient>([&locator] { return std::make_shared<StalkerPortalClient>(locator.get<AppLogger>()); });
     // The day each account's line notice was last shown, in the keychain.
@@ -94,7 +97,11 @@ void registerDataSources(ServiceLocator& locator)
     locator.registerLazySingleton<RemoteConfigCache>([&locator] { return std::make_shared<RemoteConfigCache>(locator.get<SecureKeyValueStore>()); });
 
     // Typed record readers: each rebuilds its record from the decoded JSON object.
+    registerRecordReader<CachedMovie>(locator);
+    registerRecordReader<CachedSeries>(locator);
+    registerRecordReader<CachedLiveStream>(locator);
     registerRecordReader<CachedEpgData>(locator);
+    registerRecordReader<CachedMediaCategory>(locator);
     registerRecordReader<CachedAccount>(locator);
     registerRecordReader<RecentSearches>(locator);
     registerRecordReader<AnalyticsProfile>(locator);

@@ -4,6 +4,7 @@
 #include "app/catalog/guide/guide_cache_box.h"
 #include "app/catalog/guide/playlist_guide_service.h"
 #include "app/catalog/lists/user_list_repositories.h"
+#include "app/catalog/loading/catalog_repository.h"
 #include "app/core/service_locator.h"
 #include "app/shell/backend/backend_access.h"
 #include "app/shell/config/remote_config_repository.h"
@@ -23,6 +24,17 @@ void registerRepositories(ServiceLocator& locator)
     // creates before anything looks these up.
     locator.registerLazySingleton<GuestSessionRepository>([&locator] {
         return std::make_shared<GuestSessionRepositoryImpl>(locator.get<SecureGuestProfileStore>(), [] { return currentUserId().has_value(); });
+    });
+    // Section time-outs of 60 s and detail time-outs of 20 s are the defaults.
+    locator.registerLazySingleton<CatalogRepository>([&locator] {
+        std::shared_ptr<Translator> translator = locator.get<Translator>();
+        CatalogRepository::Options options;
+        options.translateOr = [translator](const QString& key, const QString& fallback) {
+            const QString text = translator->t(key);
+            return text == key ? fallback : text;
+        };
+        return std::make_shared<CatalogRepository>(locator.get<XtreamClientProvider>(), locator.get<CatalogCache>(), locator.get<AppLogger>(),
+            locator.get<PlaylistGuideService>(), locator.get<StalkerPortalClient>(), std::move(options));
     });
     locator.registerLazySingleton<AccountRepository>([&locator] {
         return std::make_shared<AccountRepositoryImpl>(locator.get<SecureAccountStore>(), locator.get<BackendAccountSource>(),

@@ -2,10 +2,12 @@
 
 #include "app/catalog/guide/get_epg_use_case.h"
 #include "app/catalog/lists/user_list_use_cases.h"
+#include "app/catalog/loading/catalog_use_cases.h"
 #include "app/composition/cached_category_boxes.h"
 #include "app/core/service_locator.h"
 #include "app/shell/config/fetch_remote_config.h"
 #include "app/sources/accounts/account_use_cases.h"
+#include "app/sources/lineinfo/get_server_info.h"
 #include "app/sources/resolution/provider_endpoint_resolver.h"
 #include "app/sources/streams/stream_source_builder.h"
 #include "app/users/guest/guest_session_use_cases.h"
@@ -26,6 +28,14 @@ void registerUseCase(ServiceLocator& locator)
 void registerUseCases(ServiceLocator& locator)
 {
     registerUseCase<GetEpgUseCase, EpgLoader>(locator);
+    registerUseCase<LoadCatalogUseCase, CatalogRepository>(locator);
+    registerUseCase<RefreshCatalogUseCase, CatalogRepository>(locator);
+    registerUseCase<GetCachedCatalogUseCase, CatalogRepository>(locator);
+    registerUseCase<GetCachedCategoriesUseCase, CatalogRepository>(locator);
+    registerUseCase<GetServerInfo, CatalogRepository>(locator);
+    registerUseCase<GetMovieDetailsUseCase, CatalogRepository>(locator);
+    registerUseCase<GetSeriesDetailsUseCase, CatalogRepository>(locator);
+    registerUseCase<ClearCatalogCacheUseCase, CatalogRepository>(locator);
     registerUseCase<GetAllAccounts, AccountRepository>(locator);
     registerUseCase<GetSelectedAccount, AccountRepository>(locator);
     registerUseCase<AddAccount, AccountRepository>(locator);

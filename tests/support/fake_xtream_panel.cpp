@@ -14,6 +14,8 @@ void FakeXtreamPanel::addAccount(Account account) { accounts_.append(std::move(a
 
 void FakeXtreamPanel::setReply(const QString& action, ScriptedResponse reply) { replies_.insert(action, std::move(reply)); }
 
+void FakeXtreamPanel::setHandler(const QString& action, RequestHandler handler) { handlers_.insert(action, std::move(handler)); }
+
 QString FakeXtreamPanel::recordedDir()
 {
     const QByteArray shared = qgetenv("TAVELIN_SHARED_DIR");
@@ -79,6 +81,7 @@ ScriptedResponse FakeXtreamPanel::answer(const RecordedRequest& request) const
     if (!account) return ScriptedResponse::json(R"({"user_info":{"auth":0}})");
 
     const QString action = request.queryValue(QStringLiteral("action")).value_or(QString());
+    if (const auto handler = handlers_.constFind(action); handler != handlers_.constEnd()) return (*handler)(request);
     if (const auto scripted = replies_.constFind(action); scripted != replies_.constEnd()) return *scripted;
     if (action.isEmpty()) return ScriptedResponse::json(accountInfoOf(*account));
     return ScriptedResponse::json("[]");

@@ -31,6 +31,9 @@ public:
 
     void addAccount(Account account);
     void setReply(const QString& action, ScriptedResponse reply);
+    // Answers an action from the request itself (a detail reply per id, say);
+    // wins over a scripted reply of the same action.
+    void setHandler(const QString& action, RequestHandler handler);
     // The recorded replies of a real panel (testdata/xtream/<panel>) for the
     // six catalogue actions and the account call; false when they are absent.
     bool serveRecorded(const QString& panel);
@@ -52,6 +55,7 @@ private:
     ScriptedHttpServer& server_;
     QList<Account> accounts_;
     QMap<QString, ScriptedResponse> replies_;
+    QMap<QString, RequestHandler> handlers_;
 };
 
 } // namespace tavelin::testing

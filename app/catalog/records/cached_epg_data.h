@@ -9,6 +9,7 @@ namespace tavelin {
 // A channel's guide as kept in the catalogue cache, with the time it was
 // written: {"epgData": EpgData, "cachedAt": milliseconds}.
 struct CachedEpgData {
+    static inline const QString kRecordTypeName = QStringLiteral("CachedEpgData");
     EpgData epgData;
     Instant cachedAt;
 

@@ -10,6 +10,7 @@
 
 namespace tavelin {
 
+struct XtreamVodInfo;
 struct XtreamVodStream;
 
 // One movie of a catalogue. A value: built once and shared; a changed copy is
@@ -37,6 +38,10 @@ struct Movie {
     std::optional<std::int64_t> tmdbId;
 
     static Movie fromXtream(const XtreamVodStream& row);
+    // The full details of a get_vod_info reply. The reply's own stream id
+    // wins; `requestedId` stands in when the panel sent none, so that the
+    // details land on the movie that was asked for.
+    static Movie fromVodInfo(const XtreamVodInfo& info, const std::optional<QString>& requestedId = std::nullopt);
     static Movie fromJson(const json::object& object);
     // Every key in a fixed order; absent optional fields as null.
     json::object toJson() const;

@@ -12,7 +12,9 @@
 
 namespace tavelin {
 
+struct XtreamEpisode;
 struct XtreamSeries;
+struct XtreamSeriesInfo;
 
 // One episode of a series.
 struct Episode {
@@ -30,6 +32,9 @@ struct Episode {
     // `season` is the season the stored episode is listed under; it stands in
     // for a missing "seasonNumber".
     static Episode fromJson(const json::object& object, std::int64_t season);
+    // An episode of a get_series_info reply; its season is its own field
+    // (1 when missing), not the key it is listed under.
+    static Episode fromXtream(const XtreamEpisode& row);
     json::object toJson() const;
 
     bool operator==(const Episode&) const = default;
@@ -59,6 +64,9 @@ struct Series {
     std::optional<QString> backdropPath;
 
     static Series fromXtream(const XtreamSeries& row);
+    // The details of one series from its get_series_info reply; `id` is the
+    // id the details were asked for.
+    static Series fromSeriesInfo(const XtreamSeriesInfo& reply, const QString& id);
     static Series fromJson(const json::object& object);
     json::object toJson() const;
 

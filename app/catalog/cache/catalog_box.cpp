@@ -1,0 +1,146 @@
+#include "app/catalog/cache/catalog_box.h"
+
+#include "app/core/event_loop_yield.h"
+#include "app/storage/box_names.h"
+
+namespace tavelin {
+
+CatalogBox::CatalogBox(QString recordTypeName, std::shared_ptr<LocalBoxOpener> opener, std::shared_ptr<CatalogBoxMemo> memo, AppLogger logger)
+    : recordTypeName_(std::move(recordTypeName)), prefix_(recordTypeName_.toLower()), opener_(std::move(opener)), memo_(std::move(memo)),
+      logger_(logger)
+{
+}
+
+QString CatalogBox::boxName(const QString& suffix) const { return boxNameFor(prefix_, suffix); }
+
+QCoro::Task<std::shared_ptr<Box>> CatalogBox::open(QString suffix)
+{
+    const QString name = boxName(suffix);
+    if (const auto it = memo_->open.constFind(name); it != memo_->open.constEnd()) {
+        if ((*it)->isOpen()) co_return *it;
+        // Deleted from disk (a wipe) or closed by a key reset: open it afresh.
+        memo_->open.erase(it);
+    }
+    auto opening = opener_->open(name, logger_);
+    std::shared_ptr<Box> box = co_await std::move(opening);
+    if (opener_->isMemoised(box)) {
+        memo_->inMemory.insert(name, box);
+    } else {
+        memo_->open.insert(name, box);
+    }
+    co_return box;
+}
+
+void CatalogBox::observe(const QString& boxName, CatalogBoxWrite::Kind kind, qsizetype count) const
+{
+    if (memo_->writeObserver) memo_->writeObserver(CatalogBoxWrite{boxName, kind, count});
+}
+
+QCoro::Task<> CatalogBox::put(QString suffix, QString key, BoxValue value)
+{
+    auto opening = open(suffix);
+    const std::shared_ptr<Box> box = co_await std::move(opening);
+    box->put(key, std::move(value));
+    observe(box->name(), CatalogBoxWrite::Kind::put, 1);
+}
+
+QCoro::Task<std::optional<QString>> CatalogBox::getText(QString suffix, QString key)
+{
+    auto opening = open(suffix);
+    const std::shared_ptr<Box> box = co_await std::move(opening);
+    const std::optional<BoxValue> value = box->get(key);
+    if (!value) co_return std::nullopt;
+    if (const QString* text = std::get_if<QString>(&*value)) co_return *text;
+    co_return std::nullopt;
+}
+
+namespace {
+
+// Reads every text of the box in slices, with the event loop running between
+// them, so that a box of a hundred thousand entries is read without freezing
+// the screen. `take` receives each key and text in box order.
+template <class Take>
+QCoro::Task<> readTextsInSlices(std::shared_ptr<Box> box, qsizetype slice, Take take)
+{
+    const QStringList keys = box->keys();
+    for (qsizetype start = 0; start < keys.size(); start += slice) {
+        if (start > 0) co_await yieldToEventLoop();
+        const qsizetype end = std::min(keys.size(), start + slice);
+        for (qsizetype i = start; i < end; ++i) {
+            const std::optional<BoxValue> value = box->get(keys[i]);
+            if (const QString* text = value ? std::get_if<QString>(&*value) : nullptr) take(keys[i], *text);
+        }
+    }
+}
+
+} // namespace
+
+QCoro::Task<TextEntries> CatalogBox::textEntries(QString suffix)
+{
+    auto opening = open(suffix);
+    std::shared_ptr<Box> box = co_await std::move(opening);
+    TextEntries out;
+    out.reserve(static_cast<std::size_t>(box->size()));
+    auto reading = readTextsInSlices(std::move(box), kReadSlice, [&out](const QString& key, const QString& text) { out.emplace_back(key, text); });
+    co_await std::move(reading);
+    co_return out;
+}
+
+QCoro::Task<QHash<QString, QString>> CatalogBox::readAllTexts(QString suffix)
+{
+    auto reading = textEntries(suffix);
+    const TextEntries entries = co_await std::move(reading);
+    QHash<QString, QString> out;
+    out.reserve(static_cast<qsizetype>(entries.size()));
+    for (const auto& [key, text] : entries) out.insert(key, text);
+    co_return out;
+}
+
+QCoro::Task<QStringList> CatalogBox::valueTexts(QString suffix)
+{
+    auto opening = open(suffix);
+    std::shared_ptr<Box> box = co_await std::move(opening);
+    QStringList out;
+    out.reserve(box->size());
+    auto reading = readTextsInSlices(std::move(box), kReadSlice, [&out](const QString&, const QString& text) { out.append(text); });
+    co_await std::move(reading);
+    co_return out;
+}
+
+QCoro::Task<QStringList> CatalogBox::keys(QString suffix)
+{
+    auto opening = open(suffix);
+    const std::shared_ptr<Box> box = co_await std::move(opening);
+    co_return box->keys();
+}
+
+QCoro::Task<> CatalogBox::putAll(QString suffix, TextEntries entries)
+{
+    if (entries.empty()) co_return;
+    auto opening = open(suffix);
+    const std::shared_ptr<Box> box = co_await std::move(opening);
+    std::vector<Box::Entry> values;
+    values.reserve(entries.size());
+    for (auto& [key, text] : entries) values.emplace_back(std::move(key), BoxValue(std::move(text)));
+    box->putAll(values);
+    observe(box->name(), CatalogBoxWrite::Kind::put, static_cast<qsizetype>(values.size()));
+}
+
+QCoro::Task<> CatalogBox::deleteKeys(QString suffix, QStringList keys)
+{
+    if (keys.isEmpty()) co_return;
+    auto opening = open(suffix);
+    const std::shared_ptr<Box> box = co_await std::move(opening);
+    box->removeAll(keys);
+    observe(box->name(), CatalogBoxWrite::Kind::remove, keys.size());
+}
+
+QCoro::Task<> CatalogBox::clear(QString suffix)
+{
+    auto opening = open(suffix);
+    const std::shared_ptr<Box> box = co_await std::move(opening);
+    box->clear();
+    observe(box->name(), CatalogBoxWrite::Kind::clear, 0);
+}
+
+} // namespace tavelin

@@ -1,0 +1,533 @@
+#include "app/catalog/cache/catalog_box_store.h"
+
+#include "app/core/errors.h"
+#include "app/core/event_loop_yield.h"
+#include "app/core/when_all.h"
+#include "platform/boxes/box_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace tavelin {
+namespace {
+
+const QString kManagerTag = QStringLiteral("SecureBoxManager");
+
+QString errorOf(std::exception_ptr error) { return describeException(error); }
+
+QString categorySuffix(const QString& accountKey, CategoryType kind) { return accountKey + u'_' + categoryTypeName(kind); }
+
+template <class T>
+T recordOf(const json::object& entry, const Instant& readAt);
+
+template <>
+Movie recordOf<Movie>(const json::object& entry, const Instant& readAt)
+{
+    return CachedMovie::fromJson(entry, readAt).movie;
+}
+
+template <>
+Series recordOf<Series>(const json::object& entry, const Instant& readAt)
+{
+    return CachedSeries::fromJson(entry, readAt).series;
+}
+
+template <>
+LiveStream recordOf<LiveStream>(const json::object& entry, const Instant& readAt)
+{
+    return CachedLiveStream::fromJson(entry, readAt).liveStream;
+}
+
+template <>
+MediaCategory recordOf<MediaCategory>(const json::object& entry, const Instant& readAt)
+{
+    return CachedMediaCategory::fromJson(entry, readAt).category;
+}
+
+std::optional<json::object> parseEntry(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    boost::system::error_code error;
+    json::value parsed = json::parse(json::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error);
+    if (error || !parsed.is_object()) return std::nullopt;
+    return std::move(parsed.get_object());
+}
+
+enum class MergeKind { none, movie, series };
+
+} // namespace
+
+struct CatalogBoxStore::ListKind {
+    CatalogBox* box = nullptr;
+    QString dataSuffix;
+    QString signatureSuffix;
+    QString label;
+    MergeKind merge = MergeKind::none;
+    CategoryType categoryType = CategoryType::movie;
+};
+
+CatalogBoxStore::CatalogBoxStore(std::shared_ptr<AppLogger> logger, std::shared_ptr<LocalBoxOpener> opener)
+    : CatalogBoxStore(std::move(logger), std::move(opener), Options{})
+{
+}
+
+CatalogBoxStore::CatalogBoxStore(std::shared_ptr<AppLogger> logger, std::shared_ptr<LocalBoxOpener> opener, Options options)
+    : logger_(std::move(logger)), opener_(std::move(opener)), options_(std::move(options)),
+      movies_(CachedMovie::kRecordTypeName, opener_, memo_, *logger_), series_(CachedSeries::kRecordTypeName, opener_, memo_, *logger_),
+      liveStreams_(CachedLiveStream::kRecordTypeName, opener_, memo_, *logger_),
+      categories_(CachedMediaCategory::kRecordTypeName, opener_, memo_, *logger_), epg_(CachedEpgData::kRecordTypeName, opener_, memo_, *logger_),
+      signatures_(kListSignatureTypeName, opener_, memo_, *logger_)
+{
+    if (options_.writeSlice < 1) options_.writeSlice = kWriteSlice;
+}
+
+// Reading ------------------------------------------------------------------
+
+template <class T>
+QCoro::Task<QList<T>> CatalogBoxStore::readCachedList(QString label, CatalogBox& box, QString suffix)
+{
+    try {
+        co_await sweepLegacyOnce();
+        auto reading = box.valueTexts(suffix);
+        QStringList texts = co_await std::move(reading);
+        const qsizetype total = texts.size();
+        const Instant readAt = options_.clock->now();
+        // Decodes texts [begin, end); parts keep the box order.
+        auto decodeRange = [readAt](const QStringList& all, qsizetype begin, qsizetype end) {
+            ReadOutcome<T> outcome;
+            outcome.records.reserve(end - begin);
+            for (qsizetype i = begin; i < end; ++i) {
+                try {
+                    const std::optional<json::object> entry = parseEntry(all[i]);
+                    if (!entry) {
+                        ++outcome.skipped;
+                        continue;
+                    }
+                    outcome.records.append(recordOf<T>(*entry, readAt));
+                } catch (const std::exception&) {
+                    // An entry that cannot be read is counted and reported below.
+                    ++outcome.skipped;
+                }
+            }
+            return outcome;
+        };
+        ReadOutcome<T> outcome;
+        if (total < kBackgroundListSize) {
+            outcome = decodeRange(texts, 0, total);
+        } else {
+            // A long list is shared among a few workers, so that a large
+            // catalogue is on screen sooner. The texts are shared, not copied,
+            // and the parts are joined on a worker too.
+            const auto shared = std::make_shared<const QStringList>(std::move(texts));
+            const qsizetype parts = std::clamp<qsizetype>(total / kDecodePartSize, 1, kDecodeParts);
+            const qsizetype share = (total + parts - 1) / parts;
+            std::vector<QCoro::Task<ReadOutcome<T>>> decoding;
+            for (qsizetype start = 0; start < total; start += share) {
+                const qsizetype end = std::min(total, start + share);
+                decoding.push_back(options_.executor->compute([decodeRange, shared, start, end]() { return decodeRange(*shared, start, end); }));
+            }
+            auto joining = whenAll(std::move(decoding));
+            std::vector<ReadOutcome<T>> decoded = co_await std::move(joining);
+            if (decoded.size() == 1) {
+                outcome = std::move(decoded.front());
+            } else {
+                auto concatenating = options_.executor->compute([decoded = std::move(decoded), total]() mutable {
+                    ReadOutcome<T> joined;
+                    joined.records.reserve(total);
+                    for (ReadOutcome<T>& part : decoded) {
+                        joined.records.append(std::move(part.records));
+                        joined.skipped += part.skipped;
+                    }
+                    return joined;
+                });
+                outcome = co_await std::move(concatenating);
+            }
+        }
+        if (outcome.skipped > 0) {
+            logger_->logError(QStringLiteral("Skipped ") + QString::number(outcome.skipped) + QStringLiteral(" unreadable cached ") + label
+                    + QStringLiteral(" of ") + QString::number(total),
+                kTag);
+        }
+        co_return std::move(outcome.records);
+    } catch (...) {
+        logger_->logError(QStringLiteral("❌ Error getting all cached ") + label + QStringLiteral(": ") + errorOf(std::current_exception()), kTag);
+    }
+    co_return QList<T>();
+}
+
+QCoro::Task<QList<Movie>> CatalogBoxStore::readCachedMovies(QString accountKey)
+{
+    return readCachedList<Movie>(QStringLiteral("movies"), movies_, std::move(accountKey));
+}
+
+QCoro::Task<QList<Series>> CatalogBoxStore::readCachedSeries(QString accountKey)
+{
+    return readCachedList<Series>(QStringLiteral("series"), series_, std::move(accountKey));
+}
+
+QCoro::Task<QList<LiveStream>> CatalogBoxStore::readCachedLiveStreams(QString accountKey)
+{
+    return readCachedList<LiveStream>(QStringLiteral("live streams"), liveStreams_, std::move(accountKey));
+}
+
+QCoro::Task<QList<MediaCategory>> CatalogBoxStore::readCachedCategories(QString accountKey, CategoryType kind)
+{
+    return readCachedList<MediaCategory>(categoryTypeName(kind) + QStringLiteral(" categories"), categories_, categorySuffix(accountKey, kind));
+}
+
+// Writing ------------------------------------------------------------------
+
+CacheWriteTicket CatalogBoxStore::writeTicket(const QString& accountKey) const
+{
+    return CacheWriteTicket{accountKey, wipeGeneration_, accountGenerations_.value(accountKey)};
+}
+
+bool CatalogBoxStore::isCurrent(const CacheWriteTicket& ticket) const
+{
+    return ticket.wipeGeneration == wipeGeneration_ && ticket.accountGeneration == accountGenerations_.value(ticket.accountKey);
+}
+
+void CatalogBoxStore::logDropped(const QString& what) const
+{
+    logger_->logError(QStringLiteral("[CACHE] Dropped the write of ") + what + QStringLiteral(": the cache was cleared while it ran"), kTag);
+}
+
+QCoro::Task<bool> CatalogBoxStore::writeEntries(CatalogBox& box, QString suffix, TextEntries entries, CacheWriteTicket ticket)
+{
+    const qsizetype slice = options_.writeSlice;
+    for (std::size_t start = 0; start < entries.size(); start += static_cast<std::size_t>(slice)) {
+        if (start > 0) co_await yieldToEventLoop();
+        // Checked before opening, so that a wiped box is not made again for
+        // nothing, and right before the write, with nothing awaited between.
+        if (!isCurrent(ticket)) co_return false;
+        auto opening = box.open(suffix);
+        const std::shared_ptr<Box> target = co_await std::move(opening);
+        if (!isCurrent(ticket)) co_return false;
+        const std::size_t end = std::min(entries.size(), start + static_cast<std::size_t>(slice));
+        std::vector<Box::Entry> values;
+        values.reserve(end - start);
+        for (std::size_t i = start; i < end; ++i) values.emplace_back(std::move(entries[i].first), BoxValue(std::move(entries[i].second)));
+        target->putAll(values);
+        box.observe(target->name(), CatalogBoxWrite::Kind::put, static_cast<qsizetype>(values.size()));
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> CatalogBoxStore::deleteEntries(CatalogBox& box, QString suffix, QStringList keys, CacheWriteTicket ticket)
+{
+    const qsizetype slice = options_.writeSlice;
+    for (qsizetype start = 0; start < keys.size(); start += slice) {
+        if (start > 0) co_await yieldToEventLoop();
+        if (!isCurrent(ticket)) co_return false;
+        auto opening = box.open(suffix);
+        const std::shared_ptr<Box> target = co_await std::move(opening);
+        if (!isCurrent(ticket)) co_return false;
+        const QStringList part = keys.mid(start, slice);
+        target->removeAll(part);
+        box.observe(target->name(), CatalogBoxWrite::Kind::remove, part.size());
+    }
+    co_return true;
+}
+
+template <class T>
+QCoro::Task<> CatalogBoxStore::syncList(ListKind kind, QString accountKey, QList<T> items, std::optional<CacheWriteTicket> ticket)
+{
+    const CacheWriteTicket current = ticket ? *ticket : writeTicket(accountKey);
+    try {
+        co_await sweepLegacyOnce();
+        auto readingKeys = kind.box->keys(kind.dataSuffix);
+        QStringList knownKeys = co_await std::move(readingKeys);
+        auto readingSignatures = signatures_.textEntries(kind.signatureSuffix);
+        TextEntries storedSignatures = co_await std::move(readingSignatures);
+
+        CacheDiffRequest<T> request{accountKey, std::move(items), std::move(storedSignatures), std::move(knownKeys), kind.categoryType,
+            options_.clock->now()};
+        CacheDiffResult result;
+        if (request.items.size() >= kBackgroundListSize) {
+            auto diffing = options_.executor->compute([request = std::move(request)]() { return diffCacheList(request); });
+            result = co_await std::move(diffing);
+        } else {
+            result = diffCacheList(request);
+        }
+
+        TextEntries toWrite = std::move(result.encoded);
+        if (kind.merge != MergeKind::none && !result.changedKeys.isEmpty()) {
+            // The richer entries a detail load stored keep their detail fields.
+            auto opening = kind.box->open(kind.dataSuffix);
+            const std::shared_ptr<Box> data = co_await std::move(opening);
+            std::vector<std::pair<std::size_t, QString>> stored;
+            for (std::size_t i = 0; i < toWrite.size(); ++i) {
+                if (!result.changedKeys.contains(toWrite[i].first)) continue;
+                const std::optional<BoxValue> value = data->get(toWrite[i].first);
+                if (const QString* text = value ? std::get_if<QString>(&*value) : nullptr) stored.emplace_back(i, *text);
+            }
+            const MergeKind mergeKind = kind.merge;
+            auto mergeAll = [stored = std::move(stored), fresh = std::move(toWrite), mergeKind]() mutable {
+                for (const auto& [index, text] : stored) {
+                    QString& entry = fresh[index].second;
+                    entry = mergeKind == MergeKind::movie ? mergeMovieEntry(text, entry) : mergeSeriesEntry(text, entry);
+                }
+                return std::move(fresh);
+            };
+            if (result.changedKeys.size() >= kBackgroundListSize) {
+                auto merging = options_.executor->compute(std::move(mergeAll));
+                toWrite = co_await std::move(merging);
+            } else {
+                toWrite = mergeAll();
+            }
+        }
+
+        // Entries before their signatures, removals last: a write cut short
+        // leaves entries that the next write sees as changed, never a
+        // signature that vouches for an entry that is not there.
+        auto writingData = writeEntries(*kind.box, kind.dataSuffix, std::move(toWrite), current);
+        bool completed = co_await std::move(writingData);
+        if (completed) {
+            auto writingSignatures = writeEntries(signatures_, kind.signatureSuffix, std::move(result.signatures), current);
+            completed = co_await std::move(writingSignatures);
+        }
+        if (completed) {
+            auto deletingData = deleteEntries(*kind.box, kind.dataSuffix, result.removedKeys, current);
+            completed = co_await std::move(deletingData);
+        }
+        if (completed) {
+            auto deletingSignatures = deleteEntries(signatures_, kind.signatureSuffix, result.removedKeys + result.staleSignatureKeys, current);
+            completed = co_await std::move(deletingSignatures);
+        }
+        if (!completed) logDropped(kind.label);
+    } catch (...) {
+        logger_->logError(QStringLiteral("❌ Error syncing ") + kind.label + QStringLiteral(": ") + errorOf(std::current_exception()), kTag);
+    }
+}
+
+QCoro::Task<> CatalogBoxStore::syncMovies(QString accountKey, QList<Movie> items, std::optional<CacheWriteTicket> ticket)
+{
+    ListKind kind{&movies_, accountKey, accountKey + QStringLiteral("_movie"), QStringLiteral("movies"), MergeKind::movie};
+    return syncList<Movie>(std::move(kind), std::move(accountKey), std::move(items), std::move(ticket));
+}
+
+QCoro::Task<> CatalogBoxStore::syncSeries(QString accountKey, QList<Series> items, std::optional<CacheWriteTicket> ticket)
+{
+    ListKind kind{&series_, accountKey, accountKey + QStringLiteral("_series"), QStringLiteral("series"), MergeKind::series};
+    return syncList<Series>(std::move(kind), std::move(accountKey), std::move(items), std::move(ticket));
+}
+
+QCoro::Task<> CatalogBoxStore::syncLiveStreams(QString accountKey, QList<LiveStream> items, std::optional<CacheWriteTicket> ticket)
+{
+    ListKind kind{&liveStreams_, accountKey, accountKey + QStringLiteral("_live"), QStringLiteral("live streams"), MergeKind::none};
+    return syncList<LiveStream>(std::move(kind), std::move(accountKey), std::move(items), std::move(ticket));
+}
+
+QCoro::Task<> CatalogBoxStore::syncCategories(QString accountKey, CategoryType kind, QList<MediaCategory> items,
+    std::optional<CacheWriteTicket> ticket)
+{
+    ListKind list{&categories_, categorySuffix(accountKey, kind), accountKey + QStringLiteral("_cat_") + categoryTypeName(kind),
+        categoryTypeName(kind) + QStringLiteral(" categories"), MergeKind::none, kind};
+    return syncList<MediaCategory>(std::move(list), std::move(accountKey), std::move(items), std::move(ticket));
+}
+
+// Details ------------------------------------------------------------------
+
+QCoro::Task<std::optional<json::object>> CatalogBoxStore::storedEntry(CatalogBox& box, QString accountKey, QString id)
+{
+    co_await sweepLegacyOnce();
+    auto reading = box.getText(accountKey, id);
+    const std::optional<QString> text = co_await std::move(reading);
+    if (!text) co_return std::nullopt;
+    json::value parsed = parseJson(text->toUtf8());
+    if (!parsed.is_object()) throw AppError(QStringLiteral("The cached entry is not a JSON object"));
+    co_return std::move(parsed.get_object());
+}
+
+QCoro::Task<std::optional<Movie>> CatalogBoxStore::cachedMovie(QString accountKey, QString id)
+{
+    try {
+        auto reading = storedEntry(movies_, accountKey, id);
+        const std::optional<json::object> entry = co_await std::move(reading);
+        if (!entry) co_return std::nullopt;
+        co_return CachedMovie::fromJson(*entry, options_.clock->now()).movie;
+    } catch (...) {
+        logger_->logError(QStringLiteral("❌ Error getting cached movie details: ") + errorOf(std::current_exception()), kTag);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> CatalogBoxStore::putDetailEntry(CatalogBox& box, QString accountKey, QString key, QString text, CacheWriteTicket ticket,
+    QString what)
+{
+    std::shared_ptr<Box> target;
+    if (isCurrent(ticket)) {
+        auto opening = box.open(accountKey);
+        target = co_await std::move(opening);
+    }
+    if (!isCurrent(ticket)) {
+        logDropped(what);
+        co_return;
+    }
+    target->put(key, text);
+    box.observe(target->name(), CatalogBoxWrite::Kind::put, 1);
+}
+
+QCoro::Task<> CatalogBoxStore::cacheMovieDetails(QString accountKey, Movie movie)
+{
+    const CacheWriteTicket ticket = writeTicket(accountKey);
+    try {
+        co_await sweepLegacyOnce();
+        const QString key = movie.streamId;
+        const QString text = entryText(CachedMovie{std::move(movie), accountKey, options_.clock->now()}.toJson());
+        auto writing = putDetailEntry(movies_, accountKey, key, text, ticket, QStringLiteral("movie details"));
+        co_await std::move(writing);
+    } catch (...) {
+        logger_->logError(QStringLiteral("❌ Error caching movie details: ") + errorOf(std::current_exception()), kTag);
+    }
+}
+
+QCoro::Task<std::optional<CachedSeries>> CatalogBoxStore::cachedSeriesEntry(QString accountKey, QString id)
+{
+    try {
+        auto reading = storedEntry(series_, accountKey, id);
+        const std::optional<json::object> entry = co_await std::move(reading);
+        if (!entry) co_return std::nullopt;
+        co_return CachedSeries::fromJson(*entry, options_.clock->now());
+    } catch (...) {
+        logger_->logError(QStringLiteral("❌ Error getting cached series entry: ") + errorOf(std::current_exception()), kTag);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> CatalogBoxStore::cacheSeriesDetails(QString accountKey, Series series)
+{
+    const CacheWriteTicket ticket = writeTicket(accountKey);
+    try {
+        auto reading = storedEntry(series_, accountKey, series.seriesId);
+        const std::optional<json::object> stored = co_await std::move(reading);
+        if (stored) {
+            const Series listed = CachedSeries::fromJson(*stored, options_.clock->now()).series;
+            // The catalogue list's values win over the details' for what the grid shows.
+            series = series.copyWith(listed.name, listed.added, listed.categoryId, listed.icon, listed.cover, listed.rating);
+        }
+        const QString key = series.seriesId;
+        const QString text = entryText(CachedSeries{std::move(series), accountKey, options_.clock->now()}.toJson());
+        auto writing = putDetailEntry(series_, accountKey, key, text, ticket, QStringLiteral("series details"));
+        co_await std::move(writing);
+    } catch (...) {
+        logger_->logError(QStringLiteral("❌ Error caching series details: ") + errorOf(std::current_exception()), kTag);
+    }
+}
+
+// Clearing and sweeping ----------------------------------------------------
+
+QCoro::Task<> CatalogBoxStore::clearSequentially(CatalogBox& box, std::vector<QString> suffixes)
+{
+    for (const QString& suffix : suffixes) {
+        auto clearing = box.clear(suffix);
+        co_await std::move(clearing);
+    }
+}
+
+QCoro::Task<> CatalogBoxStore::clearAccount(QString accountKey)
+{
+    // Raised first: any write of this account still running stops now.
+    ++accountGenerations_[accountKey];
+    try {
+        co_await sweepLegacyOnce();
+        std::vector<QCoro::Task<>> clearing;
+        clearing.push_back(movies_.clear(accountKey));
+        clearing.push_back(series_.clear(accountKey));
+        clearing.push_back(liveStreams_.clear(accountKey));
+        clearing.push_back(epg_.clear(accountKey));
+        clearing.push_back(clearSequentially(categories_, {categorySuffix(accountKey, CategoryType::movie),
+                                                              categorySuffix(accountKey, CategoryType::series),
+                                                              categorySuffix(accountKey, CategoryType::live)}));
+        std::vector<QString> lists;
+        for (const char* list : {"movie", "series", "live", "cat_movie", "cat_series", "cat_live"}) {
+            lists.push_back(accountKey + u'_' + QLatin1StringView(list));
+        }
+        clearing.push_back(clearSequentially(signatures_, std::move(lists)));
+        co_await whenAll(std::move(clearing));
+    } catch (...) {
+        logger_->logError(QStringLiteral("❌ Error clearing cache: ") + errorOf(std::current_exception()), kTag);
+    }
+}
+
+QCoro::Task<> CatalogBoxStore::clearAll()
+{
+    // Raised first: every write still running stops before its next box write.
+    ++wipeGeneration_;
+    try {
+        auto sweeping = sweepBoxDirectory(isCatalogueBox);
+        co_await std::move(sweeping);
+        // Boxes that live in memory while the box key is missing have no file
+        // to delete; they are emptied instead.
+        for (auto it = memo_->inMemory.begin(); it != memo_->inMemory.end(); ++it) {
+            if (const std::shared_ptr<Box> box = it->lock(); box && box->isOpen()) box->clear();
+        }
+        memo_->inMemory.clear();
+    } catch (...) {
+        logger_->logError(QStringLiteral("❌ Error clearing every catalogue: ") + errorOf(std::current_exception()), kTag);
+    }
+    prunedGuideAccounts_.clear();
+}
+
+QCoro::Task<int> CatalogBoxStore::sweepBoxDirectory(std::function<bool(const QString&)> test)
+{
+    try {
+        SecureBoxManager& manager = opener_->manager();
+        auto initializing = manager.ensureInitialized(*logger_);
+        co_await std::move(initializing);
+        const QString directory = manager.boxStore().directory();
+        if (directory.isEmpty()) co_return -1;
+        const QDir folder(directory);
+        if (!folder.exists()) co_return 0;
+        int count = 0;
+        const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& file : files) {
+            if (file.isSymLink() || !file.isFile()) continue;
+            const QString segment = file.fileName().toLower();
+            if (!segment.endsWith(BoxStore::kFileExtension)) continue;
+            const QString name = segment.chopped(BoxStore::kFileExtension.size());
+            if (!test(name)) continue;
+            auto deleting = manager.deleteBoxFromDisk(name, *logger_);
+            co_await std::move(deleting);
+            ++count;
+        }
+        co_return count;
+    } catch (...) {
+        logger_->logError(QStringLiteral("Sweeping legacy boxes failed: ") + errorOf(std::current_exception()), kManagerTag);
+    }
+    co_return 0;
+}
+
+QCoro::Task<> CatalogBoxStore::sweepLegacyOnce()
+{
+    if (sweepDone_) co_return;
+    std::function<QCoro::Task<int>()> sweep = [this]() { return sweepBoxDirectory(isOutdatedCatalogueBox); };
+    const int count = co_await sweep_.run(std::move(sweep));
+    // A folder that could not be found is looked for again next time.
+    if (count >= 0) sweepDone_ = true;
+}
+
+bool isOutdatedCatalogueBox(const QString& name)
+{
+    if (name == u"cachedepgdata") return true;
+    static const QStringList prefixes = {QStringLiteral("cachedmovie_"), QStringLiteral("cachedseries_"), QStringLiteral("cachedlivestream_"),
+        QStringLiteral("cachedmediacategory_"), QStringLiteral("cachedepgdata_")};
+    bool prefixed = false;
+    for (const QString& prefix : prefixes) prefixed = prefixed || name.startsWith(prefix);
+    if (!prefixed) return false;
+    static const QRegularExpression current(
+        QStringLiteral("^(cachedmovie|cachedseries|cachedlivestream|cachedmediacategory|cachedepgdata)_(h-)?[0-9a-f]{40}(_(movie|series|live))?$"));
+    return !current.match(name).hasMatch();
+}
+
+bool isCatalogueBox(const QString& name)
+{
+    if (name == u"cachedepgdata") return true;
+    for (const char* prefix : {"cachedmovie_", "cachedseries_", "cachedlivestream_", "cachedmediacategory_", "cachedepgdata_", "listsignature_"}) {
+        if (name.startsWith(QLatin1StringView(prefix))) return true;
+    }
+    return false;
+}
+
+} // namespace tavelin

@@ -1,0 +1,367 @@
+// The catalogue cache with a catalogue of 100 000 films, 30 000 series and
+// 20 000 channels:
+// - reading it back at start-up (cachedSnapshot, in a new run: every box is
+//   opened from disk and decrypted), against reading and parsing the same
+//   entry texts from one plain JSON file, with and without building records;
+// - its first write (the diffs and both boxes of every list), against putting
+//   the same entry texts into the boxes in one transaction each.
+// Each also reports the longest time the UI thread went without running its
+// event loop ("ui_block_ms"), measured by a 1 ms timer; two more runs split
+// that time between the cache's own work and the box store's opening.
+#include "app/catalog/cache/catalog_box_store.h"
+#include "app/catalog/cache/catalog_cache_entries.h"
+#include "app/catalog/loading/catalog_repository.h"
+#include "app/core/when_all.h"
+#include "app/storage/local_box_opener.h"
+#include "app/storage/secure_box_manager.h"
+#include "platform/boxes/box_file.h"
+#include "platform/boxes/box_store.h"
+#include "platform/securestore/in_memory_secure_store.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+using namespace tavelin;
+
+constexpr int kMovies = 100000;
+constexpr int kSeries = 30000;
+constexpr int kChannels = 20000;
+const ProviderEndpoint& benchEndpoint()
+{
+    static const ProviderEndpoint endpoint(QStringLiteral("bench"), QStringLiteral("secret"), QStringLiteral("http://panel.example:8080"),
+        AccountSourceType::xtream);
+    return endpoint;
+}
+const QString kAccount = benchEndpoint().accountKey();
+
+// Lists shaped like a real panel's after mapping: pictures on a CDN,
+// release years in the names, ratings with one decimal.
+struct Catalogue {
+    QList<Movie> movies;
+    QList<Series> series;
+    QList<LiveStream> channels;
+    QList<MediaCategory> vodCategories;
+    QList<MediaCategory> seriesCategories;
+    QList<MediaCategory> liveCategories;
+};
+
+const Catalogue& catalogue()
+{
+    static const Catalogue data = [] {
+        std::mt19937 random(7);
+        Catalogue out;
+        out.movies.reserve(kMovies);
+        for (int i = 0; i < kMovies; ++i) {
+            Movie movie;
+            movie.streamId = QString::number(100000 + i);
+            movie.name = QStringLiteral("Generated Feature Film Number %1 (%2)").arg(i).arg(1950 + i % 75);
+            movie.added = Instant::fromMillisecondsSinceEpoch((1500000000LL + i * 37) * 1000);
+            movie.categoryId = QString::number(100 + i % 250);
+            movie.rating = static_cast<double>(random() % 100) / 10.0;
+            movie.icon = QStringLiteral("https://image.tmdb.example/t/p/w600/a%1b7c9d0e1f2a3b4c5d6e7f8a9.jpg").arg(i, 0, 16);
+            movie.cover = movie.icon;
+            movie.coverBig = movie.icon;
+            movie.containerExtension = i % 3 ? QStringLiteral("mkv") : QStringLiteral("mp4");
+            out.movies.append(movie);
+        }
+        for (int i = 0; i < kSeries; ++i) {
+            Series series;
+            series.seriesId = QString::number(5000 + i);
+            series.name = QStringLiteral("Generated Series %1").arg(i);
+            series.added = Instant::fromMillisecondsSinceEpoch((1600000000LL + i * 11) * 1000);
+            series.categoryId = QString::number(400 + i % 90);
+            series.description = QStringLiteral("Season after season of a generated story, number %1, as panels describe them in a line or two.").arg(i);
+            series.icon = QStringLiteral("https://image.tmdb.example/t/p/w600/s%1.jpg").arg(i, 0, 16);
+            series.cover = series.icon;
+            series.releaseDate = QStringLiteral("2019-05-17");
+            series.genre = QStringLiteral("Drama, Crime");
+            series.cast = QStringLiteral("First Actor, Second Actor, Third Actor");
+            series.rating = static_cast<double>(random() % 100) / 10.0;
+            series.backdropPath = QStringLiteral("https://image.tmdb.example/t/p/w1280/b%1.jpg").arg(i, 0, 16);
+            out.series.append(series);
+        }
+        for (int i = 0; i < kChannels; ++i) {
+            LiveStream channel;
+            channel.name = QStringLiteral("TR: Generated Channel %1 HD").arg(i);
+            channel.streamId = QString::number(900000 + i);
+            channel.iconUrl = QStringLiteral("http://logos.example/channel/%1.png").arg(i);
+            channel.categoryId = QString::number(i % 60);
+            channel.channelId = QStringLiteral("generated%1.tr").arg(i);
+            channel.tvArchive = i % 5 == 0 ? 1 : 0;
+            channel.tvArchiveDuration = i % 5 == 0 ? 3 : 0;
+            out.channels.append(channel);
+        }
+        for (int i = 0; i < 250; ++i) out.vodCategories.append({QString::number(100 + i), QStringLiteral("Films %1").arg(i)});
+        for (int i = 0; i < 90; ++i) out.seriesCategories.append({QString::number(400 + i), QStringLiteral("Series %1").arg(i)});
+        for (int i = 0; i < 60; ++i) out.liveCategories.append({QString::number(i), QStringLiteral("Channels %1").arg(i)});
+        return out;
+    }();
+    return data;
+}
+
+const QByteArray kKeyText = QByteArray(32, '\x11').toBase64(QByteArray::Base64UrlEncoding);
+
+// One run of the program over a box folder: its own store, manager and opener.
+struct Run {
+    explicit Run(const QString& folder) : secure(std::make_shared<InMemorySecureStore>())
+    {
+        secure->seed(SecureBoxManager::kKeyItemName, QString::fromLatin1(kKeyText));
+        boxes = std::make_shared<BoxStore>(folder);
+        manager = std::make_shared<SecureBoxManager>(secure, boxes);
+        opener = std::make_shared<LocalBoxOpener>(manager);
+        cache = std::make_shared<CatalogBoxStore>(std::make_shared<AppLogger>(), opener);
+    }
+    ~Run() { boxes->closeAll(); }
+
+    std::shared_ptr<InMemorySecureStore> secure;
+    std::shared_ptr<BoxStore> boxes;
+    std::shared_ptr<SecureBoxManager> manager;
+    std::shared_ptr<LocalBoxOpener> opener;
+    std::shared_ptr<CatalogBoxStore> cache;
+};
+
+QCoro::Task<> writeCatalogue(CatalogBoxStore& cache)
+{
+    const Catalogue& data = catalogue();
+    std::vector<QCoro::Task<>> writes;
+    writes.push_back(cache.syncMovies(kAccount, data.movies));
+    writes.push_back(cache.syncSeries(kAccount, data.series));
+    writes.push_back(cache.syncLiveStreams(kAccount, data.channels));
+    writes.push_back(cache.syncCategories(kAccount, CategoryType::movie, data.vodCategories));
+    writes.push_back(cache.syncCategories(kAccount, CategoryType::series, data.seriesCategories));
+    writes.push_back(cache.syncCategories(kAccount, CategoryType::live, data.liveCategories));
+    co_await whenAll(std::move(writes));
+}
+
+// Runs the task on this thread's event loop and measures the longest gap
+// between two turns of that loop.
+template <class T>
+T runMeasuringBlocks(QCoro::Task<T> task, double& longestBlockMs)
+{
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed());
+        sinceTick.restart();
+    });
+    ticker.start();
+    std::optional<T> value;
+    auto waiting = [&]() -> QCoro::Task<> { value.emplace(co_await std::move(task)); };
+    QCoro::waitFor(waiting());
+    longest = std::max(longest, sinceTick.nsecsElapsed());
+    longestBlockMs = std::max(longestBlockMs, static_cast<double>(longest) / 1e6 - 1.0);
+    return std::move(*value);
+}
+
+QCoro::Task<bool> writeAndFinish(CatalogBoxStore& cache)
+{
+    co_await writeCatalogue(cache);
+    co_return true;
+}
+
+// A box folder holding the catalogue, written once.
+const QTemporaryDir& writtenFolder()
+{
+    static const std::unique_ptr<QTemporaryDir> folder = [] {
+        auto dir = std::make_unique<QTemporaryDir>();
+        Run run(dir->path());
+        QCoro::waitFor(writeCatalogue(*run.cache));
+        return dir;
+    }();
+    return *folder;
+}
+
+// The same entry texts in one plain JSON file: {"movies":[...],"series":[...],...}.
+QString plainFile()
+{
+    static const QString path = [] {
+        const QString file = writtenFolder().path() + QStringLiteral("/plain.json");
+        Run run(writtenFolder().path());
+        QByteArray out = "{";
+        const std::pair<const char*, std::pair<CatalogBox*, QString>> lists[] = {
+            {"movies", {&run.cache->cachedMovieBox(), kAccount}},
+            {"series", {&run.cache->cachedSeriesBox(), kAccount}},
+            {"liveStreams", {&run.cache->cachedLiveStreamBox(), kAccount}},
+            {"vodCategories", {&run.cache->cachedMediaCategoryBox(), kAccount + QStringLiteral("_movie")}},
+            {"seriesCategories", {&run.cache->cachedMediaCategoryBox(), kAccount + QStringLiteral("_series")}},
+            {"liveCategories", {&run.cache->cachedMediaCategoryBox(), kAccount + QStringLiteral("_live")}},
+        };
+        bool firstList = true;
+        for (const auto& [name, box] : lists) {
+            if (!firstList) out += ',';
+            firstList = false;
+            out += '"' + QByteArray(name) + "\":[";
+            const QStringList texts = QCoro::waitFor(box.first->valueTexts(box.second));
+            for (qsizetype i = 0; i < texts.size(); ++i) {
+                if (i) out += ',';
+                out += texts[i].toUtf8();
+            }
+            out += ']';
+        }
+        out += '}';
+        QFile plain(file);
+        plain.open(QIODevice::WriteOnly);
+        plain.write(out);
+        return file;
+    }();
+    return path;
+}
+
+void BM_CachedSnapshotInANewRun(benchmark::State& state)
+{
+    const QString folder = writtenFolder().path();
+    double block = 0;
+    qsizetype items = 0;
+    for (auto _ : state) {
+        Run run(folder);
+        CatalogRepository repository(nullptr, run.cache, std::make_shared<AppLogger>(), nullptr, nullptr);
+        const Result<CatalogSnapshot> read = runMeasuringBlocks(repository.cachedSnapshot(benchEndpoint()), block);
+        items = read.value()->movies.size() + read.value()->series.size() + read.value()->liveStreams.size();
+        if (items != kMovies + kSeries + kChannels) state.SkipWithError("items missing");
+    }
+    state.counters["items"] = static_cast<double>(items);
+    state.counters["ui_block_ms"] = block;
+}
+
+void BM_PlainFileParseOnly(benchmark::State& state)
+{
+    const QString path = plainFile();
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        json::value root = json::parse(json::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        benchmark::DoNotOptimize(root);
+    }
+}
+
+void BM_PlainFileParseAndBuildRecords(benchmark::State& state)
+{
+    const QString path = plainFile();
+    const Instant now = systemClock()->now();
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        const json::value root = json::parse(json::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        const json::object& lists = root.as_object();
+        CatalogSnapshot snapshot;
+        for (const json::value& entry : lists.at("movies").as_array()) snapshot.movies.append(CachedMovie::fromJson(entry.as_object(), now).movie);
+        for (const json::value& entry : lists.at("series").as_array()) snapshot.series.append(CachedSeries::fromJson(entry.as_object(), now).series);
+        for (const json::value& entry : lists.at("liveStreams").as_array()) {
+            snapshot.liveStreams.append(CachedLiveStream::fromJson(entry.as_object(), now).liveStream);
+        }
+        const std::pair<const char*, QList<MediaCategory>*> categoryLists[] = {{"vodCategories", &snapshot.vodCategories},
+            {"seriesCategories", &snapshot.seriesCategories}, {"liveCategories", &snapshot.liveCategories}};
+        for (const auto& [name, list] : categoryLists) {
+            for (const json::value& entry : lists.at(name).as_array()) list->append(CachedMediaCategory::fromJson(entry.as_object(), now).category);
+        }
+        benchmark::DoNotOptimize(snapshot);
+    }
+}
+
+void BM_FirstWrite(benchmark::State& state)
+{
+    double block = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        auto run = std::make_unique<Run>(folder.path());
+        state.ResumeTiming();
+        runMeasuringBlocks(writeAndFinish(*run->cache), block);
+        state.PauseTiming();
+        run.reset();
+        state.ResumeTiming();
+    }
+    state.counters["ui_block_ms"] = block;
+}
+
+// The same entry texts put into the same boxes, one transaction per box, with
+// no diff and no signatures.
+void BM_PutAllTextsInOneTransactionPerBox(benchmark::State& state)
+{
+    Run source(writtenFolder().path());
+    std::vector<std::pair<QString, std::vector<Box::Entry>>> boxes;
+    for (const QString& name : {QStringLiteral("cachedmovie_") + kAccount, QStringLiteral("cachedseries_") + kAccount,
+             QStringLiteral("cachedlivestream_") + kAccount}) {
+        const auto box = QCoro::waitFor(source.opener->open(name, AppLogger()));
+        boxes.emplace_back(name, box->entries());
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        BoxStore store(folder.path());
+        state.ResumeTiming();
+        for (const auto& [name, entries] : boxes) QCoro::waitFor(store.open(name, QByteArray(32, '\x11')))->putAll(entries);
+        state.PauseTiming();
+        store.closeAll();
+        state.ResumeTiming();
+    }
+}
+
+// cachedSnapshot again in the same run: the boxes are open, so what the UI
+// thread does is the cache's own work, without the box store's opening.
+void BM_CachedSnapshotWithBoxesOpen(benchmark::State& state)
+{
+    Run run(writtenFolder().path());
+    CatalogRepository repository(nullptr, run.cache, std::make_shared<AppLogger>(), nullptr, nullptr);
+    double block = 0;
+    runMeasuringBlocks(repository.cachedSnapshot(benchEndpoint()), block);
+    block = 0;
+    for (auto _ : state) runMeasuringBlocks(repository.cachedSnapshot(benchEndpoint()), block);
+    state.counters["ui_block_ms"] = block;
+}
+
+// Where the UI-thread time of opening the 100 000-entry box goes: the file is
+// loaded and decrypted on a worker, then the box's index is built on the
+// thread that opened it.
+void BM_OpenTheFilmBox(benchmark::State& state)
+{
+    const QString folder = writtenFolder().path();
+    const QString name = QStringLiteral("cachedmovie_") + kAccount;
+    for (auto _ : state) {
+        Run run(folder);
+        QElapsedTimer step;
+        step.start();
+        BoxFile::Loaded loaded = BoxFile::load(run.boxes->pathFor(name), name, BoxCipher(QByteArray(32, '\x11')), 0);
+        state.counters["load_on_worker_ms"] = static_cast<double>(step.nsecsElapsed()) / 1e6;
+        step.restart();
+        const std::shared_ptr<Box> box = Box::overFile(name, std::move(loaded));
+        state.counters["index_on_ui_ms"] = static_cast<double>(step.nsecsElapsed()) / 1e6;
+        box->close();
+    }
+}
+
+BENCHMARK(BM_CachedSnapshotInANewRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CachedSnapshotWithBoxesOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenTheFilmBox)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainFileParseOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainFileParseAndBuildRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PutAllTextsInOneTransactionPerBox)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

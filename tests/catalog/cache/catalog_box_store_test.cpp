@@ -1,0 +1,434 @@
+#include "app/catalog/cache/catalog_box_store.h"
+#include "app/catalog/cache/change_signature.h"
+#include "tests/catalog/catalog_fixtures.h"
+#include "tests/support/box_test_environment.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/recording_crash_reporter.h"
+#include "tests/support/run_task.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace tavelin {
+namespace {
+
+using testing::accountKeyOf;
+using testing::BoxTestEnvironment;
+using testing::CountingExecutor;
+using testing::generated;
+using testing::generatedCategories;
+using testing::generatedChannel;
+using testing::generatedMovie;
+using testing::generatedSeries;
+using testing::LogCapture;
+using testing::ManualClock;
+using testing::runTask;
+using testing::waitUntil;
+using testing::WriteCounter;
+
+const QString kAccount = accountKeyOf('a');
+const QString kOther = accountKeyOf('b');
+
+class CatalogBoxStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { rebuild(); }
+
+    void rebuild(qsizetype slice = CatalogBoxStore::kWriteSlice)
+    {
+        CatalogBoxStore::Options options;
+        options.clock = clock;
+        options.executor = executor;
+        options.writeSlice = slice;
+        store = std::make_unique<CatalogBoxStore>(std::make_shared<AppLogger>(), env.opener, options);
+        store->setWriteObserver(writes.observer());
+    }
+
+    // What a new run of the program finds.
+    void restart()
+    {
+        env.restart();
+        rebuild();
+    }
+
+    QString boxFile(const QString& name) const { return env.boxFolder() + u'/' + name + QStringLiteral(".box"); }
+    QString movieBox(const QString& account = kAccount) const { return QStringLiteral("cachedmovie_") + account; }
+    QString signatureBox(const QString& list, const QString& account = kAccount) const
+    {
+        return QStringLiteral("listsignature_") + account + u'_' + list;
+    }
+
+    QHash<QString, QString> storedEntries(CatalogBox& box, const QString& suffix = kAccount)
+    {
+        return runTask(box.readAllTexts(suffix));
+    }
+
+    json::object storedObject(CatalogBox& box, const QString& key, const QString& suffix = kAccount)
+    {
+        const std::optional<QString> text = runTask(box.getText(suffix, key));
+        if (!text) return {};
+        return parseJson(text->toUtf8()).as_object();
+    }
+
+    BoxTestEnvironment env;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<CountingExecutor> executor = std::make_shared<CountingExecutor>();
+    WriteCounter writes;
+    std::unique_ptr<CatalogBoxStore> store;
+};
+
+TEST(CatalogBoxNames, OutdatedAndCatalogueBoxes)
+{
+    const QString hex(40, u'c');
+    struct Case {
+        QString name;
+        bool outdated;
+        bool catalogue;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("cachedmovie_") + hex, false, true},
+        {QStringLiteral("cachedmovie_abc"), true, true},
+        {QStringLiteral("cachedepgdata"), true, true},
+        {QStringLiteral("cachedmovie_") + hex + QStringLiteral("_live"), false, true},
+        {QStringLiteral("cachedmediacategory_") + hex + QStringLiteral("_series"), false, true},
+        {QStringLiteral("cachedmediacategory_") + hex + QStringLiteral("_sports"), true, true},
+        {QStringLiteral("cachedseries_h-") + hex, false, true},
+        {QStringLiteral("cachedlivestream_") + QString(40, u'C'), true, true},
+        {QStringLiteral("listsignature_whatever"), false, true},
+        {QStringLiteral("cachedmovies_") + hex, false, false},
+        {QStringLiteral("recentsearches"), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isOutdatedCatalogueBox(c.name), c.outdated) << c.name.toStdString();
+        EXPECT_EQ(isCatalogueBox(c.name), c.catalogue) << c.name.toStdString();
+    }
+}
+
+TEST_F(CatalogBoxStoreTest, TheLegacySweepRunsOncePerRunAndJudgesLowerCaseNames)
+{
+    const QString hex(40, u'c');
+    QDir().mkpath(env.boxFolder());
+    const QStringList kept = {QStringLiteral("cachedmovie_") + hex, QStringLiteral("cachedmovie_") + hex + QStringLiteral("_live"),
+        QStringLiteral("CachedSeries_") + hex, QStringLiteral("listsignature_abc"), QStringLiteral("recentsearches")};
+    const QStringList swept = {QStringLiteral("cachedmovie_abc"), QStringLiteral("cachedepgdata"),
+        QStringLiteral("cachedmediacategory_") + hex + QStringLiteral("_sports")};
+    for (const QString& name : kept + swept) {
+        QFile file(boxFile(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    // A folder with a box's name is not a box.
+    ASSERT_TRUE(QDir().mkpath(boxFile(QStringLiteral("cachedseries_old"))));
+
+    runTask(store->readCachedMovies(kAccount));
+    for (const QString& name : kept) EXPECT_TRUE(QFile::exists(boxFile(name))) << name.toStdString();
+    for (const QString& name : swept) EXPECT_FALSE(QFile::exists(boxFile(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(boxFile(QStringLiteral("cachedseries_old"))).isDir());
+
+    // Later in the same run nothing is swept again; the next run does.
+    QFile late(boxFile(QStringLiteral("cachedepgdata")));
+    ASSERT_TRUE(late.open(QIODevice::WriteOnly));
+    late.close();
+    runTask(store->readCachedSeries(kAccount));
+    EXPECT_TRUE(QFile::exists(boxFile(QStringLiteral("cachedepgdata"))));
+    restart();
+    runTask(store->readCachedSeries(kAccount));
+    EXPECT_FALSE(QFile::exists(boxFile(QStringLiteral("cachedepgdata"))));
+}
+
+TEST_F(CatalogBoxStoreTest, ClearAllDeletesEveryCatalogueAndSignatureBoxAndNothingElse)
+{
+    runTask(store->syncMovies(kAccount, generated(3, generatedMovie)));
+    runTask(store->syncCategories(kOther, CategoryType::live, generatedCategories(2, QStringLiteral("L"))));
+    runTask(store->cachedEpgDataBox().put(kAccount, QStringLiteral("ch"), QStringLiteral("{}")));
+    QFile legacy(boxFile(QStringLiteral("cachedepgdata")));
+    ASSERT_TRUE(legacy.open(QIODevice::WriteOnly));
+    legacy.close();
+    QFile unrelated(boxFile(QStringLiteral("recentsearches")));
+    ASSERT_TRUE(unrelated.open(QIODevice::WriteOnly));
+    unrelated.close();
+    store->prunedGuideAccountKeys().insert(kAccount);
+
+    runTask(store->clearAll());
+    const QStringList left = QDir(env.boxFolder()).entryList({QStringLiteral("*.box")}, QDir::Files);
+    EXPECT_EQ(left, QStringList{QStringLiteral("recentsearches.box")});
+    EXPECT_TRUE(store->prunedGuideAccountKeys().isEmpty());
+    // The memoised boxes were closed with their files and open again, empty.
+    EXPECT_TRUE(runTask(store->readCachedMovies(kAccount)).isEmpty());
+    runTask(store->syncMovies(kAccount, generated(2, generatedMovie)));
+    EXPECT_EQ(runTask(store->readCachedMovies(kAccount)).size(), 2);
+}
+
+TEST_F(CatalogBoxStoreTest, ClearAccountEmptiesOnlyThatAccount)
+{
+    for (const QString& account : {kAccount, kOther}) {
+        runTask(store->syncMovies(account, generated(3, generatedMovie)));
+        runTask(store->syncSeries(account, generated(2, generatedSeries)));
+        runTask(store->syncCategories(account, CategoryType::series, generatedCategories(2, QStringLiteral("S"))));
+    }
+    runTask(store->clearAccount(kAccount));
+    EXPECT_TRUE(runTask(store->readCachedMovies(kAccount)).isEmpty());
+    EXPECT_TRUE(runTask(store->readCachedSeries(kAccount)).isEmpty());
+    EXPECT_TRUE(runTask(store->readCachedCategories(kAccount, CategoryType::series)).isEmpty());
+    EXPECT_TRUE(storedEntries(store->listSignatureBox(), kAccount + QStringLiteral("_movie")).isEmpty());
+    EXPECT_EQ(runTask(store->readCachedMovies(kOther)).size(), 3);
+    // The files stay, empty.
+    EXPECT_TRUE(QFile::exists(boxFile(movieBox())));
+}
+
+TEST_F(CatalogBoxStoreTest, UnreadableEntriesAreSkippedAndCounted)
+{
+    TextEntries entries;
+    for (int i = 1; i <= 6; ++i) entries.emplace_back(QString::number(i), entryText(CachedMovie{generatedMovie(i), kAccount, clock->now()}.toJson()));
+    entries.emplace_back(QStringLiteral("html"), QStringLiteral("<html>not json</html>"));
+    entries.emplace_back(QStringLiteral("list"), QStringLiteral("[1,2]"));
+    entries.emplace_back(QStringLiteral("bare"), QStringLiteral(R"({"accountId":"x"})"));
+    entries.emplace_back(QStringLiteral("far"), QStringLiteral(R"({"movie":{},"cachedAt":9000000000000000})"));
+    runTask(store->cachedMovieBox().putAll(kAccount, entries));
+
+    LogCapture log;
+    const QList<Movie> movies = runTask(store->readCachedMovies(kAccount));
+    ASSERT_EQ(movies.size(), 6);
+    EXPECT_EQ(movies.first().name, u"Movie 1");
+    EXPECT_EQ(log.linesContaining(QStringLiteral("Skipped")),
+        QStringList{QStringLiteral("[error] [@CatalogBoxStore] Skipped 4 unreadable cached movies of 10")});
+
+    // An account never cached reads empty, quietly.
+    log.clear();
+    EXPECT_TRUE(runTask(store->readCachedLiveStreams(kOther)).isEmpty());
+    EXPECT_TRUE(runTask(store->readCachedCategories(kOther, CategoryType::live)).isEmpty());
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST_F(CatalogBoxStoreTest, ListsOfFifteenHundredAndMoreAreDecodedAndDiffedOnAWorker)
+{
+    for (const auto& [size, workerJobs] : std::vector<std::pair<int, int>>{{1499, 0}, {1500, 1}}) {
+        SCOPED_TRACE(size);
+        const QString account = accountKeyOf(size == 1499 ? 'd' : 'e');
+        executor->jobs = 0;
+        runTask(store->syncCategories(account, CategoryType::movie, generatedCategories(size, QStringLiteral("C"))));
+        EXPECT_EQ(executor->jobs, workerJobs) << "diff";
+        executor->jobs = 0;
+        EXPECT_EQ(runTask(store->readCachedCategories(account, CategoryType::movie)).size(), size);
+        EXPECT_EQ(executor->jobs, workerJobs) << "decode";
+    }
+}
+
+TEST_F(CatalogBoxStoreTest, RewritingTheSameLargeListWritesNothing)
+{
+    const QList<Movie> movies = generated(100000, generatedMovie);
+    runTask(store->syncMovies(kAccount, movies), std::chrono::seconds(120));
+    EXPECT_EQ(writes.puts.value(movieBox()), 100000);
+    EXPECT_EQ(writes.puts.value(signatureBox(QStringLiteral("movie"))), 100000);
+    EXPECT_EQ(writes.totalRemovals(), 0);
+
+    writes.clear();
+    runTask(store->syncMovies(kAccount, movies), std::chrono::seconds(120));
+    EXPECT_EQ(writes.totalPuts(), 0);
+    EXPECT_EQ(writes.totalRemovals(), 0);
+
+    // A new run reads the list back in its order.
+    restart();
+    const QList<Movie> read = runTask(store->readCachedMovies(kAccount), std::chrono::seconds(120));
+    ASSERT_EQ(read.size(), movies.size());
+    EXPECT_EQ(read.first(), movies.first());
+    EXPECT_EQ(read.last(), movies.last());
+}
+
+TEST_F(CatalogBoxStoreTest, AChangedMovieKeepsItsDetailFieldsAndTakesTheWritesTime)
+{
+    QList<Movie> movies = generated(3, generatedMovie);
+    runTask(store->syncMovies(kAccount, movies));
+    Movie detailed = movies[1];
+    detailed.description = QStringLiteral("A long plot");
+    detailed.cast = QStringLiteral("Someone");
+    detailed.tmdbId = 42;
+    runTask(store->cacheMovieDetails(kAccount, detailed));
+
+    clock->advance(std::chrono::hours(2));
+    writes.clear();
+    movies[1].name = QStringLiteral("Renamed");
+    movies[1].containerExtension.reset();
+    runTask(store->syncMovies(kAccount, movies));
+    EXPECT_EQ(writes.puts.value(movieBox()), 1);
+    EXPECT_EQ(writes.puts.value(signatureBox(QStringLiteral("movie"))), 1);
+
+    const json::object entry = storedObject(store->cachedMovieBox(), QStringLiteral("2"));
+    const json::object& movie = entry.at("movie").as_object();
+    EXPECT_EQ(movie.at("name"), "Renamed");
+    EXPECT_TRUE(movie.at("containerExtension").is_null());
+    EXPECT_EQ(movie.at("description"), "A long plot");
+    EXPECT_EQ(movie.at("cast"), "Someone");
+    EXPECT_EQ(movie.at("tmdbId"), 42);
+    EXPECT_EQ(entry.at("cachedAt"), storedMillis(clock->now()));
+}
+
+TEST_F(CatalogBoxStoreTest, SeriesEpisodesGoWhenTheModificationTimeChanges)
+{
+    QList<Series> list = generated(2, generatedSeries);
+    runTask(store->syncSeries(kAccount, list));
+    for (const Series& listed : list) {
+        Series details = listed;
+        details.name = QStringLiteral("Name from the details");
+        details.seasonEpisodes.insertOrAssign(1, {Episode{QStringLiteral("e1"), QStringLiteral("Pilot")}});
+        runTask(store->cacheSeriesDetails(kAccount, details));
+    }
+    const Instant detailsCachedAt = clock->now();
+    // The list's own fields won over the details'.
+    EXPECT_EQ(runTask(store->cachedSeriesEntry(kAccount, QStringLiteral("1")))->series.name, u"Series 1");
+
+    clock->advance(std::chrono::hours(1));
+    list[0].added = list[0].added.addSeconds(60);
+    list[1].icon = QStringLiteral("http://img.example/new.jpg");
+    runTask(store->syncSeries(kAccount, list));
+
+    const std::optional<CachedSeries> modified = runTask(store->cachedSeriesEntry(kAccount, QStringLiteral("1")));
+    ASSERT_TRUE(modified);
+    EXPECT_TRUE(modified->series.seasonEpisodes.isEmpty());
+    const std::optional<CachedSeries> restyled = runTask(store->cachedSeriesEntry(kAccount, QStringLiteral("2")));
+    ASSERT_TRUE(restyled);
+    EXPECT_EQ(restyled->series.seasonEpisodes.size(), 1);
+    EXPECT_EQ(restyled->series.icon, u"http://img.example/new.jpg");
+    EXPECT_EQ(storedMillis(restyled->cachedAt), storedMillis(detailsCachedAt));
+}
+
+TEST_F(CatalogBoxStoreTest, ItemsThatLeaveTheListLoseEntryAndSignature)
+{
+    runTask(store->syncLiveStreams(kAccount, generated(4, generatedChannel)));
+    // A signature whose entry is gone is removed as stale too.
+    runTask(store->listSignatureBox().put(kAccount + QStringLiteral("_live"), QStringLiteral("ghost"), QStringLiteral("0000000000000000")));
+    writes.clear();
+    runTask(store->syncLiveStreams(kAccount, generated(2, generatedChannel)));
+    EXPECT_EQ(writes.totalPuts(), 0);
+    EXPECT_EQ(storedEntries(store->cachedLiveStreamBox()).keys().size(), 2);
+    QStringList signed_ = storedEntries(store->listSignatureBox(), kAccount + QStringLiteral("_live")).keys();
+    signed_.sort();
+    EXPECT_EQ(signed_, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+}
+
+TEST_F(CatalogBoxStoreTest, ALostSignatureBoxRewritesEveryItemKeepingDetails)
+{
+    const QList<Movie> movies = generated(5, generatedMovie);
+    runTask(store->syncMovies(kAccount, movies));
+    Movie detailed = movies[0];
+    detailed.description = QStringLiteral("Plot");
+    runTask(store->cacheMovieDetails(kAccount, detailed));
+    runTask(env.manager->deleteBoxFromDisk(signatureBox(QStringLiteral("movie")), AppLogger()));
+
+    writes.clear();
+    runTask(store->syncMovies(kAccount, movies));
+    EXPECT_EQ(writes.puts.value(movieBox()), 5);
+    EXPECT_EQ(storedObject(store->cachedMovieBox(), QStringLiteral("1")).at("movie").at("description"), "Plot");
+    writes.clear();
+    runTask(store->syncMovies(kAccount, movies));
+    EXPECT_EQ(writes.totalPuts(), 0);
+}
+
+TEST_F(CatalogBoxStoreTest, KeysAndSignaturesOfChannelsAndCategories)
+{
+    LiveStream first;
+    first.name = QStringLiteral("Same name");
+    first.url = QStringLiteral("http://a/1");
+    LiveStream later = first;
+    later.url = QStringLiteral("http://a/2");
+    runTask(store->syncLiveStreams(kAccount, {first, later}));
+    const QList<LiveStream> channels = runTask(store->readCachedLiveStreams(kAccount));
+    ASSERT_EQ(channels.size(), 1);
+    EXPECT_EQ(channels[0].url, u"http://a/2");
+
+    runTask(store->syncCategories(kAccount, CategoryType::live, {{QStringLiteral("9"), QStringLiteral("abc")}}));
+    const QString signatures = kAccount + QStringLiteral("_cat_live");
+    EXPECT_EQ(runTask(store->listSignatureBox().getText(signatures, QStringLiteral("9"))), QStringLiteral("fc17c483ee0763bc"));
+    const json::object entry = storedObject(store->cachedMediaCategoryBox(), QStringLiteral("9"), kAccount + QStringLiteral("_live"));
+    EXPECT_EQ(entry.at("type"), "live");
+    EXPECT_EQ(entry.at("accountId"), json::string(kAccount.toStdString()));
+
+    writes.clear();
+    runTask(store->syncCategories(kAccount, CategoryType::live, {{QStringLiteral("9"), QStringLiteral("abd")}}));
+    EXPECT_EQ(writes.puts.value(QStringLiteral("cachedmediacategory_") + kAccount + QStringLiteral("_live")), 1);
+    EXPECT_NE(runTask(store->listSignatureBox().getText(signatures, QStringLiteral("9"))), QStringLiteral("fc17c483ee0763bc"));
+}
+
+// A store failure in the middle of a list: what was written stays readable,
+// nothing vouches for the half-written part, and the next write completes it.
+TEST_F(CatalogBoxStoreTest, AnInterruptedWriteLeavesAReadableCatalogue)
+{
+    rebuild(1000);
+    const QList<Movie> before = generated(3000, generatedMovie);
+    runTask(store->syncMovies(kAccount, before));
+    QList<Movie> after = before;
+    for (Movie& movie : after) movie.name += QStringLiteral(" (new)");
+
+    sqlite3* holder = nullptr;
+    int slices = 0;
+    store->setWriteObserver([&](const CatalogBoxWrite& write) {
+        // After the first slice another process takes the file's write lock.
+        if (write.boxName == movieBox() && write.kind == CatalogBoxWrite::Kind::put && ++slices == 1) {
+            ASSERT_EQ(sqlite3_open(env.pathOf(movieBox()).toUtf8().constData(), &holder), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+    });
+    LogCapture log;
+    runTask(store->syncMovies(kAccount, after));
+    EXPECT_EQ(log.linesContaining(QStringLiteral("❌ Error syncing movies: ")).size(), 1);
+    ASSERT_NE(holder, nullptr);
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+
+    restart();
+    const QList<Movie> partial = runTask(store->readCachedMovies(kAccount));
+    ASSERT_EQ(partial.size(), 3000);
+    EXPECT_EQ(partial[0].name, after[0].name);
+    EXPECT_EQ(partial[2999].name, before[2999].name);
+
+    writes.clear();
+    runTask(store->syncMovies(kAccount, after));
+    EXPECT_EQ(writes.puts.value(movieBox()), 3000);
+    EXPECT_EQ(runTask(store->readCachedMovies(kAccount)), after);
+}
+
+// A wipe while a write is still running: the write must not bring the old
+// catalogue back.
+TEST_F(CatalogBoxStoreTest, ClearingStopsWritesInFlight)
+{
+    for (const bool wipeEverything : {true, false}) {
+        SCOPED_TRACE(wipeEverything ? "clearAll" : "clearAccount");
+        rebuild(500);
+        runTask(store->clearAll());
+        bool cleared = false;
+        std::optional<QCoro::Task<>> clearing;
+        store->setWriteObserver([&](const CatalogBoxWrite& write) {
+            if (write.kind == CatalogBoxWrite::Kind::put && !cleared) {
+                cleared = true;
+                clearing.emplace(wipeEverything ? store->clearAll() : store->clearAccount(kAccount));
+            }
+        });
+        LogCapture log;
+        runTask(store->syncMovies(kAccount, generated(3000, generatedMovie)));
+        ASSERT_TRUE(clearing);
+        runTask(std::move(*clearing));
+        EXPECT_TRUE(runTask(store->readCachedMovies(kAccount)).isEmpty());
+        EXPECT_TRUE(storedEntries(store->listSignatureBox(), kAccount + QStringLiteral("_movie")).isEmpty());
+        EXPECT_EQ(log.linesContaining(QStringLiteral("[CACHE] Dropped the write of movies")).size(), 1);
+
+        // A write that starts after the wipe is written.
+        store->setWriteObserver({});
+        runTask(store->syncMovies(kAccount, generated(10, generatedMovie)));
+        EXPECT_EQ(runTask(store->readCachedMovies(kAccount)).size(), 10);
+    }
+}
+
+TEST_F(CatalogBoxStoreTest, WithoutTheBoxKeyTheCacheLivesInMemoryAndIsWipedToo)
+{
+    env.secureStore->setAllFailing(true);
+    restart();
+    runTask(store->syncSeries(kAccount, generated(3, generatedSeries)));
+    EXPECT_EQ(runTask(store->readCachedSeries(kAccount)).size(), 3);
+    EXPECT_FALSE(QFile::exists(boxFile(QStringLiteral("cachedseries_") + kAccount)));
+    runTask(store->clearAll());
+    EXPECT_TRUE(runTask(store->readCachedSeries(kAccount)).isEmpty());
+}
+
+} // namespace
+} // namespace tavelin
