@@ -1,6 +1,7 @@
 // Parsing playlists: a generated one of 200 000 entries (about 42 MB, shaped
-// like a large provider's m3u_plus export) and every playlist file named on
-// the command line, each against a plain line scan of the same bytes.
+// like a large provider's m3u_plus export), one of 160 000 identical entries
+// (every stream id collides) and every playlist file named on the command
+// line, each against a plain line scan of the same bytes.
 //
 //   bench_m3u_parse [benchmark flags] [playlist.m3u ...]
 //
@@ -58,6 +59,14 @@ QByteArray generatedPlaylist()
         if (i % 20 == 0) out += "|Referer=http%3A%2F%2Fportal.example%2F";
         out += '\n';
     }
+    return out;
+}
+
+// Entries that all want the same stream id: each must take the next free one.
+QByteArray identicalEntries()
+{
+    QByteArray out = "#EXTM3U\n";
+    for (int i = 0; i < 160000; ++i) out += "#EXTINF:-1 tvg-id=\"same\",Same\nhttp://same.example/live\n";
     return out;
 }
 
@@ -192,11 +201,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     QTemporaryDir scratch;
     std::vector<std::pair<std::string, std::string>> inputs; // label, path
-    {
-        const std::string generated = scratch.filePath(QStringLiteral("generated.m3u")).toStdString();
-        QFile out(QString::fromStdString(generated));
-        if (!out.open(QIODevice::WriteOnly) || out.write(generatedPlaylist()) < 0) return 1;
-        inputs.emplace_back("generated_200k", generated);
+    for (const auto& [label, bytes] : {std::pair<std::string, QByteArray>("generated_200k", generatedPlaylist()),
+             std::pair<std::string, QByteArray>("identical_160k", identicalEntries())}) {
+        const std::string path = scratch.filePath(QString::fromStdString(label + ".m3u")).toStdString();
+        QFile out(QString::fromStdString(path));
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) < 0) return 1;
+        inputs.emplace_back(label, path);
     }
     for (int i = 1; i < argc; ++i) inputs.emplace_back(QFileInfo(QString::fromLocal8Bit(argv[i])).fileName().toStdString(), argv[i]);
 
