@@ -70,6 +70,9 @@ M3uParseResult playlistOfDownload(PlaylistParseOutput output, const QString& url
     if (output.result.looksLikeHls) return singleStreamPlaylist(url, defaultCategoryName);
     if (output.startsWithM3uHeader || output.tooShortForAList) return std::move(output.result);
     QByteArray type = mediaTypeOf(contentType);
+    // A plain list of stream addresses served as a media playlist (a radio's
+    // .m3u): the player opens the list itself.
+    if (type.toLower().contains("mpegurl")) return singleStreamPlaylist(url, defaultCategoryName);
     type.truncate(64);
     const QString shown = type.isEmpty() ? QStringLiteral("no content type") : QString::fromLatin1(type);
     throw AppError(QStringLiteral("Playlist is not an M3U list (") + shown + u')');

@@ -45,8 +45,9 @@ M3uParseResult singleStreamPlaylist(const QString& url, const QString& defaultCa
 bool isMediaContentType(QByteArrayView contentType);
 
 // What a downloaded playlist stands for when it lists no channels. An HLS
-// manifest is the one stream of `url`; an "#EXTM3U" list without channels,
-// or a body too short to hold one, is an empty playlist. Any other text (an
+// manifest, or a list of addresses served as a media playlist (an mpegurl
+// type), is the one stream of `url`; an "#EXTM3U" list without channels, or
+// a body too short to hold one, is an empty playlist. Any other text (an
 // error page, a JSON reply) raises AppError "Playlist is not an M3U list
 // (<content type>)": it must not pass for a working playlist.
 M3uParseResult playlistOfDownload(PlaylistParseOutput output, const QString& url, QByteArrayView contentType,

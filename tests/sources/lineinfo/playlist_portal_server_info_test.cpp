@@ -87,10 +87,12 @@ TEST_F(PlaylistServerInfoTest, MediaRepliesAreOneStreamWithoutReadingThem)
     live.stallAfter = 1024;
     server.on("/user/pass/1234", live);
     server.on("/radio", ScriptedResponse::text(QByteArray(2048, '\xff'), 200, "audio/mpeg"));
-    // Playlist types are read as playlists.
+    // Playlist types are read as playlists; a plain list of addresses in one
+    // is opened by the player as it is.
     server.on("/list", ScriptedResponse::text("#EXTM3U\n#EXTINF:-1,A\nhttp://a/1\n", 200, "audio/x-mpegurl"));
+    server.on("/station.m3u", ScriptedResponse::text("http://radio.example/stream\n", 200, "audio/x-mpegurl"));
 
-    for (const char* path : {"/user/pass/1234", "/radio"}) {
+    for (const char* path : {"/user/pass/1234", "/radio", "/station.m3u"}) {
         SCOPED_TRACE(path);
         const Result<ServerInfo> line = runTask(playlistServerInfo(playlists, playlist(path), QString()));
         ASSERT_TRUE(line.isSuccess()) << line.errorMessage().toStdString();
