@@ -109,20 +109,51 @@ void HttpClient::clearRouteOverrides() { routeOverrides().clear(); }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
-    QByteArray body;
-    const qint64 cap = request.maxBytes;
+    // A body grown piece by piece through appends holds up to two and a
+    // half times its size while it grows; a reply near the cap would then
+    // need several times the cap. So the body goes straight into a buffer of
+    // the announced length, and pieces of a reply without one (or that runs
+    // past it, as an inflated one does) are kept apart and joined once.
+    BodyCollector body(request.maxBytes);
     // Named, not built inside the co_await: g++ 12 may destroy temporaries
     // of a co_await expression twice.
-    std::function<void(QByteArrayView)> collect = [&body, cap](QByteArrayView piece) {
-        if (body.size() + piece.size() > cap) {
-            throw HttpError(HttpErrorKind::tooLarge, tooLargeText(cap));
-        }
-        body.append(piece);
+    std::function<void(const HttpResponse&)> announce = [&body](const HttpResponse& head) {
+        bool known = false;
+        const qint64 length = head.header("Content-Length").trimmed().toLongLong(&known);
+        if (known) body.expect(length);
     };
-    auto streaming = stream(std::move(request), {}, std::move(collect));
+    std::function<void(QByteArrayView)> collect = [&body](QByteArrayView piece) { body.add(piece); };
+    auto streaming = stream(std::move(request), std::move(announce), std::move(collect));
     HttpResponse head = co_await streaming;
-    head.body = std::move(body);
+    head.body = body.take();
     co_return head;
+}
+
+void BodyCollector::expect(qint64 length)
+{
+    if (length > 0 && length <= cap_ && received_ == 0) buffer_.reserve(length);
+}
+
+void BodyCollector::add(QByteArrayView piece)
+{
+    if (received_ + piece.size() > cap_) throw HttpError(HttpErrorKind::tooLarge, tooLargeText(cap_));
+    received_ += piece.size();
+    if (pieces_.isEmpty() && buffer_.size() + piece.size() <= buffer_.capacity()) {
+        buffer_.append(piece);
+        return;
+    }
+    if (!buffer_.isEmpty()) pieces_.append(std::exchange(buffer_, QByteArray()));
+    pieces_.append(piece.toByteArray());
+}
+
+QByteArray BodyCollector::take()
+{
+    if (pieces_.isEmpty()) return std::exchange(buffer_, QByteArray());
+    QByteArray joined;
+    joined.reserve(received_);
+    for (const QByteArray& piece : std::exchange(pieces_, {})) joined.append(piece);
+    received_ = 0;
+    return joined;
 }
 
 QCoro::Task<HttpResponse> HttpClient::stream(HttpRequest request, std::function<void(const HttpResponse& head)> onHead,

@@ -86,6 +86,24 @@ private:
     std::shared_ptr<Scheduler> scheduler_;
 };
 
+// Gathers a reply body of at most `cap` bytes, holding it once: in a buffer
+// of the announced length when there is one, else as the pieces that
+// arrived, joined once at the end. Raises HttpError tooLarge past the cap.
+class BodyCollector {
+public:
+    explicit BodyCollector(qint64 cap) : cap_(cap) {}
+    // The length the reply announced, before any piece.
+    void expect(qint64 length);
+    void add(QByteArrayView piece);
+    QByteArray take();
+
+private:
+    qint64 cap_;
+    qint64 received_ = 0;
+    QByteArray buffer_;
+    QList<QByteArray> pieces_;
+};
+
 // The network manager of the calling thread, created on first use.
 QNetworkAccessManager& networkManagerForThisThread();
 

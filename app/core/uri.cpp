@@ -18,6 +18,12 @@ std::optional<QUrl> parseUriSafely(const QString& text)
     return url;
 }
 
+QString authorityHost(const QUrl& url)
+{
+    const QString host = url.host();
+    return host.contains(u':') ? u'[' + host + u']' : host;
+}
+
 namespace {
 
 QString percentEncode(const QString& text, const char* keep, bool blankAsPlus)

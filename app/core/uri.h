@@ -12,6 +12,10 @@ namespace tavelin {
 // Parses a URI text; text that is not a well-formed URI gives none.
 std::optional<QUrl> parseUriSafely(const QString& text);
 
+// The host as an address writes it, an IPv6 literal in brackets
+// ("[2001:db8::5]"); QUrl::host() gives it bare, which no address can carry.
+QString authorityHost(const QUrl& url);
+
 // A query key or value as a form writes it: letters, digits and "-._~" stay,
 // a blank becomes "+", everything else is a UTF-8 percent escape ("%2A").
 QString encodeQueryComponent(const QString& text);

@@ -11,7 +11,13 @@ qsizetype findInvalidUtf8(QByteArrayView bytes)
     const qsizetype n = bytes.size();
     qsizetype i = 0;
     while (i < n) {
-        // Eight ASCII bytes at a time.
+        // ASCII runs 32, then 8 bytes at a time.
+        while (i + 32 <= n) {
+            std::uint64_t chunk[4];
+            std::memcpy(chunk, p + i, 32);
+            if (((chunk[0] | chunk[1] | chunk[2] | chunk[3]) & 0x8080808080808080ULL) != 0) break;
+            i += 32;
+        }
         if (i + 8 <= n) {
             std::uint64_t chunk;
             std::memcpy(&chunk, p + i, 8);
@@ -47,6 +53,24 @@ qsizetype findInvalidUtf8(QByteArrayView bytes)
         i += length;
     }
     return -1;
+}
+
+QByteArray replaceInvalidUtf8(const QByteArray& bytes)
+{
+    qsizetype bad = findInvalidUtf8(bytes);
+    if (bad < 0) return bytes;
+    QByteArray out;
+    out.reserve(bytes.size() + 64);
+    qsizetype from = 0;
+    while (bad >= 0) {
+        out.append(bytes.constData() + from, bad - from);
+        out.append("\xEF\xBF\xBD", 3);
+        from = bad + 1;
+        const qsizetype next = findInvalidUtf8(QByteArrayView(bytes).sliced(from));
+        bad = next < 0 ? -1 : from + next;
+    }
+    out.append(bytes.constData() + from, bytes.size() - from);
+    return out;
 }
 
 Utf8DecodeResult decodeUtf8Strict(QByteArrayView bytes)

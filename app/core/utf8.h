@@ -19,5 +19,9 @@ struct Utf8DecodeResult {
 Utf8DecodeResult decodeUtf8Strict(QByteArrayView bytes);
 // The offset of the first malformed byte, or -1.
 qsizetype findInvalidUtf8(QByteArrayView bytes);
+// The bytes with every malformed byte written as U+FFFD (EF BF BD), one for
+// each byte, as QString::fromUtf8 reads them; valid bytes come back shared,
+// not copied.
+QByteArray replaceInvalidUtf8(const QByteArray& bytes);
 
 } // namespace tavelin

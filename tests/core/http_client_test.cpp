@@ -99,6 +99,27 @@ TEST_F(HttpClientTest, BodyShapesArriveWhole)
     }
 }
 
+TEST_F(HttpClientTest, ABodyIsHeldOnceNotGrownByAppending)
+{
+    // Growing one buffer piece by piece leaves it far larger than the body
+    // (and, while it grows, holds old and new copies at once).
+    QByteArray body(3000000, 'b');
+    body.append("end");
+    ScriptedResponse sized = ScriptedResponse::text(body);
+    sized.dripBytes = 64 * 1024;
+    ScriptedResponse chunked = ScriptedResponse::text(body);
+    chunked.chunked = true;
+    chunked.dripBytes = 64 * 1024;
+    for (const auto& [name, response] : {std::pair{"announced length", sized}, std::pair{"chunked", chunked}}) {
+        SCOPED_TRACE(name);
+        server.on("/large", response);
+        HttpClient client(scheduler);
+        const HttpResponse reply = runTask(client.send(get(QStringLiteral("/large"), 8 << 20)));
+        EXPECT_EQ(reply.body, body);
+        EXPECT_LE(reply.body.capacity(), body.size() + 64);
+    }
+}
+
 TEST_F(HttpClientTest, RepliesAboveTheCapAreRefused)
 {
     const QByteArray body(4096, 'y');

@@ -29,11 +29,22 @@ ScriptedResponse FakeStalkerPortal::reply(const json::value& value) const
         QStringEncoder encoder(bodyEncoding.constData());
         body = encoder.encode(QString::fromUtf8(utf8));
     }
+    for (const auto& [from, to] : rawReplacements) body.replace(from, to);
     const QByteArray type = charset.isEmpty() ? QByteArray("application/json") : "application/json; charset=" + charset;
     return ScriptedResponse::text(body, 200, type);
 }
 
 ScriptedResponse FakeStalkerPortal::respond(const RecordedRequest& request)
+{
+    ScriptedResponse answered = answer(request);
+    if (!expireTokensAfter.isEmpty() && !actions_.isEmpty() && actions_.last().startsWith(expireTokensAfter)) {
+        expireTokensAfter.clear();
+        validTokens_.clear();
+    }
+    return answered;
+}
+
+ScriptedResponse FakeStalkerPortal::answer(const RecordedRequest& request)
 {
     if (request.path != scriptPath_) return ScriptedResponse::statusOnly(404);
     const QString type = request.queryValue(QStringLiteral("type")).value_or(QString());
@@ -41,7 +52,7 @@ ScriptedResponse FakeStalkerPortal::respond(const RecordedRequest& request)
     const std::optional<QString> page = request.queryValue(QStringLiteral("p"));
     actions_.append(type + u'/' + action + (page ? QStringLiteral("?p=") + *page : QString()));
 
-    if (brokenActions.contains(action) || brokenActions.contains(type + u'/' + action)) {
+    if (brokenActions.contains(action) || brokenActions.contains(type + u'/' + action) || brokenActions.contains(actions_.last())) {
         return ScriptedResponse::html("<html><body>Service temporarily unavailable</body></html>");
     }
     if (action == u"handshake") {
@@ -61,6 +72,7 @@ ScriptedResponse FakeStalkerPortal::respond(const RecordedRequest& request)
     }
 
     if (action == u"get_profile") {
+        if (profileReply) return reply(*profileReply);
         json::object profile;
         profile["id"] = "1";
         profile["status"] = 0;

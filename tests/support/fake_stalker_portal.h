@@ -40,11 +40,19 @@ public:
     // none) and the encoding of the body bytes.
     QByteArray charset = "utf-8";
     QByteArray bodyEncoding = "utf-8";
-    // Actions ("get_categories", "type/action" also accepted) that answer
-    // something other than JSON.
+    // Bytes replaced in every encoded reply, to send what JSON text cannot
+    // hold (a stray byte that is no UTF-8).
+    QList<QPair<QByteArray, QByteArray>> rawReplacements;
+    // Actions ("get_categories", "type/action" or a page, "type/action?p=2",
+    // also accepted) that answer something other than JSON.
     QSet<QString> brokenActions;
     // create_link answers this instead of echoing the command.
     std::optional<QString> linkReply;
+    // get_profile answers this whole reply instead of a valid profile.
+    std::optional<json::value> profileReply;
+    // Once a request for this action ("type/action") has been answered,
+    // every token issued so far stops working (once).
+    QString expireTokensAfter;
 
     // Every token issued so far stops working.
     void expireTokens() { validTokens_.clear(); }
@@ -55,6 +63,7 @@ public:
 
 private:
     ScriptedResponse respond(const RecordedRequest& request);
+    ScriptedResponse answer(const RecordedRequest& request);
     ScriptedResponse reply(const json::value& value) const;
 
     ScriptedHttpServer& server_;

@@ -43,8 +43,10 @@ void PlaylistGuideService::forget(const QString& accountKey)
     guides_.forget(accountKey);
 }
 
-QCoro::Task<QByteArray> PlaylistGuideService::fetchCapped(QString url, qint64 cap, QString label, HttpHeaders headers)
+QCoro::Task<QByteArray> PlaylistGuideService::fetchCapped(QString url, qint64 cap, QString label, HttpHeaders headers,
+    std::function<bool(const HttpResponse& head)> endAtHead)
 {
+    struct EndedAtHead {};
     HttpRequest request;
     request.url = QUrl(url);
     request.headers = std::move(headers);
@@ -60,6 +62,7 @@ QCoro::Task<QByteArray> PlaylistGuideService::fetchCapped(QString url, qint64 ca
         if (head.status != 200) {
             throw AppError(label + QStringLiteral(" fetch failed (") + QString::number(head.status) + u')');
         }
+        if (endAtHead && endAtHead(head)) throw EndedAtHead{};
         bool known = false;
         const qint64 length = head.header("Content-Length").trimmed().toLongLong(&known);
         if (known && length > cap) {
@@ -77,6 +80,8 @@ QCoro::Task<QByteArray> PlaylistGuideService::fetchCapped(QString url, qint64 ca
         const HttpResponse head = co_await streamTask;
         // A reply without a body may finish before its head was handed over.
         if (head.status != 200) onHead(head);
+    } catch (const EndedAtHead&) {
+        co_return QByteArray();
     } catch (const HttpError& error) {
         if (error.kind() == HttpErrorKind::timedOut) throw AppError(label + QStringLiteral(" download timed out"));
         throw;
@@ -96,22 +101,16 @@ QCoro::Task<M3uParseResult> PlaylistGuideService::fetchPlaylist(QString accountK
 
     playlists_.insert(accountKey, CachedPlaylist{url, result, clock_->now()});
 
-    QHash<QString, PlaylistEntry> table;
-    table.reserve(result.channels.size());
+    // The channels find themselves by stream id; only addresses the player
+    // may open are handed on (playlistEntry), the channel itself stays listed.
     int refused = 0;
-    for (const LiveStream& channel : result.channels) {
-        // Only addresses the player may open are handed on; the channel
-        // itself stays listed.
-        if (!isAllowedStreamUrl(channel.url)) {
-            ++refused;
-            continue;
-        }
-        table.insert(channel.streamId.value_or(QString()), PlaylistEntry{channel.url, channel.httpHeaders});
+    for (qsizetype i = 0; i < result.channels.size(); ++i) {
+        if (!isAllowedStreamUrl(result.channels.url(i))) ++refused;
     }
-    streamTables_.insert(accountKey, std::move(table));
+    streamTables_.insert(accountKey, result.channels);
     if (refused > 0) {
         logger_->logIf(QStringLiteral("[M3U] ") + QString::number(refused) +
-                QStringLiteral(" channel address(es) not playable: only http, https, rtmp, rtmps, rtsp, udp and rtp are opened"),
+                QStringLiteral(" channel address(es) not playable: only http, https, rtmp, rtmps, rtsp, udp, rtp, mms and mmsh are opened"),
             kTag);
     }
     co_return result;
@@ -121,8 +120,18 @@ QCoro::Task<M3uParseResult> PlaylistGuideService::downloadAndParse(QString url, 
 {
     PlaylistParseJob job;
     const QString label = QStringLiteral("Playlist");
-    auto fetchCappedTask = fetchCapped(url, kPlaylistDownloadCap, label);
+    // A reply that is media itself (a live stream behind an address without
+    // an extension) is not downloaded: the address is the one stream.
+    QByteArray contentType;
+    bool media = false;
+    std::function<bool(const HttpResponse&)> endAtHead = [&](const HttpResponse& head) {
+        contentType = head.header("Content-Type");
+        media = isMediaContentType(contentType);
+        return media;
+    };
+    auto fetchCappedTask = fetchCapped(url, kPlaylistDownloadCap, label, {}, std::move(endAtHead));
     job.bytes = co_await fetchCappedTask;
+    if (media) co_return singleStreamPlaylist(url, defaultCategoryName);
     job.gzip = isGzip(job.bytes);
     job.decompressedCap = kDecompressedPlaylistCap;
     job.defaultCategoryName = defaultCategoryName;
@@ -133,12 +142,7 @@ QCoro::Task<M3uParseResult> PlaylistGuideService::downloadAndParse(QString url, 
     auto runInBackgroundTask = runInBackground(std::move(parse));
     PlaylistParseOutput output = co_await runInBackgroundTask;
     logNotes(output.notes);
-    if (output.result.channels.isEmpty() && (output.result.looksLikeHls || !output.startsWithM3uHeader)) {
-        // A stream manifest or some other text that lists no channels: the
-        // address is taken to be a stream itself.
-        co_return singleStreamPlaylist(url, defaultCategoryName);
-    }
-    co_return std::move(output.result);
+    co_return playlistOfDownload(std::move(output), url, contentType, defaultCategoryName);
 }
 
 void PlaylistGuideService::logNotes(const QStringList& notes) const
@@ -208,9 +212,11 @@ std::optional<PlaylistEntry> PlaylistGuideService::playlistEntry(const QString& 
 {
     const auto table = streamTables_.constFind(accountKey);
     if (table == streamTables_.constEnd()) return std::nullopt;
-    const auto entry = table->constFind(streamId);
-    if (entry == table->constEnd()) return std::nullopt;
-    return *entry;
+    const std::optional<qsizetype> index = table->indexOfStreamId(streamId);
+    if (!index) return std::nullopt;
+    PlaylistEntry entry{table->url(*index), table->httpHeaders(*index)};
+    if (!isAllowedStreamUrl(entry.url)) return std::nullopt;
+    return entry;
 }
 
 std::optional<CachedPlaylist> PlaylistGuideService::cachedPlaylist(const QString& accountKey) const

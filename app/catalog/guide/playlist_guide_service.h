@@ -50,8 +50,11 @@ public:
     // A streamed GET whose body may not pass `cap` bytes and which must finish
     // within 45 s. Raises AppError with `label` and " fetch failed (<status>)",
     // " too large (<length> bytes)", " too large (over <cap> bytes)" or
-    // " download timed out"; transport failures keep their own text.
-    QCoro::Task<QByteArray> fetchCapped(QString url, qint64 cap, QString label, HttpHeaders headers = {});
+    // " download timed out"; transport failures keep their own text. When
+    // `endAtHead` gives true for the head of a 200 reply, the download ends
+    // there and gives no bytes.
+    QCoro::Task<QByteArray> fetchCapped(QString url, qint64 cap, QString label, HttpHeaders headers = {},
+        std::function<bool(const HttpResponse& head)> endAtHead = {});
 
     // Downloads and parses the playlist of an account (a media URL becomes a
     // one-channel playlist without a download) and keeps it with its stream
@@ -103,7 +106,7 @@ private:
     std::shared_ptr<Clock> clock_;
     HttpClient http_;
     QHash<QString, CachedPlaylist> playlists_;
-    QHash<QString, QHash<QString, PlaylistEntry>> streamTables_;
+    QHash<QString, PlaylistChannels> streamTables_;
     QHash<QString, PlaylistLoad> playlistLoads_;
     std::uint64_t nextLoadToken_ = 0;
     XmltvGuideStore guides_;

@@ -212,7 +212,7 @@ QCoro::Task<Result<CatalogSnapshot>> CatalogRepository::loadPlaylist(ProviderEnd
         M3uParseResult playlist = co_await std::move(loading);
         if (playlist.channels.isEmpty()) co_return Result<CatalogSnapshot>::failure(contentfailure::kPanelEmpty);
         CatalogSnapshot snapshot;
-        snapshot.liveStreams = std::move(playlist.channels);
+        snapshot.liveStreams = playlist.channels.toList();
         snapshot.liveCategories = std::move(playlist.categories);
         // The guide loads on its own; the catalogue does not wait for it.
         if (options_.guide.ensureGuide) options_.guide.ensureGuide(endpoint.accountKey());

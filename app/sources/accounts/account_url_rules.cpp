@@ -52,8 +52,10 @@ std::optional<XtreamLinkParts> detectXtreamUrl(const QString& text)
     if (username.isEmpty() || password.isEmpty()) return std::nullopt;
     const QString path = url->path().toLower();
     if (!(path.isEmpty() || path == u"/" || path.endsWith(u".php"))) return std::nullopt;
-    QString base = url->scheme() + QStringLiteral("://") + url->host();
-    if (url->port() != -1) base += u':' + QString::number(url->port());
+    QString base = url->scheme() + QStringLiteral("://") + authorityHost(*url);
+    // The scheme's own port adds nothing: "http://panel:80" is "http://panel".
+    const int defaultPort = url->scheme() == u"https" ? 443 : 80;
+    if (url->port() != -1 && url->port() != defaultPort) base += u':' + QString::number(url->port());
     return XtreamLinkParts{base, username, password};
 }
 

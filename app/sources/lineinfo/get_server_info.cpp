@@ -29,11 +29,12 @@ QCoro::Task<Result<ServerInfo>> xtreamServerInfo(XtreamClientProvider& clients, 
     } catch (...) {
         co_return serverInfoFailure(describeException(std::current_exception()));
     }
-    if (!info.hasUserInfo || !info.hasServerInfo) {
-        co_return serverInfoFailure(QStringLiteral("The panel's reply holds no account information"));
-    }
+    // Panels refuse credentials with a line part alone ({"user_info":{"auth":0}}).
     if (info.user_info.auth == false) {
         co_return serverInfoFailure(QStringLiteral("The panel refused the user name or password"));
+    }
+    if (!info.hasUserInfo || !info.hasServerInfo) {
+        co_return serverInfoFailure(QStringLiteral("The panel's reply holds no account information"));
     }
     co_return Result<ServerInfo>::success(ServerInfo::fromAccountInfo(info));
 }

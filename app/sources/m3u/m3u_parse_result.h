@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/catalog/records/live_stream.h"
 #include "app/catalog/records/media_category.h"
+#include "app/sources/m3u/playlist_channels.h"
 
 #include <QList>
 #include <QString>
@@ -12,7 +12,7 @@ namespace tavelin {
 
 // A parsed playlist: live channels only.
 struct M3uParseResult {
-    QList<LiveStream> channels;
+    PlaylistChannels channels;
     QList<MediaCategory> categories;
     // The XMLTV guide the playlist header names.
     std::optional<QString> guideUrl;

@@ -1,92 +1,156 @@
 #include "app/sources/m3u/m3u_parser.h"
 
+#include "app/core/errors.h"
 #include "app/core/json.h"
 #include "app/core/utf8.h"
 
 #include <QHash>
-
 #include <QSet>
 
-#include <vector>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace tavelin {
 namespace {
 
 const QString kUncategorized = QStringLiteral("uncategorized");
 
-bool isAttributeNameChar(QChar c)
+// A range of the playlist's UTF-8 text.
+using Text = std::string_view;
+
+QString toQString(Text text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+bool startsWith(Text text, Text prefix) { return text.size() >= prefix.size() && std::memcmp(text.data(), prefix.data(), prefix.size()) == 0; }
+
+// The code point of a two- or three-byte sequence at `p` (of `length`
+// bytes), or none. Every white-space character of Unicode is one of these.
+std::optional<char32_t> codePointOf(const unsigned char* p, std::size_t length)
 {
-    const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '.' || u == '-';
+    if (length == 2 && p[0] >= 0xC2 && p[0] <= 0xDF && (p[1] & 0xC0) == 0x80) return char32_t(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+    if (length == 3 && (p[0] & 0xF0) == 0xE0 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+        const char32_t c = ((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) return c;
+    }
+    return std::nullopt;
+}
+
+std::size_t sequenceLength(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
+
+// Trimmed as QString::trimmed trims: every character QChar::isSpace knows.
+Text trimmed(Text text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end) {
+        const unsigned char c = p[begin];
+        if (c < 0x80) {
+            if (!QChar::isSpace(char32_t(c))) break;
+            ++begin;
+            continue;
+        }
+        const std::size_t length = std::min(sequenceLength(c), end - begin);
+        const std::optional<char32_t> code = codePointOf(p + begin, length);
+        if (!code || !QChar::isSpace(*code)) break;
+        begin += length;
+    }
+    while (end > begin) {
+        const unsigned char c = p[end - 1];
+        if (c < 0x80) {
+            if (!QChar::isSpace(char32_t(c))) break;
+            --end;
+            continue;
+        }
+        std::size_t lead = end - 1;
+        while (lead > begin && (p[lead] & 0xC0) == 0x80 && end - lead < 3) --lead;
+        const std::optional<char32_t> code = codePointOf(p + lead, end - lead);
+        if (!code || !QChar::isSpace(*code)) break;
+        end = lead;
+    }
+    return text.substr(begin, end - begin);
+}
+
+bool isAttributeNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
 }
 
 // Every name="value" attribute of a line, left to right, as a regular
 // expression search for [A-Za-z0-9_.-]+="[^"]*" would find them.
 template <class Visit>
-void scanAttributes(QStringView line, Visit visit)
+void scanAttributes(Text line, Visit visit)
 {
-    qsizetype from = 0;   // where the next name may begin (end of the previous match)
-    qsizetype search = 0; // where to look for the next ="
-    const qsizetype size = line.size();
+    std::size_t from = 0;   // where the next name may begin (end of the previous match)
+    std::size_t search = 0; // where to look for the next ="
+    const std::size_t size = line.size();
     while (search < size) {
-        const qsizetype eq = line.indexOf(QLatin1StringView("=\""), search);
-        if (eq < 0) return;
-        qsizetype nameStart = eq;
+        const std::size_t eq = line.find("=\"", search);
+        if (eq == Text::npos) return;
+        std::size_t nameStart = eq;
         while (nameStart > from && isAttributeNameChar(line[nameStart - 1])) --nameStart;
         if (nameStart == eq) {
             search = eq + 1;
             continue;
         }
-        const qsizetype close = line.indexOf(u'"', eq + 2);
+        const std::size_t close = line.find('"', eq + 2);
         // Without a closing quote no later attribute can match either.
-        if (close < 0) return;
-        visit(line.sliced(nameStart, eq - nameStart), line.sliced(eq + 2, close - eq - 2));
+        if (close == Text::npos) return;
+        visit(line.substr(nameStart, eq - nameStart), line.substr(eq + 2, close - eq - 2));
         from = close + 1;
         search = close + 1;
     }
 }
 
-bool nameIs(QStringView name, QLatin1StringView expected)
+// Attribute names are ASCII, so their case is folded byte by byte;
+// `expected` is lower case.
+bool nameIs(Text name, Text expected)
 {
-    return name.size() == expected.size() && name.compare(expected, Qt::CaseInsensitive) == 0;
+    if (name.size() != expected.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+        if (c != expected[i]) return false;
+    }
+    return true;
 }
 
 // The attributes of an #EXTINF line that the parser reads; a repeated name
 // keeps its last value.
 struct ExtinfAttributes {
-    std::optional<QStringView> tvgName, tvgLogo, tvgId, groupTitle, tvgGroup;
-    std::optional<QStringView> httpUserAgent, userAgent, httpReferrer, httpReferer;
+    std::optional<Text> tvgName, tvgLogo, tvgId, groupTitle, tvgGroup;
+    std::optional<Text> httpUserAgent, userAgent, httpReferrer, httpReferer;
     bool license = false;
 
-    void take(QStringView name, QStringView value)
+    void take(Text name, Text value)
     {
         switch (name.size()) {
         case 6:
-            if (nameIs(name, QLatin1StringView("tvg-id"))) tvgId = value;
+            if (nameIs(name, "tvg-id")) tvgId = value;
             break;
         case 8:
-            if (nameIs(name, QLatin1StringView("tvg-name"))) tvgName = value;
-            else if (nameIs(name, QLatin1StringView("tvg-logo"))) tvgLogo = value;
+            if (nameIs(name, "tvg-name")) tvgName = value;
+            else if (nameIs(name, "tvg-logo")) tvgLogo = value;
             break;
         case 9:
-            if (nameIs(name, QLatin1StringView("tvg-group"))) tvgGroup = value;
+            if (nameIs(name, "tvg-group")) tvgGroup = value;
             break;
         case 10:
-            if (nameIs(name, QLatin1StringView("user-agent"))) userAgent = value;
+            if (nameIs(name, "user-agent")) userAgent = value;
             break;
         case 11:
-            if (nameIs(name, QLatin1StringView("group-title"))) groupTitle = value;
-            else if (nameIs(name, QLatin1StringView("license_key"))) license = true;
+            if (nameIs(name, "group-title")) groupTitle = value;
+            else if (nameIs(name, "license_key")) license = true;
             break;
         case 12:
-            if (nameIs(name, QLatin1StringView("http-referer"))) httpReferer = value;
-            else if (nameIs(name, QLatin1StringView("license_type"))) license = true;
+            if (nameIs(name, "http-referer")) httpReferer = value;
+            else if (nameIs(name, "license_type")) license = true;
             break;
         case 13:
-            if (nameIs(name, QLatin1StringView("http-referrer"))) httpReferrer = value;
+            if (nameIs(name, "http-referrer")) httpReferrer = value;
             break;
         case 15:
-            if (nameIs(name, QLatin1StringView("http-user-agent"))) httpUserAgent = value;
+            if (nameIs(name, "http-user-agent")) httpUserAgent = value;
             break;
         default:
             break;
@@ -94,24 +158,29 @@ struct ExtinfAttributes {
     }
 };
 
-QStringView viewOrEmpty(const std::optional<QStringView>& value) { return value ? *value : QStringView(); }
-
-std::optional<QStringView> titleOf(QStringView line)
+// The text after the first comma outside double quotes, else after the last
+// comma; none without a comma.
+std::optional<Text> titleOf(Text line)
 {
+    std::size_t position = 0;
     bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == u'"') {
-            quoted = !quoted;
-        } else if (line[i] == u',' && !quoted) {
-            return line.sliced(i + 1).trimmed();
+    while (position < line.size()) {
+        const std::size_t quote = line.find('"', position);
+        if (!quoted) {
+            const std::size_t comma = line.substr(0, quote).find(',', position);
+            if (comma != Text::npos) return trimmed(line.substr(comma + 1));
         }
+        if (quote == Text::npos) break;
+        quoted = !quoted;
+        position = quote + 1;
     }
-    const qsizetype last = line.lastIndexOf(u',');
-    if (last < 0) return std::nullopt;
-    return line.sliced(last + 1).trimmed();
+    const std::size_t last = line.rfind(',');
+    if (last == Text::npos) return std::nullopt;
+    return trimmed(line.substr(last + 1));
 }
 
-// FNV-1a over the UTF-8 form of UTF-16 text, without building the bytes.
+// FNV-1a 64 over UTF-8: straight over the bytes, or over the UTF-8 form of
+// UTF-16 text without building it.
 struct Fnv64 {
     std::uint64_t hash = 14695981039346656037ULL;
     void byte(std::uint8_t b)
@@ -119,11 +188,11 @@ struct Fnv64 {
         hash ^= b;
         hash *= 1099511628211ULL;
     }
-    void latin1(const char* text)
+    void text(Text text)
     {
-        while (*text) byte(static_cast<std::uint8_t>(*text++));
+        for (const char c : text) byte(static_cast<std::uint8_t>(c));
     }
-    void utf8(QStringView text)
+    void text(QStringView text)
     {
         const qsizetype size = text.size();
         for (qsizetype i = 0; i < size; ++i) {
@@ -152,6 +221,20 @@ struct Fnv64 {
         }
     }
 };
+
+// Over UTF-8 bytes (the parser) or UTF-16 text (callers), the same number.
+template <class String>
+std::int64_t streamIdOf(String name, String url, String guideId)
+{
+    Fnv64 fnv;
+    const bool byGuide = !guideId.empty();
+    fnv.text(Text(byGuide ? "id:" : "name:"));
+    fnv.text(byGuide ? guideId : name);
+    fnv.byte('|');
+    fnv.text(url);
+    const std::uint64_t positive = fnv.hash & 0x7FFFFFFFFFFFFFFFULL;
+    return static_cast<std::int64_t>(positive % 1000000000ULL) + 1000000000LL;
+}
 
 int hexValue(QChar c)
 {
@@ -188,118 +271,110 @@ std::optional<QString> percentDecode(QStringView text)
     return QString::fromUtf8(bytes);
 }
 
-// The stream ids of one playlist: an open-addressing set sized up front, as
-// a node per id would cost more than the rest of the entry.
-class StreamIdSet {
-public:
-    void reserve(qsizetype expected)
-    {
-        std::size_t capacity = 1024;
-        while (capacity < static_cast<std::size_t>(expected) * 2) capacity *= 2;
-        slots_.assign(capacity, 0);
-        size_ = 0;
-    }
-    bool contains(std::int64_t id) const
-    {
-        for (std::size_t i = slotOf(id);; i = (i + 1) & (slots_.size() - 1)) {
-            if (slots_[i] == 0) return false;
-            if (slots_[i] == id) return true;
-        }
-    }
-    // Ids are positive, so 0 marks a free slot.
-    void insert(std::int64_t id)
-    {
-        if ((size_ + 1) * 2 > slots_.size()) grow();
-        for (std::size_t i = slotOf(id);; i = (i + 1) & (slots_.size() - 1)) {
-            if (slots_[i] == id) return;
-            if (slots_[i] == 0) {
-                slots_[i] = id;
-                ++size_;
-                return;
-            }
-        }
-    }
-
-private:
-    std::size_t slotOf(std::int64_t id) const
-    {
-        return static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ULL) >> 20) & (slots_.size() - 1);
-    }
-    void grow()
-    {
-        std::vector<std::int64_t> old = std::move(slots_);
-        slots_.assign(std::max<std::size_t>(1024, old.size() * 2), 0);
-        size_ = 0;
-        for (std::int64_t id : old) {
-            if (id != 0) insert(id);
-        }
-    }
-
-    std::vector<std::int64_t> slots_;
-    std::size_t size_ = 0;
-};
-
 bool isControl(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
 
-// What the lines since the last channel said about the next one. The texts
-// are views into the playlist, which outlives the parse.
+// What the lines since the last channel said about the next one: ranges of
+// the playlist's text, which outlives the parse.
 struct PendingEntry {
-    std::optional<QStringView> name;
-    QStringView logo;
-    QStringView guideId;
-    QStringView guideName;
-    QStringView group;
+    std::optional<Text> name;
+    Text logo;
+    Text guideId;
+    Text guideName;
+    Text group;
     OrderedTextMap headers;
     bool skip = false;
 };
 
 class PlaylistBuilder {
 public:
-    PlaylistBuilder(const QString& defaultCategoryName, QStringList* notes, qsizetype expectedChannels)
-        : defaultName_(defaultCategoryName), notes_(notes)
+    PlaylistBuilder(QByteArray text, const QString& defaultCategoryName, QStringList* notes, qsizetype maxChannels)
+        : channels_(std::move(text)), defaultName_(defaultCategoryName), notes_(notes), maxChannels_(maxChannels)
     {
-        // Large playlists are the common case; growing these step by step
-        // costs more than the parse itself.
-        result_.channels.reserve(expectedChannels);
-        usedIds_.reserve(expectedChannels);
     }
 
-    void header(QStringView line)
+    M3uParseResult run(std::size_t start)
     {
-        std::optional<QStringView> tvgUrl;
-        std::optional<QStringView> urlTvg;
-        scanAttributes(line, [&](QStringView name, QStringView value) {
-            if (!tvgUrl && nameIs(name, QLatin1StringView("x-tvg-url"))) tvgUrl = value;
-            else if (!urlTvg && nameIs(name, QLatin1StringView("url-tvg"))) urlTvg = value;
+        const QByteArray& text = channels_.text();
+        // Sized up front: growing the channel list step by step costs more
+        // than the parse of a large playlist.
+        channels_.reserve(std::min(countEntries(text, start), maxChannels_));
+        const char* const end = text.constData() + text.size();
+        for (const char* position = text.constData() + start; position <= end;) {
+            const char* eol = static_cast<const char*>(std::memchr(position, '\n', static_cast<std::size_t>(end - position)));
+            if (!eol) eol = end;
+            const Text line = trimmed(Text(position, static_cast<std::size_t>(eol - position)));
+            position = eol + 1;
+            if (line.empty()) continue;
+            if (line[0] != '#') {
+                streamLine(line);
+                continue;
+            }
+            if (startsWith(line, "#EXT-X-") && !startsWith(line, "#EXT-X-KODIPROP")) {
+                result_.looksLikeHls = channels_.size() == 0;
+                break;
+            }
+            if (startsWith(line, "#EXTM3U")) {
+                header(line);
+            } else if (startsWith(line, "#EXTINF")) {
+                extinf(line);
+            } else if (startsWith(line, "#EXTGRP:")) {
+                if (entry_.group.empty()) entry_.group = trimmed(line.substr(8));
+            } else if (startsWith(line, "#EXTVLCOPT:")) {
+                vlcOption(toQString(line.substr(11)));
+            } else if (startsWith(line, "#EXTHTTP:")) {
+                httpOption(line.substr(9));
+            } else if (startsWith(line, "#KODIPROP:") || startsWith(line, "#EXT-X-KODIPROP:")) {
+                kodiProperty(toQString(line));
+            }
+        }
+        result_.channels = channels_.finish();
+        return std::move(result_);
+    }
+
+private:
+    static qsizetype countEntries(const QByteArray& text, std::size_t start)
+    {
+        qsizetype count = 0;
+        const char* position = text.constData() + start;
+        const char* const end = text.constData() + text.size();
+        while (const char* found = static_cast<const char*>(std::memchr(position, '#', static_cast<std::size_t>(end - position)))) {
+            if (end - found >= 7 && std::memcmp(found, "#EXTINF", 7) == 0) ++count;
+            position = found + 1;
+        }
+        return count;
+    }
+
+    void header(Text line)
+    {
+        std::optional<Text> tvgUrl;
+        std::optional<Text> urlTvg;
+        scanAttributes(line, [&](Text name, Text value) {
+            if (!tvgUrl && nameIs(name, "x-tvg-url")) tvgUrl = value;
+            else if (!urlTvg && nameIs(name, "url-tvg")) urlTvg = value;
         });
-        const std::optional<QStringView> value = tvgUrl ? tvgUrl : urlTvg;
-        if (!value || value->trimmed().isEmpty()) return;
-        const QStringView trimmed = value->trimmed();
-        const qsizetype comma = trimmed.indexOf(u',');
-        result_.guideUrl = (comma < 0 ? trimmed : trimmed.first(comma)).trimmed().toString();
+        const std::optional<Text> value = tvgUrl ? tvgUrl : urlTvg;
+        if (!value) return;
+        const Text whole = trimmed(*value);
+        if (whole.empty()) return;
+        result_.guideUrl = toQString(trimmed(whole.substr(0, whole.find(','))));
     }
 
-    void extinf(QStringView line)
+    void extinf(Text line)
     {
         ExtinfAttributes attributes;
-        scanAttributes(line, [&](QStringView name, QStringView value) { attributes.take(name, value); });
-        std::optional<QStringView> title = titleOf(line);
-        if (!title || title->isEmpty()) title = viewOrEmpty(attributes.tvgName);
+        scanAttributes(line, [&](Text name, Text value) { attributes.take(name, value); });
+        std::optional<Text> title = titleOf(line);
+        if (!title || title->empty()) title = attributes.tvgName.value_or(Text());
         entry_.name = *title;
-        entry_.logo = viewOrEmpty(attributes.tvgLogo);
-        entry_.guideId = viewOrEmpty(attributes.tvgId);
-        entry_.guideName = viewOrEmpty(attributes.tvgName);
-        entry_.group = viewOrEmpty(attributes.groupTitle ? attributes.groupTitle : attributes.tvgGroup);
-        const std::optional<QStringView> agent = attributes.httpUserAgent ? attributes.httpUserAgent : attributes.userAgent;
-        if (agent && !agent->isEmpty()) entry_.headers.insertOrAssign(QStringLiteral("User-Agent"), agent->toString());
-        const std::optional<QStringView> referer = attributes.httpReferrer ? attributes.httpReferrer : attributes.httpReferer;
-        if (referer && !referer->isEmpty()) entry_.headers.insertOrAssign(QStringLiteral("Referer"), referer->toString());
+        entry_.logo = attributes.tvgLogo.value_or(Text());
+        entry_.guideId = attributes.tvgId.value_or(Text());
+        entry_.guideName = attributes.tvgName.value_or(Text());
+        entry_.group = (attributes.groupTitle ? attributes.groupTitle : attributes.tvgGroup).value_or(Text());
+        const std::optional<Text> agent = attributes.httpUserAgent ? attributes.httpUserAgent : attributes.userAgent;
+        if (agent && !agent->empty()) entry_.headers.insertOrAssign(QStringLiteral("User-Agent"), toQString(*agent));
+        const std::optional<Text> referer = attributes.httpReferrer ? attributes.httpReferrer : attributes.httpReferer;
+        if (referer && !referer->empty()) entry_.headers.insertOrAssign(QStringLiteral("Referer"), toQString(*referer));
         if (attributes.license) entry_.skip = true;
-    }
-
-    void extgrp(QStringView rest)
-    {
-        if (entry_.group.isEmpty()) entry_.group = rest.trimmed();
     }
 
     void vlcOption(QStringView rest)
@@ -311,11 +386,10 @@ public:
         if (header && !value.isEmpty()) entry_.headers.insertOrAssign(*header, value.toString());
     }
 
-    void httpOption(QStringView rest)
+    void httpOption(Text rest)
     {
-        const QByteArray utf8 = rest.toUtf8();
         boost::system::error_code error;
-        const json::value parsed = json::parse(json::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), error);
+        const json::value parsed = json::parse(json::string_view(rest.data(), rest.size()), error);
         if (error || !parsed.is_object()) return; // not JSON: the option is ignored
         for (const auto& member : parsed.as_object()) {
             const std::optional<QString> header = headerNameFor(fromJsonString(member.key()));
@@ -338,72 +412,68 @@ public:
         }
     }
 
-    void streamLine(QStringView line)
+    void streamLine(Text line)
     {
         if (!entry_.name) return; // an address without #EXTINF is no channel
         if (entry_.skip) {
             entry_ = PendingEntry();
             return;
         }
-        QStringView url = line;
-        const qsizetype bar = line.indexOf(u'|');
-        if (bar >= 1) {
-            parseHeaderPairs(line.sliced(bar + 1), entry_.headers, notes_);
-            url = line.first(bar).trimmed();
+        if (channels_.size() >= maxChannels_) {
+            throw AppError(QStringLiteral("Playlist too large (over ") + QString::number(maxChannels_) + QStringLiteral(" channels)"));
+        }
+        Text url = line;
+        const std::size_t bar = line.find('|');
+        if (bar != Text::npos && bar >= 1) {
+            parseHeaderPairs(toQString(line.substr(bar + 1)), entry_.headers, notes_);
+            url = trimmed(line.substr(0, bar));
         }
 
-        const QStringList ids = idsOfGroup(entry_.group);
-
-        const QStringView pendingName = *entry_.name;
-        const qsizetype number = result_.channels.size() + 1;
-        // Built in place: a record per channel is most of a large playlist's cost.
-        LiveStream& channel = result_.channels.emplaceBack();
-        channel.name = pendingName.isEmpty() ? QStringLiteral("Channel ") + QString::number(number) : pendingName.toString();
-        channel.url = url.toString();
-        std::int64_t id = stableStreamId(pendingName, url, entry_.guideId);
-        while (usedIds_.contains(id)) ++id;
-        usedIds_.insert(id);
-        channel.streamId = QString::number(id);
-        if (!entry_.logo.isEmpty()) channel.iconUrl = entry_.logo.toString();
-        if (!entry_.guideId.isEmpty()) channel.channelId = entry_.guideId.toString();
-        if (!entry_.guideName.isEmpty()) channel.displayName = entry_.guideName.toString();
-        channel.categoryId = ids.first();
-        if (ids.size() >= 2) channel.categoryIds = ids;
-        if (!entry_.headers.isEmpty()) channel.httpHeaders = cleanHeaders(entry_.headers);
+        PlaylistChannelsBuilder::Channel channel;
+        const Text name = *entry_.name;
+        if (!name.empty()) channel.name = spanOf(name);
+        channel.url = spanOf(url);
+        channel.iconUrl = spanOf(entry_.logo);
+        channel.guideId = spanOf(entry_.guideId);
+        channel.guideName = spanOf(entry_.guideName);
+        channel.groups = groupsOf(entry_.group);
+        if (!entry_.headers.isEmpty()) {
+            if (std::optional<OrderedTextMap> headers = cleanHeaders(entry_.headers)) channel.headers = channels_.headerMap(std::move(*headers));
+        }
+        // The id is made from the name before a missing one is numbered.
+        channels_.add(channel, streamIdOf(name, url, entry_.guideId));
         entry_ = PendingEntry();
     }
 
-    void stopAtManifest() { result_.looksLikeHls = result_.channels.isEmpty(); }
-
-    M3uParseResult finish() { return std::move(result_); }
-
-private:
-    // Playlists repeat a handful of group texts; the ids of recent ones are
-    // kept by their text (views into the playlist) so a repeat costs a compare.
-    QStringList idsOfGroup(QStringView group)
+    PlaylistChannelsBuilder::Span spanOf(Text text) const
     {
-        for (const auto& [text, ids] : recentGroups_) {
-            if (text == group) return ids;
-        }
-        QStringList ids;
-        addGroups(group, ids);
-        if (recentGroups_.size() == kRecentGroups) recentGroups_.removeFirst();
-        recentGroups_.append({group, ids});
-        return ids;
+        if (text.empty()) return {};
+        return channels_.spanOf(text.data(), text.data() + text.size());
     }
 
-    void addGroups(QStringView group, QStringList& ids)
+    // Playlists repeat a handful of group texts: their id lists are kept by
+    // the text, and the last one is checked first.
+    std::uint32_t groupsOf(Text group)
     {
-        QStringView rest(group);
-        while (!rest.isEmpty()) {
-            qsizetype cut = 0;
-            while (cut < rest.size() && rest[cut] != u';' && rest[cut] != u',') ++cut;
-            const QStringView part = rest.first(cut).trimmed();
-            rest = cut < rest.size() ? rest.sliced(cut + 1) : QStringView();
-            if (part.isEmpty()) continue;
-            const QString partText = part.toString();
+        if (lastGroup_ && lastGroup_->first == group) return lastGroup_->second;
+        auto known = groupIndex_.find(group);
+        if (known == groupIndex_.end()) known = groupIndex_.emplace(group, channels_.groupIds(idsOf(group))).first;
+        lastGroup_ = *known;
+        return known->second;
+    }
+
+    QStringList idsOf(Text group)
+    {
+        QStringList ids;
+        Text rest = group;
+        while (!rest.empty()) {
+            const std::size_t cut = rest.find_first_of(";,");
+            const Text part = trimmed(rest.substr(0, cut));
+            rest = cut == Text::npos ? Text() : rest.substr(cut + 1);
+            if (part.empty()) continue;
+            const QString partText = toQString(part);
             auto known = idOfGroup_.constFind(partText);
-            if (known == idOfGroup_.constEnd()) known = idOfGroup_.insert(partText, categoryIdFor(part));
+            if (known == idOfGroup_.constEnd()) known = idOfGroup_.insert(partText, categoryIdFor(partText));
             const QString& id = *known;
             if (!ids.contains(id)) ids.append(id);
             addCategory(id, partText);
@@ -412,6 +482,7 @@ private:
             ids.append(kUncategorized);
             addCategory(kUncategorized, defaultName_);
         }
+        return ids;
     }
 
     void addCategory(const QString& id, const QString& name)
@@ -421,72 +492,42 @@ private:
         result_.categories.append(MediaCategory{id, name});
     }
 
+    PlaylistChannelsBuilder channels_;
     QString defaultName_;
     QStringList* notes_;
+    qsizetype maxChannels_;
     M3uParseResult result_;
     PendingEntry entry_;
-    StreamIdSet usedIds_;
-    static constexpr qsizetype kRecentGroups = 16;
-    QList<std::pair<QStringView, QStringList>> recentGroups_;
+    std::unordered_map<Text, std::uint32_t> groupIndex_;
+    std::optional<std::pair<Text, std::uint32_t>> lastGroup_;
     QHash<QString, QString> idOfGroup_;
     QSet<QString> categoryIds_;
 };
 
-bool startsWith(QStringView line, QLatin1StringView prefix) { return line.startsWith(prefix); }
+bool hasByteOrderMark(QByteArrayView text) { return text.startsWith("\xEF\xBB\xBF"); }
+
+// The text without a byte order mark and surrounding white space.
+Text contentOf(QByteArrayView text)
+{
+    if (hasByteOrderMark(text)) text = text.sliced(3);
+    return trimmed(Text(text.data(), static_cast<std::size_t>(text.size())));
+}
 
 } // namespace
 
-M3uParseResult parseM3u(QStringView text, const QString& defaultCategoryName, QStringList* notes)
+M3uParseResult parseM3u(QByteArray text, const QString& defaultCategoryName, QStringList* notes, qsizetype maxChannels)
 {
-    PlaylistBuilder builder(defaultCategoryName, notes, text.count(QLatin1StringView("#EXTINF")));
-    qsizetype position = 0;
-    const qsizetype size = text.size();
-    while (position <= size) {
-        qsizetype end = text.indexOf(u'\n', position);
-        if (end < 0) end = size;
-        const QStringView line = text.sliced(position, end - position).trimmed();
-        position = end + 1;
-        if (line.isEmpty()) continue;
-        if (line[0] != u'#') {
-            builder.streamLine(line);
-            continue;
-        }
-        if (startsWith(line, QLatin1StringView("#EXT-X-")) && !startsWith(line, QLatin1StringView("#EXT-X-KODIPROP"))) {
-            builder.stopAtManifest();
-            break;
-        }
-        if (startsWith(line, QLatin1StringView("#EXTM3U"))) {
-            builder.header(line);
-        } else if (startsWith(line, QLatin1StringView("#EXTINF"))) {
-            builder.extinf(line);
-        } else if (startsWith(line, QLatin1StringView("#EXTGRP:"))) {
-            builder.extgrp(line.sliced(8));
-        } else if (startsWith(line, QLatin1StringView("#EXTVLCOPT:"))) {
-            builder.vlcOption(line.sliced(11));
-        } else if (startsWith(line, QLatin1StringView("#EXTHTTP:"))) {
-            builder.httpOption(line.sliced(9));
-        } else if (startsWith(line, QLatin1StringView("#KODIPROP:")) || startsWith(line, QLatin1StringView("#EXT-X-KODIPROP:"))) {
-            builder.kodiProperty(line);
-        }
-    }
-    return builder.finish();
+    text = replaceInvalidUtf8(text);
+    const std::size_t start = hasByteOrderMark(text) ? 3 : 0;
+    PlaylistBuilder builder(std::move(text), defaultCategoryName, notes, maxChannels);
+    return builder.run(start);
 }
 
-std::int64_t stableStreamId(QStringView name, QStringView url, QStringView guideId)
-{
-    Fnv64 fnv;
-    if (!guideId.isEmpty()) {
-        fnv.latin1("id:");
-        fnv.utf8(guideId);
-    } else {
-        fnv.latin1("name:");
-        fnv.utf8(name);
-    }
-    fnv.byte('|');
-    fnv.utf8(url);
-    const std::uint64_t positive = fnv.hash & 0x7FFFFFFFFFFFFFFFULL;
-    return static_cast<std::int64_t>(positive % 1000000000ULL) + 1000000000LL;
-}
+bool startsWithM3uHeader(QByteArrayView text) { return startsWith(contentOf(text), "#EXTM3U"); }
+
+bool isShorterThanM3uHeader(QByteArrayView text) { return contentOf(text).size() < 7; }
+
+std::int64_t stableStreamId(QStringView name, QStringView url, QStringView guideId) { return streamIdOf(name, url, guideId); }
 
 QString categoryIdFor(QStringView groupName)
 {
@@ -525,9 +566,10 @@ QString categoryIdFor(QStringView groupName)
 
 std::optional<QString> extinfTitle(QStringView line)
 {
-    const std::optional<QStringView> title = titleOf(line);
+    const QByteArray utf8 = line.toUtf8();
+    const std::optional<Text> title = titleOf(Text(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     if (!title) return std::nullopt;
-    return title->toString();
+    return toQString(*title);
 }
 
 std::optional<QString> headerNameFor(QStringView name)

@@ -3,6 +3,8 @@
 #include "app/core/insertion_ordered_map.h"
 #include "app/sources/m3u/m3u_parse_result.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -12,10 +14,25 @@
 
 namespace tavelin {
 
-// Parses an (extended) M3U playlist into live channels and their groups.
-// A pure function of its input. Lines it had to leave out in part (a header
-// pair with a broken percent escape) are described in `notes` when given.
-M3uParseResult parseM3u(QStringView text, const QString& defaultCategoryName, QStringList* notes = nullptr);
+// More channels than this fail the parse: a playlist that large is no
+// channel list a viewer can use, and a small gzip body can otherwise unpack
+// into millions of minimal entries.
+constexpr qsizetype kMaxPlaylistChannels = 1000000;
+
+// Parses an (extended) M3U playlist into live channels and their groups,
+// straight from its UTF-8 bytes; malformed bytes read as U+FFFD and a
+// leading byte order mark is skipped. The channels keep `text` (shared, not
+// copied). A pure function of its input. Lines it had to leave out in part
+// (a header pair with a broken percent escape) are described in `notes` when
+// given. Raises AppError "Playlist too large (over <n> channels)" past
+// `maxChannels`.
+M3uParseResult parseM3u(QByteArray text, const QString& defaultCategoryName, QStringList* notes = nullptr,
+    qsizetype maxChannels = kMaxPlaylistChannels);
+
+// Whether the text, after a byte order mark and white space, begins with "#EXTM3U".
+bool startsWithM3uHeader(QByteArrayView text);
+// Whether the text, without a byte order mark and white space, is shorter than "#EXTM3U".
+bool isShorterThanM3uHeader(QByteArrayView text);
 
 // A ten-digit id starting with 1 that stays the same across reloads while the
 // guide id (or else the name) and the URL stay the same.

@@ -4,6 +4,7 @@
 #include "app/core/uri.h"
 #include "app/core/when_all.h"
 #include "app/sources/resolution/xtream_base_candidates.h"
+#include "app/sources/xtream/xtream_http_client.h"
 
 #include <vector>
 
@@ -44,8 +45,10 @@ std::optional<Instant> expiryOf(const json::value* value)
 XtreamProbeAnswer answerOf(const HttpResponse& response)
 {
     if (response.status != 200) return {};
+    // Read as the panel client reads its replies: a byte order mark is skipped.
+    const QByteArrayView text = withoutByteOrderMark(response.body);
     boost::system::error_code error;
-    const json::value body = json::parse(json::string_view(response.body.constData(), static_cast<std::size_t>(response.body.size())), error);
+    const json::value body = json::parse(json::string_view(text.data(), static_cast<std::size_t>(text.size())), error);
     if (error || !body.is_object()) return {};
     const json::value* userInfo = body.get_object().if_contains("user_info");
     if (!userInfo || !userInfo->is_object()) return {};

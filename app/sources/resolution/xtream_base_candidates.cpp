@@ -35,7 +35,7 @@ QStringList xtreamBaseCandidates(const QString& typedUrl)
     const bool secure = parsed->scheme().toLower() == u"https";
     const QString scheme = secure ? QStringLiteral("https") : QStringLiteral("http");
     const QString other = secure ? QStringLiteral("http") : QStringLiteral("https");
-    const QString host = parsed->host().toLower();
+    const QString host = authorityHost(*parsed).toLower();
     int port = parsed->port();
     if (port == (secure ? 443 : 80)) port = -1;
 

@@ -29,18 +29,29 @@ QString charsetOf(const QByteArray& contentType)
     return {};
 }
 
-// JSON is UTF-8, so a reply that names no charset is read as UTF-8; only
-// bytes that are not UTF-8 are taken as Latin-1. A named charset is obeyed.
+// Whether some multi-byte UTF-8 sequence is among the bytes.
+bool holdsMultiByteUtf8(QByteArrayView bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0xC2 || lead > 0xF4) continue;
+        const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (i + length <= bytes.size() && findInvalidUtf8(bytes.sliced(i, length)) < 0) return true;
+    }
+    return false;
+}
+
+// JSON is UTF-8, so a reply that names no charset (or names UTF-8) is read
+// as UTF-8: a stray byte in it reads as U+FFFD rather than turning every
+// name of the page into mojibake. Only bytes without a single multi-byte
+// UTF-8 sequence are taken as Latin-1. Another named charset is obeyed.
 QByteArray portalBodyAsUtf8(const HttpResponse& response)
 {
     const QString charset = charsetOf(response.header("Content-Type"));
-    if (charset.isEmpty()) {
+    if (charset.isEmpty() || charset == u"utf-8" || charset == u"utf8") {
         if (findInvalidUtf8(response.body) < 0) return response.body;
-        return QString::fromLatin1(response.body).toUtf8();
-    }
-    if (charset == u"utf-8" || charset == u"utf8") {
-        decodeUtf8Body(response.body); // raises for malformed bytes
-        return response.body;
+        if (charset.isEmpty() && !holdsMultiByteUtf8(response.body)) return QString::fromLatin1(response.body).toUtf8();
+        return replaceInvalidUtf8(response.body);
     }
     QStringDecoder decoder(charset.toLatin1().constData());
     if (!decoder.isValid()) {
@@ -93,6 +104,18 @@ std::optional<qint64> integerOf(const json::object& object, std::string_view key
     bool ok = false;
     const qint64 value = text->toLongLong(&ok);
     return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+// A profile names the box's account ("id") and, where the portal says,
+// status 0; a portal that refuses a box answers an error, an empty "js", or
+// a profile without an id or with another status.
+bool isValidProfile(const json::object* js)
+{
+    if (!js) return false;
+    const std::optional<QString> id = stalkerText(*js, "id");
+    if (!id || id->trimmed().isEmpty() || id->trimmed() == u"0") return false;
+    const std::optional<QString> status = stalkerText(*js, "status");
+    return !status || status->trimmed() == u"0";
 }
 
 QString describeForLog(const std::exception& error)
@@ -207,10 +230,13 @@ QCoro::Task<StalkerSession> StalkerPortalClient::session(QString portalUrl, QStr
     co_return *stored;
 }
 
-QCoro::Task<std::optional<json::object>> StalkerPortalClient::request(QString portalUrl, QString mac, StalkerSession session, StalkerQuery query)
+QCoro::Task<std::optional<json::object>> StalkerPortalClient::request(QString portalUrl, QString mac, StalkerSession given, StalkerQuery query)
 {
     StalkerQuery full{{QStringLiteral("JsHttpRequest"), QStringLiteral("1-xml")}};
     for (const auto& [name, value] : query) full.insertOrAssign(name, value);
+    // A load holds the session it started with; once a request has renewed
+    // the token, the rest of the load goes on with the renewed one.
+    const StalkerSession session = sessions_.value(sessionKey(portalUrl, mac), given);
 
     const std::optional<QString> currentToken = session.token;
     auto firstTask = get(session.endpoint, mac, currentToken, full);
@@ -252,6 +278,12 @@ QCoro::Task<QList<json::object>> StalkerPortalClient::fetchOrderedList(QString p
         query.insertOrAssign(QStringLiteral("p"), QString::number(page));
         auto requestTask = request(portalUrl, mac, session, query);
         const std::optional<json::object> reply = co_await requestTask;
+        // The page has had its repeat after a new handshake: the rows read
+        // so far are not the catalogue, and must not pass for it.
+        if (!jsOf(reply)) {
+            throw AppError(QStringLiteral("Stalker portal ") + type + QStringLiteral(" list failed at page ") + QString::number(page) +
+                QStringLiteral(" of the catalogue"));
+        }
         const json::object* js = jsObjectOf(reply);
         if (!js) break;
         const json::value* data = js->if_contains("data");
@@ -392,7 +424,8 @@ QCoro::Task<bool> StalkerPortalClient::checkProfile(QString mac, QString portalU
         const StalkerQuery query{{QStringLiteral("type"), QStringLiteral("stb")}, {QStringLiteral("action"), QStringLiteral("get_profile")}};
         auto requestTask = request(portalUrl, mac, current, query);
         const std::optional<json::object> reply = co_await requestTask;
-        co_return reply.has_value();
+        if (isValidProfile(jsObjectOf(reply))) co_return true;
+        logger_->logError(QStringLiteral("[STALKER] profile check failed: the portal gave no profile for this box"), kTag);
     } catch (const std::exception& error) {
         logger_->logError(QStringLiteral("[STALKER] profile check failed: ") + redactSensitiveText(describeException(error)), kTag);
     }

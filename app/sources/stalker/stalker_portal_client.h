@@ -69,15 +69,19 @@ public:
     // The kept session, or one shared discovery. Raises AppError "Stalker
     // portal handshake failed for <portal URL>" when no endpoint answers.
     QCoro::Task<StalkerSession> session(QString portalUrl, QString mac);
-    // A request on the session; a reply without "js" is retried once after a
-    // new handshake.
+    // A request on the session (the one kept for the portal and MAC when a
+    // request has renewed it since); a reply without "js" is retried once
+    // after a new handshake.
     QCoro::Task<std::optional<json::object>> request(QString portalUrl, QString mac, StalkerSession session, StalkerQuery query);
 
-    // The account's channels and films; concurrent calls share one load.
+    // The account's channels and films; concurrent calls share one load. A
+    // channel page that fails after its repeat fails the load; a failing
+    // film page leaves the films empty.
     QCoro::Task<StalkerCatalog> catalogFor(QString accountKey, QString mac, QString portalUrl, QString allLabel = QStringLiteral("All"));
     // Never raises: failures give an empty list.
     QCoro::Task<QList<EpgProgram>> shortEpg(QString channelId, QString mac, QString portalUrl);
-    // Whether the portal answers a profile request. Never raises.
+    // Whether the portal answers a profile request with a profile (an id,
+    // and status 0 where it gives one). Never raises.
     QCoro::Task<bool> checkProfile(QString mac, QString portalUrl);
     // A playable link for a live channel or ("movie") a film, or none.
     QCoro::Task<std::optional<StalkerLink>> createLink(QString accountKey, QString contentType, QString mac, QString portalUrl, QString streamId);

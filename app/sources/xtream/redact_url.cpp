@@ -29,13 +29,16 @@ QString redactUrl(const QUrl& url)
     }
 
     QUrl masked = url;
-    QStringList segments = url.path(QUrl::FullyDecoded).split(u'/');
+    // Split while still encoded: a password holding "%2F" is one segment to
+    // the panel, and must be one to the mask as well.
+    QStringList segments = url.path(QUrl::FullyEncoded).split(u'/');
     for (QString& segment : segments) {
-        if (!segment.isEmpty() && ((!username.isEmpty() && segment == username) || (!password.isEmpty() && segment == password))) {
+        const QString decoded = QUrl::fromPercentEncoding(segment.toUtf8());
+        if (!decoded.isEmpty() && ((!username.isEmpty() && decoded == username) || (!password.isEmpty() && decoded == password))) {
             segment = QStringLiteral("***");
         }
     }
-    masked.setPath(segments.join(u'/'), QUrl::DecodedMode);
+    masked.setPath(segments.join(u'/'), QUrl::TolerantMode);
     if (!url.userInfo().isEmpty()) masked.setUserInfo(QStringLiteral("***"));
 
     if (url.hasQuery()) {

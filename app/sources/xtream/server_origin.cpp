@@ -13,7 +13,7 @@ ServerOrigin ServerOrigin::fromUrl(const QString& url)
     }
     const QString scheme = parsed->scheme().toLower();
     const int port = parsed->port(scheme == u"https" ? 443 : 80);
-    return ServerOrigin{scheme, parsed->host().toLower(), QString::number(port)};
+    return ServerOrigin{scheme, authorityHost(*parsed).toLower(), QString::number(port)};
 }
 
 } // namespace tavelin

@@ -11,9 +11,10 @@ struct ServerOrigin {
     QString host;
     QString port;
 
-    // Scheme and host as the URL gives them (lower case), the URL's own port
-    // or the scheme's default (443 for https, 80 otherwise). Path, query and
-    // fragment are dropped. Raises AppError for a text that is no URL with a host.
+    // Scheme and host as the URL gives them (lower case; an IPv6 literal in
+    // brackets), the URL's own port or the scheme's default (443 for https,
+    // 80 otherwise). Path, query and fragment are dropped. Raises AppError
+    // for a text that is no URL with a host.
     static ServerOrigin fromUrl(const QString& url);
     QString toString() const { return scheme + QStringLiteral("://") + host + u':' + port; }
 

@@ -11,9 +11,10 @@ using recordjson::isoTimeOrNull;
 using recordjson::textListOrNull;
 using recordjson::textOrNull;
 
+// A part counts only as an object: panels answer "[]" for parts they lack.
 bool present(const json::value& root, std::string_view key)
 {
-    return root.is_object() && !jsonMember(root.get_object(), key).is_null();
+    return root.is_object() && jsonMember(root.get_object(), key).is_object();
 }
 
 } // namespace

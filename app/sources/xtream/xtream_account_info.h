@@ -48,7 +48,8 @@ struct XtreamServerInfo {
 };
 
 // The reply of player_api.php without an action. Both parts are always
-// there; a part the reply lacked is empty and flagged.
+// there; a part the reply lacked (or sent as anything but an object) is
+// empty and flagged.
 struct XtreamAccountInfo {
     XtreamUserInfo user_info;
     XtreamServerInfo server_info;

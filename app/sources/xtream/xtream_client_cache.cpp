@@ -19,7 +19,7 @@ std::shared_ptr<XtreamCode> XtreamClientCache::clientFor(const ProviderEndpoint&
     const QString key = clientKey(endpoint);
     if (const auto found = clients_.constFind(key); found != clients_.constEnd()) return *found;
     try {
-        auto client = XtreamCode::create(ServerOrigin::fromUrl(endpoint.url()), endpoint.username(), endpoint.password(), scheduler_);
+        auto client = XtreamCode::create(ServerOrigin::fromUrl(endpoint.url()), endpoint.username(), endpoint.password(), scheduler_, logger_);
         clients_.insert(key, client);
         return client;
     } catch (const std::exception& error) {

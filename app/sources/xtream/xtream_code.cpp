@@ -23,15 +23,17 @@ QCoro::Task<T> asXtreamCall(QCoro::Task<T> call)
 
 } // namespace
 
-XtreamCode::XtreamCode(const ServerOrigin& origin, const QString& username, const QString& password, std::shared_ptr<Scheduler> scheduler)
-    : http_(apiBaseOf(origin), {{QStringLiteral("username"), username}, {QStringLiteral("password"), password}}, std::move(scheduler))
+XtreamCode::XtreamCode(const ServerOrigin& origin, const QString& username, const QString& password, std::shared_ptr<Scheduler> scheduler,
+    std::shared_ptr<AppLogger> logger)
+    : http_(apiBaseOf(origin), {{QStringLiteral("username"), username}, {QStringLiteral("password"), password}}, std::move(scheduler),
+          std::move(logger))
 {
 }
 
 std::shared_ptr<XtreamCode> XtreamCode::create(const ServerOrigin& origin, const QString& username, const QString& password,
-    std::shared_ptr<Scheduler> scheduler)
+    std::shared_ptr<Scheduler> scheduler, std::shared_ptr<AppLogger> logger)
 {
-    return std::make_shared<XtreamCode>(origin, username, password, std::move(scheduler));
+    return std::make_shared<XtreamCode>(origin, username, password, std::move(scheduler), std::move(logger));
 }
 
 template <class T>

@@ -22,10 +22,11 @@ namespace tavelin {
 // are not JSON, or of the wrong shape, give empty lists, never failures.
 class XtreamCode {
 public:
-    XtreamCode(const ServerOrigin& origin, const QString& username, const QString& password, std::shared_ptr<Scheduler> scheduler);
+    XtreamCode(const ServerOrigin& origin, const QString& username, const QString& password, std::shared_ptr<Scheduler> scheduler,
+        std::shared_ptr<AppLogger> logger = nullptr);
 
     static std::shared_ptr<XtreamCode> create(const ServerOrigin& origin, const QString& username, const QString& password,
-        std::shared_ptr<Scheduler> scheduler = systemScheduler());
+        std::shared_ptr<Scheduler> scheduler = systemScheduler(), std::shared_ptr<AppLogger> logger = nullptr);
 
     QCoro::Task<QList<XtreamCategory>> liveCategories(Milliseconds limit);
     QCoro::Task<QList<XtreamCategory>> vodCategories(Milliseconds limit);

@@ -2,6 +2,7 @@
 
 #include "app/core/shared_load.h"
 #include "app/core/uri.h"
+#include "app/core/utf8.h"
 #include "app/sources/xtream/redact_url.h"
 #include "app/sources/xtream/request_exception.h"
 
@@ -43,8 +44,70 @@ QCoro::Task<bool> backgroundWorkerAvailable()
     co_return available;
 }
 
-XtreamHttpClient::XtreamHttpClient(QUrl apiBase, QueryParameters credentials, std::shared_ptr<Scheduler> scheduler)
-    : http_(std::move(scheduler)), apiBase_(std::move(apiBase)), credentials_(std::move(credentials))
+QByteArrayView withoutByteOrderMark(const QByteArray& body)
+{
+    const QByteArrayView view(body);
+    return view.startsWith("\xEF\xBB\xBF") ? view.sliced(3) : view;
+}
+
+std::optional<QByteArray> withLoneSurrogatesReplaced(QByteArrayView json)
+{
+    const auto hexAt = [&json](qsizetype at) -> std::optional<char16_t> {
+        if (at + 6 > json.size() || json[at] != '\\' || json[at + 1] != 'u') return std::nullopt;
+        bool ok = false;
+        const uint value = json.sliced(at + 2, 4).toUInt(&ok, 16);
+        if (!ok) return std::nullopt;
+        return static_cast<char16_t>(value);
+    };
+    std::optional<QByteArray> repaired;
+    bool inString = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (!inString) {
+            inString = c == '"';
+            continue;
+        }
+        if (c == '"') {
+            inString = false;
+            continue;
+        }
+        if (c != '\\') continue;
+        const std::optional<char16_t> unit = hexAt(i);
+        if (!unit) {
+            ++i; // an escape of one character ("\\", "\"", "\n" …)
+            continue;
+        }
+        bool lone = false;
+        if (QChar::isHighSurrogate(*unit)) {
+            const std::optional<char16_t> next = hexAt(i + 6);
+            if (next && QChar::isLowSurrogate(*next)) {
+                i += 11; // the pair stays as it is
+                continue;
+            }
+            lone = true;
+        } else {
+            lone = QChar::isLowSurrogate(*unit);
+        }
+        if (lone) {
+            if (!repaired) repaired = json.toByteArray();
+            repaired->replace(i, 6, "\\uFFFD");
+        }
+        i += 5;
+    }
+    return repaired;
+}
+
+std::optional<QString> notJsonFailure(const QList<JsonDiagnostic>& diagnostics)
+{
+    for (const JsonDiagnostic& diagnostic : diagnostics) {
+        if (diagnostic.code() == u"invalid_json") return QStringLiteral("FormatException: ") + diagnostic.message();
+    }
+    return std::nullopt;
+}
+
+XtreamHttpClient::XtreamHttpClient(QUrl apiBase, QueryParameters credentials, std::shared_ptr<Scheduler> scheduler,
+    std::shared_ptr<AppLogger> logger)
+    : http_(std::move(scheduler)), apiBase_(std::move(apiBase)), credentials_(std::move(credentials)), logger_(std::move(logger))
 {
 }
 
@@ -89,9 +152,21 @@ QCoro::Task<FetchedText> XtreamHttpClient::fetchText(QUrl uri, Milliseconds limi
         throw RequestException(QStringLiteral("Request to ") + redactUrl(uri) + QStringLiteral(" failed with status code ")
             + QString::number(response.status) + u'.');
     }
-    requireUtf8Body(response.body);
-    const qint64 size = response.body.size();
-    co_return FetchedText{std::move(response.body), size};
+    FetchedText fetched;
+    fetched.byteCount = response.body.size();
+    const qsizetype invalid = findInvalidUtf8(response.body);
+    if (invalid < 0) {
+        fetched.body = std::move(response.body);
+        co_return fetched;
+    }
+    fetched.invalidUtf8Offset = invalid;
+    fetched.body = replaceInvalidUtf8(response.body);
+    if (logger_) {
+        logger_->logError(QStringLiteral("[XTREAM] Reply to ") + redactUrl(uri) + QStringLiteral(" holds malformed UTF-8 (first at byte ") +
+                QString::number(invalid) + QStringLiteral("); those bytes read as U+FFFD"),
+            QStringLiteral("XtreamHttpClient"));
+    }
+    co_return fetched;
 }
 
 } // namespace tavelin

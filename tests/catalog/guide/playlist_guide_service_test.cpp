@@ -158,17 +158,14 @@ TEST_F(PlaylistGuideServiceTest, DirectMediaNeedsNoRequest)
     EXPECT_TRUE(service.playlistEntry(kAccount, *result.channels[0].streamId).has_value());
 }
 
-TEST_F(PlaylistGuideServiceTest, ManifestsAndPlainListsBecomeOneChannelButAnEmptyPlaylistStaysEmpty)
+TEST_F(PlaylistGuideServiceTest, ManifestsBecomeOneChannelButAnEmptyPlaylistStaysEmpty)
 {
     server.on("/live.m3u8", ScriptedResponse::text("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nlow/index.m3u8\n"));
-    server.on("/urls.txt", ScriptedResponse::text("http://a/1\nhttp://a/2\n"));
     server.on("/empty.m3u", ScriptedResponse::text("#EXTM3U\n# nothing here\n"));
-    for (const char* path : {"/live.m3u8", "/urls.txt"}) {
-        const M3uParseResult result = runTask(service.fetchPlaylist(kAccount, url(path), kLabel));
-        ASSERT_EQ(result.channels.size(), 1) << path;
-        EXPECT_EQ(result.channels[0].url, url(path));
-        EXPECT_EQ(result.channels[0].name, u"127.0.0.1");
-    }
+    const M3uParseResult result = runTask(service.fetchPlaylist(kAccount, url("/live.m3u8"), kLabel));
+    ASSERT_EQ(result.channels.size(), 1);
+    EXPECT_EQ(result.channels[0].url, url("/live.m3u8"));
+    EXPECT_EQ(result.channels[0].name, u"127.0.0.1");
     EXPECT_TRUE(runTask(service.fetchPlaylist(kAccount, url("/empty.m3u"), kLabel)).channels.isEmpty());
 }
 

@@ -99,6 +99,13 @@ TEST(AccountUrlRulesTest, ServerAddressesAndLinks)
 
     EXPECT_EQ(detectXtreamUrl(QStringLiteral("http://p.example:25461/panel_api.php?username=a&password=b")),
         (XtreamLinkParts{QStringLiteral("http://p.example:25461"), QStringLiteral("a"), QStringLiteral("b")}));
+    // An IPv6 literal keeps its brackets; the scheme's own port is dropped.
+    for (const auto& [link, base] : {std::pair{"http://[2001:db8::5]:8080/get.php?username=a&password=b", "http://[2001:db8::5]:8080"},
+             std::pair{"http://p.example:80/player_api.php?username=a&password=b", "http://p.example"},
+             std::pair{"https://[2001:db8::5]:443/?username=a&password=b", "https://[2001:db8::5]"}}) {
+        EXPECT_EQ(detectXtreamUrl(QString::fromLatin1(link)), (XtreamLinkParts{QString::fromLatin1(base), QStringLiteral("a"), QStringLiteral("b")}))
+            << link;
+    }
     EXPECT_FALSE(detectXtreamUrl(QStringLiteral("http://p.example/get.php?username=a&password=%20")));
     EXPECT_FALSE(detectXtreamUrl(QStringLiteral("http://p.example/sub/?username=a&password=b")));
     EXPECT_FALSE(detectXtreamUrl(QStringLiteral("rtsp://p.example/get.php?username=a&password=b")));

@@ -52,6 +52,56 @@ TEST_F(PlaylistServerInfoTest, ChannelsEmptyAndUnreachable)
         u"Playlist unreachable: Playlist fetch failed (403)");
 }
 
+TEST_F(PlaylistServerInfoTest, BodiesTooShortForAPlaylistAreAnEmptyPlaylist)
+{
+    server.on("/empty", ScriptedResponse::text(""));
+    server.on("/object", ScriptedResponse::json("{}"));
+    server.on("/null", ScriptedResponse::json("null\n"));
+    for (const char* path : {"/empty", "/object", "/null"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(runTask(playlistServerInfo(playlists, playlist(path), QString())).errorMessage(), u"error_m3u_empty");
+    }
+}
+
+TEST_F(PlaylistServerInfoTest, TextThatIsNoPlaylistIsAFailureNotAStream)
+{
+    server.on("/page", ScriptedResponse::html("<html><body><h1>Account suspended</h1></body></html>"));
+    server.on("/error", ScriptedResponse::json(R"({"error":"invalid token"})"));
+    server.on("/urls.txt", ScriptedResponse::text("http://a/1\nhttp://a/2\n", 200, QByteArray()));
+    const std::pair<const char*, const char*> cases[] = {
+        {"/page", "Playlist unreachable: Playlist is not an M3U list (text/html)"},
+        {"/error", "Playlist unreachable: Playlist is not an M3U list (application/json)"},
+        {"/urls.txt", "Playlist unreachable: Playlist is not an M3U list (no content type)"},
+    };
+    for (const auto& [path, failure] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(runTask(playlistServerInfo(playlists, playlist(path), QString())).errorMessage(), QString::fromLatin1(failure));
+        EXPECT_FALSE(playlists.cachedPlaylist(playlist(path).accountKey()).has_value());
+    }
+}
+
+TEST_F(PlaylistServerInfoTest, MediaRepliesAreOneStreamWithoutReadingThem)
+{
+    // A live stream behind an address without an extension: its body never ends.
+    ScriptedResponse live = ScriptedResponse::text(QByteArray(64 * 1024, '\x47'), 200, "video/mp2t");
+    live.stallAfter = 1024;
+    server.on("/user/pass/1234", live);
+    server.on("/radio", ScriptedResponse::text(QByteArray(2048, '\xff'), 200, "audio/mpeg"));
+    // Playlist types are read as playlists; a plain list of addresses in one
+    // is opened by the player as it is.
+    server.on("/list", ScriptedResponse::text("#EXTM3U\n#EXTINF:-1,A\nhttp://a/1\n", 200, "audio/x-mpegurl"));
+    server.on("/station.m3u", ScriptedResponse::text("http://radio.example/stream\n", 200, "audio/x-mpegurl"));
+
+    for (const char* path : {"/user/pass/1234", "/radio", "/station.m3u"}) {
+        SCOPED_TRACE(path);
+        const Result<ServerInfo> line = runTask(playlistServerInfo(playlists, playlist(path), QString()));
+        ASSERT_TRUE(line.isSuccess()) << line.errorMessage().toStdString();
+        EXPECT_EQ(line.value()->channelCount, 1);
+        EXPECT_EQ(playlists.cachedPlaylist(playlist(path).accountKey())->result.channels[0].url, playlist(path).url());
+    }
+    EXPECT_EQ(runTask(playlists.fetchPlaylist(QStringLiteral("key"), playlist("/list").url(), QString())).channels[0].url, u"http://a/1");
+}
+
 TEST(PortalServerInfoTest, ActiveWhenTheProfileAnswers)
 {
     ScriptedHttpServer server;

@@ -61,7 +61,7 @@ TEST_P(M3uFixtureTest, EveryEntryWithAnAddressBecomesAChannel)
     const QByteArray bytes = readFixture(QString::fromLatin1(GetParam().file));
     ASSERT_FALSE(bytes.isEmpty());
     const QString text = QString::fromUtf8(bytes);
-    const M3uParseResult result = parseM3u(text, QStringLiteral("Uncategorized"));
+    const M3uParseResult result = parseM3u(bytes, QStringLiteral("Uncategorized"));
     EXPECT_EQ(result.channels.size(), entriesWithAddress(text));
     EXPECT_EQ(result.channels.size(), GetParam().channels);
     QSet<QString> ids;
@@ -100,7 +100,7 @@ class M3uFixtureDetails : public M3uFixtureTest {};
 
 TEST_F(M3uFixtureDetails, HeadersGroupsAndGuidesLandWhereTheyBelong)
 {
-    const M3uParseResult pipe = parseM3u(QString::fromUtf8(readFixture(QStringLiteral("parser-fixtures/pipe.m3u"))), QString());
+    const M3uParseResult pipe = parseM3u(readFixture(QStringLiteral("parser-fixtures/pipe.m3u")), QString());
     ASSERT_EQ(pipe.channels.size(), 2);
     EXPECT_EQ(pipe.channels[0].url, u"http://192.54.104.122:8080/d/abcdef/video.mp4");
     EXPECT_EQ(pipe.channels[0].httpHeaders->find(QStringLiteral("Referer"))->toStdString(), "http://180upload.abc/embed-uaqmgcckhpcl.html");
@@ -108,13 +108,13 @@ TEST_F(M3uFixtureDetails, HeadersGroupsAndGuidesLandWhereTheyBelong)
     EXPECT_TRUE(pipe.channels[1].httpHeaders->find(QStringLiteral("User-Agent"))->contains(u"Macintosh"));
     EXPECT_EQ(*pipe.channels[1].httpHeaders->find(QStringLiteral("Referer")), u"http://test.abc/blank.html");
 
-    const M3uParseResult kodi = parseM3u(QString::fromUtf8(readFixture(QStringLiteral("parser-fixtures/kodi.m3u"))), QString());
+    const M3uParseResult kodi = parseM3u(readFixture(QStringLiteral("parser-fixtures/kodi.m3u")), QString());
     EXPECT_EQ(kodi.guideUrl, QStringLiteral("https://github.com/LITUATUI/M3UPT/raw/main/epg/epg-vodafone.xml.gz"));
     ASSERT_EQ(kodi.channels.size(), 1);
     EXPECT_EQ(kodi.channels[0].categoryId, u"tv");
     EXPECT_EQ(*kodi.channels[0].httpHeaders->find(QStringLiteral("User-Agent")), u"RTP Play/2.0.26 (Linux;Android 11) ExoPlayerLib/2.11.8");
 
-    const M3uParseResult base = parseM3u(QString::fromUtf8(readFixture(QStringLiteral("parser-fixtures/base.m3u"))), QString());
+    const M3uParseResult base = parseM3u(readFixture(QStringLiteral("parser-fixtures/base.m3u")), QString());
     EXPECT_EQ(base.guideUrl, QStringLiteral("http://195.154.221.171/epg/guidealbania.xml.gz"));
     ASSERT_GE(base.channels.size(), 1);
     // Upper-case attribute names count; the logo keeps its commas.
@@ -122,12 +122,12 @@ TEST_F(M3uFixtureDetails, HeadersGroupsAndGuidesLandWhereTheyBelong)
     EXPECT_TRUE(base.channels[0].iconUrl->endsWith(u"2KNN9OHw1p.png"));
     EXPECT_EQ(*base.channels[0].httpHeaders->find(QStringLiteral("Referer")), u"http://player.livesports.pw/la2/");
 
-    const M3uParseResult dup = parseM3u(QString::fromUtf8(readFixture(QStringLiteral("parser-fixtures/duplicate.m3u"))), QString());
+    const M3uParseResult dup = parseM3u(readFixture(QStringLiteral("parser-fixtures/duplicate.m3u")), QString());
     ASSERT_EQ(dup.channels.size(), 2);
     EXPECT_EQ(dup.channels[1].streamId->toLongLong(), dup.channels[0].streamId->toLongLong() + 1);
     EXPECT_EQ(dup.guideUrl, QStringLiteral("http://195.154.221.171/epg/guidealbania.xml.gz"));
 
-    const M3uParseResult plus = parseM3u(QString::fromUtf8(readFixture(QStringLiteral("xtream-export/m3u_plus.m3u"))), QString());
+    const M3uParseResult plus = parseM3u(readFixture(QStringLiteral("xtream-export/m3u_plus.m3u")), QString());
     ASSERT_EQ(plus.channels.size(), 4);
     EXPECT_FALSE(plus.channels[1].channelId.has_value()); // tvg-id=""
     EXPECT_FALSE(plus.channels[1].iconUrl.has_value());
@@ -153,11 +153,23 @@ TEST_F(M3uFixtureDetails, ManifestAndPlainListFallBackToOneChannel)
 TEST(StreamUrlPolicy, OnlyNetworkStreamSchemesReachThePlayer)
 {
     for (const char* url : {"http://a/1", "HTTPS://a/1", "rtmp://a/live", "rtmps://a/live", "rtsp://a:554/s", "udp://@239.0.0.1:1234",
-             "rtp://239.0.0.1:5004"}) {
+             "rtp://239.0.0.1:5004", "mms://media.example/live", "MMSH://media.example:8080/live?x=1", "http://a.example/a b"}) {
         EXPECT_TRUE(isAllowedStreamUrl(QString::fromLatin1(url))) << url;
     }
-    for (const char* url : {"Track1.mp4", "stream/chunklist.m3u8", "file:///etc/passwd", "javascript:alert(1)", "ftp://a/x", "", "http://"}) {
+    for (const char* url : {"Track1.mp4", "stream/chunklist.m3u8", "file:///etc/passwd", "javascript:alert(1)", "ftp://a/x", "", "http://",
+             "http://a.example:65536/x", "http://-/x", "mmsx://a/x"}) {
         EXPECT_FALSE(isAllowedStreamUrl(QString::fromLatin1(url))) << url;
+    }
+}
+
+TEST(PlaylistContentTypes, MediaButNotPlaylistTypes)
+{
+    for (const char* type : {"video/mp2t", "Video/MP4; charset=binary", "audio/aac", "application/dash+xml"}) {
+        EXPECT_TRUE(isMediaContentType(type)) << type;
+    }
+    for (const char* type : {"audio/x-mpegurl", "audio/mpegurl", "application/vnd.apple.mpegurl", "application/x-mpegURL", "text/plain",
+             "application/octet-stream", ""}) {
+        EXPECT_FALSE(isMediaContentType(type)) << type;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "app/core/errors.h"
 #include "app/sources/m3u/m3u_parser.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ class M3uParserCases : public ::testing::TestWithParam<ParserCase> {};
 TEST_P(M3uParserCases, ParsesAsTheRulesSay)
 {
     QStringList notes;
-    const M3uParseResult result = parseM3u(QString::fromUtf8(GetParam().playlist), kDefault, &notes);
+    const M3uParseResult result = parseM3u(QByteArray(GetParam().playlist), kDefault, &notes);
     GetParam().check(result, notes);
 }
 
@@ -180,10 +181,102 @@ const ParserCase kCases[] = {
     {"AddressWithoutExtinfIsNoChannel",
         "http://a/1\nhttp://a/2\n# comment\n",
         [](const M3uParseResult& r, const QStringList&) { EXPECT_TRUE(r.channels.isEmpty()); }},
+    {"ByteOrderMarkAndUnicodeBlanksAreNotText",
+        "\xEF\xBB\xBF#EXTM3U url-tvg=\"http://g/e.xml\"\n\xC2\xA0#EXTINF:-1 group-title=\"\xE3\x80\x80Haber\xE2\x80\xA8\",\xE2\x80\x83Kanal \xC3\x96\xC2\x85\n"
+        "\thttp://a/\xC3\xA7\xC2\xA0\r\n",
+        [](const M3uParseResult& r, const QStringList&) {
+            EXPECT_EQ(r.guideUrl, QStringLiteral("http://g/e.xml"));
+            ASSERT_EQ(r.channels.size(), 1);
+            EXPECT_EQ(r.channels[0].name, QStringLiteral("Kanal Ö"));
+            EXPECT_EQ(r.channels[0].url, QStringLiteral("http://a/ç"));
+            EXPECT_EQ(r.channels[0].categoryId, u"haber");
+            EXPECT_EQ(r.channels[0].streamId, QString::number(stableStreamId(QStringLiteral("Kanal Ö"), QStringLiteral("http://a/ç"))));
+        }},
+    {"MalformedBytesReadAsReplacementCharacters",
+        "#EXTINF:-1 tvg-name=\"caf\xE9\",Caf\xE9 \xE2\x82\nhttp://a/\xFF\n",
+        [](const M3uParseResult& r, const QStringList&) {
+            ASSERT_EQ(r.channels.size(), 1);
+            EXPECT_EQ(r.channels[0].name, QStringLiteral("Caf\uFFFD \uFFFD\uFFFD"));
+            EXPECT_EQ(r.channels[0].displayName, QStringLiteral("caf\uFFFD"));
+            EXPECT_EQ(r.channels[0].url, QStringLiteral("http://a/\uFFFD"));
+        }},
+    // Shorter than "#EXTINF": a search for it must not be sized by a count of it.
+    {"EmptyBody", "", [](const M3uParseResult& r, const QStringList&) { EXPECT_TRUE(r.channels.isEmpty()); }},
+    {"EmptyJsonObject", "{}", [](const M3uParseResult& r, const QStringList&) { EXPECT_TRUE(r.channels.isEmpty()); }},
+    {"JsonNull", "null", [](const M3uParseResult& r, const QStringList&) { EXPECT_TRUE(r.channels.isEmpty()); }},
+    {"CutHeader", "#EXTM3", [](const M3uParseResult& r, const QStringList&) { EXPECT_TRUE(r.channels.isEmpty()); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Playlists, M3uParserCases, ::testing::ValuesIn(kCases),
     [](const ::testing::TestParamInfo<ParserCase>& info) { return std::string(info.param.name); });
+
+TEST(M3uParserLimits, MoreChannelsThanTheLimitFailTheParse)
+{
+    const QByteArray three = "#EXTM3U\n#EXTINF:-1,A\nhttp://a/1\n#EXTINF:-1,B\nhttp://a/2\n#EXTINF:-1,C\nhttp://a/3\n";
+    EXPECT_EQ(parseM3u(three, kDefault, nullptr, 3).channels.size(), 3);
+    try {
+        parseM3u(three + "#EXTINF:-1,D\nhttp://a/4\n", kDefault, nullptr, 3);
+        ADD_FAILURE() << "a fourth channel passed a limit of three";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.text(), QStringLiteral("Playlist too large (over 3 channels)"));
+    }
+    // The limit is on channels, not on entries that make none.
+    EXPECT_EQ(parseM3u(three + "#EXTINF:-1 license_type=\"x\",D\nhttp://a/4\n", kDefault, nullptr, 3).channels.size(), 3);
+}
+
+TEST(M3uParserLimits, ManyEntriesWantingOneIdTakeTheNextFreeOnes)
+{
+    QByteArray text = "#EXTM3U\n";
+    constexpr int kEntries = 50000;
+    for (int i = 0; i < kEntries; ++i) text += "#EXTINF:-1 tvg-id=\"same\",Same\nhttp://same.example/live\n";
+    const M3uParseResult result = parseM3u(text, kDefault);
+    ASSERT_EQ(result.channels.size(), kEntries);
+    const std::int64_t first = stableStreamId(u"Same", u"http://same.example/live", u"same");
+    for (int i = 0; i < kEntries; i += 4999) EXPECT_EQ(result.channels.streamId(i), first + i);
+    EXPECT_EQ(result.channels.indexOfStreamId(QString::number(first + kEntries - 1)), kEntries - 1);
+}
+
+// The ids of a playlist as the builder settles them: each channel takes the
+// first id from its own upward that no earlier channel holds, also where runs
+// of taken ids meet.
+TEST(PlaylistChannelsBuilder, StreamIdsTakeTheFirstFreeNumberInChannelOrder)
+{
+    const std::vector<std::pair<std::vector<std::int64_t>, std::vector<std::int64_t>>> cases = {
+        {{100, 100, 100}, {100, 101, 102}},
+        {{100, 101, 100, 102, 100}, {100, 101, 102, 103, 104}},
+        {{105, 100, 100, 100, 100, 100, 100, 104}, {105, 100, 101, 102, 103, 104, 106, 107}},
+        {{200, 199, 199, 199, 198}, {200, 199, 201, 202, 198}},
+    };
+    for (const auto& [wanted, given] : cases) {
+        PlaylistChannelsBuilder builder(QByteArray("name http://a/1"));
+        const std::uint32_t groups = builder.groupIds({QStringLiteral("uncategorized")});
+        for (const std::int64_t id : wanted) {
+            PlaylistChannelsBuilder::Channel channel;
+            channel.name = builder.spanOf(builder.text().constData(), builder.text().constData() + 4);
+            channel.url = builder.spanOf(builder.text().constData() + 5, builder.text().constData() + 15);
+            channel.groups = groups;
+            builder.add(channel, id);
+        }
+        const PlaylistChannels channels = builder.finish();
+        ASSERT_EQ(channels.size(), static_cast<qsizetype>(given.size()));
+        for (std::size_t i = 0; i < given.size(); ++i) {
+            EXPECT_EQ(channels.streamId(static_cast<qsizetype>(i)), given[i]) << "channel " << i;
+            EXPECT_EQ(channels.indexOfStreamId(QString::number(given[i])), static_cast<qsizetype>(i));
+        }
+        EXPECT_EQ(channels.at(0).name, u"name");
+        EXPECT_EQ(channels.at(0).url, u"http://a/1");
+    }
+    PlaylistChannelsBuilder builder(QByteArray("x"));
+    PlaylistChannelsBuilder::Channel channel;
+    channel.groups = builder.groupIds({QStringLiteral("uncategorized")});
+    builder.add(channel, 1000000007);
+    const PlaylistChannels one = builder.finish();
+    // Only the id as the channels write it finds the channel.
+    for (const char* text : {"1000000007 ", "01000000007", "+1000000007", "1000000008", "", "abc"}) {
+        EXPECT_FALSE(one.indexOfStreamId(QString::fromLatin1(text)).has_value()) << text;
+    }
+    EXPECT_EQ(one.at(0).name, u"Channel 1");
+}
 
 TEST(StableStreamId, IsPinnedAndTenDigits)
 {

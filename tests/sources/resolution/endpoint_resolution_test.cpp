@@ -60,6 +60,8 @@ TEST(XtreamBaseCandidates, OrderPortsAndSchemes)
         {"   ", {}},
         {"http://", {}},
         {"http://:8080", {}},
+        {"[2001:DB8::5]:8080", origins({"http://[2001:db8::5]:8080", "https://[2001:db8::5]:8080", "http://[2001:db8::5]",
+                                   "https://[2001:db8::5]"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -177,6 +179,7 @@ TEST_F(EndpointProbeTest, ProbeReadsTheLoginAnswer)
         {"auth text 1", json(R"({"user_info":{"auth":"1","exp_date":" 1893456000 "}})"), XtreamProbeOutcome::ok, std::nullopt, expiry},
         {"auth true", json(R"({"user_info":{"auth":true,"exp_date":1893456000}})"), XtreamProbeOutcome::ok, std::nullopt, expiry},
         {"auth 1.0", json(R"({"user_info":{"auth":1.0,"status":5,"exp_date":"0"}})"), XtreamProbeOutcome::ok, std::nullopt, std::nullopt},
+        {"byte order mark", json("\xEF\xBB\xBF{\"user_info\":{\"auth\":1}}"), XtreamProbeOutcome::ok, std::nullopt, std::nullopt},
         {"empty expiry", json(R"({"user_info":{"auth":1,"exp_date":""}})"), XtreamProbeOutcome::ok, std::nullopt, std::nullopt},
         {"negative expiry", json(R"({"user_info":{"auth":1,"exp_date":-5}})"), XtreamProbeOutcome::ok, std::nullopt, std::nullopt},
         {"garbled expiry", json(R"({"user_info":{"auth":1,"exp_date":"soon"}})"), XtreamProbeOutcome::ok, std::nullopt, std::nullopt},

@@ -16,6 +16,7 @@ using testing::LogCapture;
 using testing::ManualScheduler;
 using testing::runTask;
 using testing::ScriptedHttpServer;
+using testing::ScriptedResponse;
 using testing::waitUntil;
 
 const QString kMac = QStringLiteral("00:1A:79:12:34:56");
@@ -243,7 +244,7 @@ TEST_F(StalkerPortalTest, ListsStopAtTwoHundredPages)
     EXPECT_EQ(log.linesContaining(QStringLiteral("[STALKER] itv list cut at 200 pages (200 rows read); the rest of the catalogue is not loaded")).size(), 1);
 }
 
-TEST_F(StalkerPortalTest, BrokenFilmsLeaveChannelsAndBrokenPagesKeepEarlierRows)
+TEST_F(StalkerPortalTest, BrokenFilmsLeaveChannelsButABrokenChannelPageFailsTheLoad)
 {
     portal.brokenActions.insert(QStringLiteral("vod/get_ordered_list"));
     LogCapture log;
@@ -252,6 +253,81 @@ TEST_F(StalkerPortalTest, BrokenFilmsLeaveChannelsAndBrokenPagesKeepEarlierRows)
     EXPECT_TRUE(catalog.movies.isEmpty());
     // The page and its one repeat after a new handshake.
     EXPECT_EQ(log.linesContaining(QStringLiteral("[STALKER] vod/get_ordered_list failed: ")).size(), 2);
+
+    // The first page alone is not the catalogue: the load fails and the
+    // catalogue loaded before stays.
+    json::array many;
+    for (int i = 1; i <= 30; ++i) many.push_back(row({{"id", i}, {"name", json::string("C" + std::to_string(i))}}));
+    portal.channels = many;
+    portal.brokenActions = {QStringLiteral("itv/get_ordered_list?p=2")};
+    try {
+        runTask(client.catalogFor(kAccount, kMac, portalUrl()));
+        ADD_FAILURE() << "a catalogue with a missing page passed as loaded";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.text(), QStringLiteral("Stalker portal itv list failed at page 2 of the catalogue"));
+    }
+    EXPECT_EQ(client.storedCatalog(kAccount)->channels.size(), 4);
+}
+
+TEST_F(StalkerPortalTest, ARenewedTokenServesTheRestOfTheLoad)
+{
+    json::array many;
+    for (int i = 1; i <= 30; ++i) many.push_back(row({{"id", i}, {"name", json::string("C" + std::to_string(i))}}));
+    portal.channels = many;
+    portal.expireTokensAfter = QStringLiteral("itv/get_genres");
+    EXPECT_EQ(runTask(client.catalogFor(kAccount, kMac, portalUrl())).channels.size(), 30);
+    // One handshake to start, one when the token died; every request after
+    // that carries the new token.
+    ASSERT_EQ(portal.handshakes(), 2);
+    const QByteArray renewed = "Bearer " + portal.issuedTokens().last().toUtf8();
+    const auto requests = server.requests();
+    qsizetype after = requests.size();
+    for (qsizetype i = requests.size() - 1; i >= 0; --i) {
+        if (requests[i].queryValue(QStringLiteral("action")) == QStringLiteral("handshake")) {
+            after = i + 1;
+            break;
+        }
+    }
+    ASSERT_LT(after, requests.size());
+    for (qsizetype i = after; i < requests.size(); ++i) EXPECT_EQ(requests[i].header("Authorization"), renewed) << requests[i].rawQuery.toStdString();
+}
+
+TEST_F(StalkerPortalTest, OnlyARealProfileMakesTheBoxActive)
+{
+    struct Case {
+        const char* reply;
+        bool active;
+    };
+    const Case cases[] = {
+        {R"({"js":{"id":"77","status":0,"mac":"00:1A:79:00:00:01"}})", true},
+        {R"({"js":{"id":77,"status":"0"}})", true},
+        {R"({"js":{"id":"77"}})", true},
+        {R"({"js":{}})", false},
+        {R"({"js":[]})", false},
+        {R"({"js":""})", false},
+        {R"({"error":"Access denied"})", false},
+        {R"({"js":{"id":null,"status":1,"msg":"Your STB is blocked"}})", false},
+        {R"({"js":{"id":"77","status":2}})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        portal.profileReply = parseJson(c.reply);
+        EXPECT_EQ(runTask(client.checkProfile(kMac, portalUrl())), c.active);
+    }
+}
+
+TEST_F(StalkerPortalTest, RepliesAboveTheCapAreRefused)
+{
+    ScriptedResponse huge = ScriptedResponse::json("{}").withHeader("Content-Length", QByteArray::number(StalkerPortalClient::kReplyCap + 1));
+    huge.withoutLength = true;
+    server.on("/huge/load.php", huge);
+    LogCapture log;
+    const StalkerQuery query{{QStringLiteral("type"), QStringLiteral("stb")}, {QStringLiteral("action"), QStringLiteral("handshake")}};
+    EXPECT_FALSE(runTask(client.get(server.baseUrl() + QStringLiteral("/huge/load.php"), kMac, std::nullopt, query)).has_value());
+    const QStringList failures = log.linesContaining(QStringLiteral("[STALKER] stb/handshake failed: "));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains(QStringLiteral("Reply too large (") + QString::number(StalkerPortalClient::kReplyCap + 1)))
+        << failures[0].toStdString();
 }
 
 TEST_F(StalkerPortalTest, RepliesWithoutCharsetAreReadAsUtf8AndLatin1OnlyAsFallback)
@@ -259,18 +335,23 @@ TEST_F(StalkerPortalTest, RepliesWithoutCharsetAreReadAsUtf8AndLatin1OnlyAsFallb
     struct Case {
         QByteArray charset;
         QByteArray encoding;
+        bool strayByte;
     };
-    for (const Case& c : {Case{"", "utf-8"}, Case{"utf-8", "utf-8"}, Case{"", "ISO-8859-1"}, Case{"windows-1254", "windows-1254"}}) {
-        SCOPED_TRACE(c.charset.toStdString() + " / " + c.encoding.toStdString());
+    for (const Case& c : {Case{"", "utf-8", false}, Case{"utf-8", "utf-8", false}, Case{"", "ISO-8859-1", false},
+             Case{"windows-1254", "windows-1254", false}, Case{"", "utf-8", true}, Case{"utf-8", "utf-8", true}}) {
+        SCOPED_TRACE(c.charset.toStdString() + " / " + c.encoding.toStdString() + (c.strayByte ? " with a stray byte" : ""));
         portal.charset = c.charset;
         portal.bodyEncoding = c.encoding;
+        // One byte that is no UTF-8 in an otherwise UTF-8 page costs that character only.
+        portal.rawReplacements = {{"~", c.strayByte ? "\xFF" : "~"}};
         portal.channels = json::array{row({{"id", "1"}, {"name", "Çocuk Müzik"}})};
-        if (c.encoding == "utf-8") portal.channels.push_back(row({{"id", "2"}, {"name", "Спорт"}}));
+        if (c.encoding == "utf-8") portal.channels.push_back(row({{"id", "2"}, {"name", "Спорт~"}}));
         const StalkerCatalog catalog = runTask(client.catalogFor(kAccount, kMac, portalUrl()));
         ASSERT_GE(catalog.channels.size(), 1);
         EXPECT_EQ(catalog.channels[0].name, QStringLiteral("Çocuk Müzik"));
         if (c.encoding == "utf-8") {
-            EXPECT_EQ(catalog.channels[1].name, QStringLiteral("Спорт"));
+            ASSERT_EQ(catalog.channels.size(), 2);
+            EXPECT_EQ(catalog.channels[1].name, c.strayByte ? QStringLiteral("Спорт\uFFFD") : QStringLiteral("Спорт~"));
         }
     }
 }

@@ -27,6 +27,8 @@ TEST(XtreamAddressesTest, OriginAlwaysWritesThePort)
         {"HTTP://panel.example:8080/sub/folder/?x=1#f", "http://panel.example:8080"},
         {"https://panel.example:2083", "https://panel.example:2083"},
         {"rtmp://panel.example", "rtmp://panel.example:80"},
+        {"http://[2001:db8::5]:8080/sub", "http://[2001:db8::5]:8080"},
+        {"https://[2001:DB8::5]", "https://[2001:db8::5]:443"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(text(panel(QString::fromLatin1(c.url)).origin()), c.origin) << c.url;
@@ -63,6 +65,9 @@ TEST(XtreamAddressesTest, RedactedAddresses)
         {"http://h/x?api_key=1&Session_Token=2&mypassword=3&page=4", "http://h/x?api_key=%2A%2A%2A&Session_Token=%2A%2A%2A&mypassword=%2A%2A%2A&page=4"},
         {"http://user:secret@h/bob/file", "http://***@h/bob/file"},
         {"http://h/movie/bob/pw/1.mkv", "http://h/movie/bob/pw/1.mkv"},
+        // An escaped "/" inside a password is part of its segment.
+        {"http://h/live/bob/pa%2Fss/1.ts?username=bob&password=pa%2Fss", "http://h/live/***/***/1.ts?username=%2A%2A%2A&password=%2A%2A%2A"},
+        {"http://h/live/b%20b/pw/1.ts?username=b+b&password=x", "http://h/live/***/pw/1.ts?username=%2A%2A%2A&password=%2A%2A%2A"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(text(redactUrl(QUrl(QString::fromLatin1(c.url)))), c.redacted) << c.url;
@@ -74,6 +79,17 @@ TEST(XtreamAddressesTest, CredentialPathAndGuideAddress)
     const ProviderEndpoint spaced = panel(QStringLiteral("https://panel.example/sub"), QStringLiteral("john doe"), QStringLiteral("a/b+c!*'()~"));
     EXPECT_EQ(text(spaced.credentialPath()), "john%20doe/a%2Fb%2Bc!*'()~");
     EXPECT_EQ(text(spaced.xmltvUrl()), "https://panel.example:443/xmltv.php?username=john+doe&password=a%2Fb%2Bc%21%2A%27%28%29~");
+}
+
+TEST(XtreamAddressesTest, Ipv6LiteralsKeepTheirBrackets)
+{
+    const ProviderEndpoint v6 = panel(QStringLiteral("http://[2001:db8::5]:8080"));
+    EXPECT_EQ(text(v6.xmltvUrl()), "http://[2001:db8::5]:8080/xmltv.php?username=u&password=p");
+    EXPECT_EQ(text(xtreamLiveUrlCandidates(v6, 7).first()), "http://[2001:db8::5]:8080/u/p/7");
+    EXPECT_EQ(text(xtreamVodUrlCandidates(v6, QString(), QStringLiteral("movie"), 7).last()), "http://[2001:db8::5]:8080/movie/u/p/7");
+    const XtreamCode code(ServerOrigin::fromUrl(v6.url()), QStringLiteral("u"), QStringLiteral("p"), systemScheduler());
+    EXPECT_EQ(text(code.http().apiUri().toString(QUrl::FullyEncoded)), "http://[2001:db8::5]:8080/player_api.php?username=u&password=p");
+    EXPECT_EQ(code.http().apiUri().port(), 8080);
 }
 
 TEST(XtreamAddressesTest, LiveCandidates)

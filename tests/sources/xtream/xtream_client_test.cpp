@@ -74,7 +74,8 @@ TEST_F(XtreamClientTest, CategoryRepliesOfEveryShape)
         {R"({"category_id":"7","category_name":"Solo"})", {7}},
         {R"({})", {}},
         {R"([])", {}},
-        {R"(<html><body>Welcome to nginx</body></html>)", {}},
+        // A byte order mark before the list is no reason to lose it.
+        {"\xEF\xBB\xBF[{\"category_id\":\"4\"}]", {4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -139,13 +140,45 @@ TEST_F(XtreamClientTest, StatusOtherThan200FailsWithTheCredentialsMasked)
     }
 }
 
-TEST_F(XtreamClientTest, InvalidUtf8AndTransportFailuresBecomeXtreamErrors)
+TEST_F(XtreamClientTest, RepliesThatAreNotJsonFailTheirSection)
 {
-    panel.setReply(QStringLiteral("get_series"), ScriptedResponse::json("[{\"name\":\"caf\xe9\"}]"));
-    const auto badText = failureOf(client()->series(std::nullopt, kLimit));
-    ASSERT_TRUE(badText);
-    EXPECT_TRUE(badText->message().startsWith(QStringLiteral("FormatException: Invalid UTF-8 byte (at offset 13)"))) << badText->message().toStdString();
+    // Read as empty lists, these would pass for a panel without content and
+    // replace a good cached catalogue.
+    const char* bodies[] = {
+        R"([{"category_id":"1","category_name":"News"},{"category_id":"2","categ)",
+        "<html><body>502 Bad Gateway</body></html>",
+        R"([{"category_id":"1"}]<html><body>Fatal error</body></html>)",
+        "",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        panel.setReply(QStringLiteral("get_live_categories"), ScriptedResponse::json(body));
+        const auto error = failureOf(client()->liveCategories(kLimit));
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->message().startsWith(QStringLiteral("FormatException: Failed to decode JSON body: "))) << error->message().toStdString();
+    }
+}
 
+TEST_F(XtreamClientTest, BrokenTextCostsOnlyTheBrokenCharacters)
+{
+    LogCapture log;
+    // One byte that is not UTF-8, one lone surrogate escape, and a pair that is whole.
+    panel.setReply(QStringLiteral("get_series"),
+        ScriptedResponse::json("[{\"name\":\"caf\xe9\"},{\"name\":\"A\\ud800B\"},{\"name\":\"\\ud83d\\ude00 \\udc00\"},{\"name\":\"ok\"}]"));
+    const QList<XtreamSeries> rows = runTask(client()->series(std::nullopt, kLimit));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0].name, QStringLiteral("caf\uFFFD"));
+    EXPECT_EQ(rows[1].name, QStringLiteral("A\uFFFDB"));
+    EXPECT_EQ(rows[2].name, QStringLiteral("\U0001F600 \uFFFD"));
+    EXPECT_EQ(rows[3].name, QStringLiteral("ok"));
+    const QStringList warnings = log.linesContaining(QStringLiteral("malformed UTF-8"));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("first at byte 13"))) << warnings[0].toStdString();
+    EXPECT_FALSE(warnings[0].contains(QStringLiteral("s3cret"))) << warnings[0].toStdString();
+}
+
+TEST_F(XtreamClientTest, OversizedRepliesAndTransportFailuresBecomeXtreamErrors)
+{
     // A reply that declares more than any panel reply may hold is refused before its body is read.
     ScriptedResponse huge = ScriptedResponse::json("[]").withHeader("Content-Length", "300000000");
     huge.withoutLength = true;
@@ -158,6 +191,19 @@ TEST_F(XtreamClientTest, InvalidUtf8AndTransportFailuresBecomeXtreamErrors)
     const auto refused = failureOf(cache.clientFor(nowhere)->liveCategories(kLimit));
     ASSERT_TRUE(refused);
     EXPECT_TRUE(refused->message().contains(QStringLiteral("Connection refused"))) << refused->message().toStdString();
+}
+
+TEST(XtreamIpv6Test, APanelOnAnIpv6AddressIsReached)
+{
+    ScriptedHttpServer server;
+    if (!server.listen(0, QHostAddress::LocalHostIPv6)) GTEST_SKIP() << "no IPv6 loopback here";
+    FakeXtreamPanel panel(server);
+    panel.addAccount({kUser, kPassword});
+    panel.setReply(QStringLiteral("get_live_categories"), ScriptedResponse::json(R"([{"category_id":"3"}])"));
+    XtreamClientCache cache(std::make_shared<AppLogger>(), std::make_shared<ManualScheduler>());
+    const ProviderEndpoint endpoint(kUser, kPassword, QStringLiteral("http://[::1]:") + QString::number(server.port()), AccountSourceType::xtream);
+    EXPECT_EQ(runTask(cache.clientFor(endpoint)->liveCategories(kLimit)).size(), 1);
+    EXPECT_EQ(runTask(cache.clientFor(endpoint)->accountInfo(kLimit)).user_info.status, QStringLiteral("Active"));
 }
 
 TEST_F(XtreamClientTest, SlowReplyThatKeepsMovingArrivesWhole)
@@ -328,9 +374,13 @@ TEST_F(XtreamClientTest, ServerInfoOfAPanelLine)
             QStringLiteral("Error fetching server info: The panel refused the user name or password")},
         {"auth false", ScriptedResponse::json(R"({"user_info":{"auth":"false"},"server_info":{}})"),
             QStringLiteral("Error fetching server info: The panel refused the user name or password")},
+        {"wrong password", ScriptedResponse::json(R"({"user_info":{"auth":0}})"),
+            QStringLiteral("Error fetching server info: The panel refused the user name or password")},
         {"html page", ScriptedResponse::html("<html>Captive portal</html>"),
-            QStringLiteral("Error fetching server info: The panel's reply holds no account information")},
+            QStringLiteral("Error fetching server info: FormatException: Failed to decode JSON body: syntax error")},
         {"line only", ScriptedResponse::json(R"({"user_info":{"auth":1}})"),
+            QStringLiteral("Error fetching server info: The panel's reply holds no account information")},
+        {"parts as lists", ScriptedResponse::json(R"({"user_info":[],"server_info":[]})"),
             QStringLiteral("Error fetching server info: The panel's reply holds no account information")},
         {"not found", ScriptedResponse::text("", 404),
             QStringLiteral("Error fetching server info: RequestException(Request to ") + panel.url()
@@ -346,7 +396,7 @@ TEST_F(XtreamClientTest, ServerInfoOfAPanelLine)
 
     // Unknown credentials: the panel's own refusal.
     const Result<ServerInfo> stranger = runTask(xtreamServerInfo(cache, endpoint(QStringLiteral("wrong"))));
-    EXPECT_EQ(stranger.errorMessage(), QStringLiteral("Error fetching server info: The panel's reply holds no account information"));
+    EXPECT_EQ(stranger.errorMessage(), QStringLiteral("Error fetching server info: The panel refused the user name or password"));
 
     auto source = std::make_shared<FixedServerInfoSource>();
     GetServerInfo useCase(source, std::make_shared<AppLogger>());
