@@ -1,0 +1,501 @@
+#include "app/player/engine/mpv_engine.h"
+
+#include "app/core/when_all.h"
+#include "app/player/engine/engine_options.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <mpv/client.h>
+
+#include <cmath>
+#include <list>
+#include <vector>
+
+namespace tavelin {
+namespace {
+
+enum Observed : std::uint64_t {
+    kTimePos = 1,
+    kDuration,
+    kPause,
+    kPausedForCache,
+    kTrackList,
+    kVid,
+    kAid,
+    kSid,
+    kWidth,
+    kVolume,
+};
+
+QString text(const char* value) { return value ? QString::fromUtf8(value) : QString(); }
+
+QVariant toVariant(const mpv_node& node)
+{
+    switch (node.format) {
+    case MPV_FORMAT_STRING: return text(node.u.string);
+    case MPV_FORMAT_FLAG: return node.u.flag != 0;
+    case MPV_FORMAT_INT64: return QVariant::fromValue<qint64>(node.u.int64);
+    case MPV_FORMAT_DOUBLE: return node.u.double_;
+    case MPV_FORMAT_NODE_ARRAY: {
+        QVariantList list;
+        for (int i = 0; i < node.u.list->num; ++i) list.append(toVariant(node.u.list->values[i]));
+        return list;
+    }
+    case MPV_FORMAT_NODE_MAP: {
+        QVariantMap map;
+        for (int i = 0; i < node.u.list->num; ++i) map.insert(text(node.u.list->keys[i]), toVariant(node.u.list->values[i]));
+        return map;
+    }
+    default: return {};
+    }
+}
+
+// A string list option holds its entries separated by ","; a backslash keeps
+// a "," (or itself) inside an entry.
+QString escapeListEntry(QString entry)
+{
+    entry.replace(u'\\', QStringLiteral("\\\\"));
+    entry.replace(u',', QStringLiteral("\\,"));
+    return entry;
+}
+
+// Keeps the texts of a node alive for as long as the node is used.
+class NodeBuilder {
+public:
+    mpv_node string(const QString& value)
+    {
+        texts_.push_back(value.toUtf8());
+        mpv_node node{};
+        node.format = MPV_FORMAT_STRING;
+        node.u.string = texts_.back().data();
+        return node;
+    }
+    mpv_node array(const QStringList& values)
+    {
+        std::vector<mpv_node> items;
+        for (const QString& value : values) items.push_back(string(value));
+        return array(std::move(items));
+    }
+    mpv_node array(std::vector<mpv_node> nodes)
+    {
+        auto& items = lists_.emplace_back(std::move(nodes));
+        auto& list = nodeLists_.emplace_back();
+        list.num = static_cast<int>(items.size());
+        list.values = items.data();
+        mpv_node node{};
+        node.format = MPV_FORMAT_NODE_ARRAY;
+        node.u.list = &list;
+        return node;
+    }
+    mpv_node map(const QList<std::pair<QString, QString>>& entries)
+    {
+        auto& items = lists_.emplace_back();
+        auto& keys = keys_.emplace_back();
+        for (const auto& [key, value] : entries) {
+            items.push_back(string(value));
+            texts_.push_back(key.toUtf8());
+            keys.push_back(texts_.back().data());
+        }
+        auto& list = nodeLists_.emplace_back();
+        list.num = static_cast<int>(items.size());
+        list.values = items.data();
+        list.keys = keys.data();
+        mpv_node node{};
+        node.format = MPV_FORMAT_NODE_MAP;
+        node.u.list = &list;
+        return node;
+    }
+
+private:
+    // Lists, not vectors: earlier nodes point into them.
+    std::list<QByteArray> texts_;
+    std::list<std::vector<mpv_node>> lists_;
+    std::list<std::vector<char*>> keys_;
+    std::list<mpv_node_list> nodeLists_;
+};
+
+QString endFileErrorText(int error)
+{
+    // mpv's own wording for a stream that no demuxer recognises, which is
+    // what garbage, an HTML page or a stalled download ends in.
+    if (error == MPV_ERROR_UNKNOWN_FORMAT) return QStringLiteral("Failed to recognize file format.");
+    return QStringLiteral("Playback failed: ") + text(mpv_error_string(error));
+}
+
+TrackLists tracksFrom(const mpv_node* node)
+{
+    TrackLists lists = TrackLists::initial();
+    if (!node || node->format != MPV_FORMAT_NODE_ARRAY) return lists;
+    for (int i = 0; i < node->u.list->num; ++i) {
+        const QVariantMap entry = toVariant(node->u.list->values[i]).toMap();
+        MediaTrack track;
+        track.id = QString::number(entry.value(QStringLiteral("id")).toLongLong());
+        if (entry.contains(QStringLiteral("title"))) track.title = entry.value(QStringLiteral("title")).toString();
+        if (entry.contains(QStringLiteral("lang"))) track.language = entry.value(QStringLiteral("lang")).toString();
+        const QString type = entry.value(QStringLiteral("type")).toString();
+        if (type == QStringLiteral("video")) lists.video.append(track);
+        else if (type == QStringLiteral("audio")) lists.audio.append(track);
+        else if (type == QStringLiteral("sub")) lists.subtitle.append(track);
+    }
+    return lists;
+}
+
+MediaTrack pick(const QList<MediaTrack>& list, const QString& id)
+{
+    for (const MediaTrack& track : list) {
+        if (track.id == id) return track;
+    }
+    return id == MediaTrack::kNoId ? MediaTrack::noTrack() : MediaTrack::autoTrack();
+}
+
+} // namespace
+
+class MpvEngine::ReplyAwaiter {
+public:
+    explicit ReplyAwaiter(std::shared_ptr<Reply> reply) : reply_(std::move(reply)) {}
+    bool await_ready() const noexcept { return reply_->done; }
+    void await_suspend(std::coroutine_handle<> handle) { reply_->waiter = handle; }
+    int await_resume() const noexcept { return reply_->error; }
+
+private:
+    std::shared_ptr<Reply> reply_;
+};
+
+MpvEngine::MpvEngine(const MpvCoreConfig& config, QObject* parent) : MediaEngine(parent), core_(MpvCore::create(config))
+{
+    mpv_handle* h = core_->handle();
+    // Warnings too: ffmpeg reports HTTP statuses and socket errors as warnings.
+    mpv_request_log_messages(h, "warn");
+    mpv_observe_property(h, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(h, kDuration, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(h, kPause, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(h, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv_observe_property(h, kTrackList, "track-list", MPV_FORMAT_NODE);
+    mpv_observe_property(h, kVid, "vid", MPV_FORMAT_STRING);
+    mpv_observe_property(h, kAid, "aid", MPV_FORMAT_STRING);
+    mpv_observe_property(h, kSid, "sid", MPV_FORMAT_STRING);
+    mpv_observe_property(h, kWidth, "width", MPV_FORMAT_INT64);
+    mpv_observe_property(h, kVolume, "volume", MPV_FORMAT_DOUBLE);
+    core_->setWakeupTarget(this);
+}
+
+MpvEngine::~MpvEngine() { dispose(); }
+
+void MpvEngine::dispose()
+{
+    if (!core_) return;
+    Q_EMIT disposing();
+    core_->setWakeupTarget(nullptr);
+    mpv_handle* h = core_->handle();
+    mpv_unobserve_property(h, 0);
+    for (std::uint64_t id = kTimePos; id <= kVolume; ++id) mpv_unobserve_property(h, id);
+    // Stop the media now; the core itself goes when its last share does.
+    const char* stopCommand[] = {"stop", nullptr};
+    mpv_command_async(h, 0, stopCommand);
+    core_.reset();
+    // Calls still waiting end as refused, from the event loop: their callers
+    // must not resume inside dispose.
+    auto waiting = std::move(replies_);
+    replies_.clear();
+    for (auto& [id, reply] : waiting) {
+        reply->done = true;
+        reply->error = MPV_ERROR_UNINITIALIZED;
+        if (reply->waiter) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [handle = reply->waiter] { handle.resume(); }, Qt::QueuedConnection);
+        }
+    }
+}
+
+std::shared_ptr<MpvEngine::Reply> MpvEngine::expectReply(std::uint64_t id)
+{
+    auto reply = std::make_shared<Reply>();
+    replies_[id] = reply;
+    return reply;
+}
+
+QCoro::Task<> MpvEngine::awaitReply(std::uint64_t id, std::shared_ptr<Reply> reply, QString what)
+{
+    ReplyAwaiter awaiter(reply);
+    const int error = co_await awaiter;
+    replies_.erase(id);
+    if (error < 0) throw EngineError(what + QStringLiteral(": ") + text(mpv_error_string(error)));
+}
+
+QCoro::Task<> MpvEngine::command(QStringList arguments, QString what)
+{
+    if (!core_) throw EngineError(what + QStringLiteral(": the engine was disposed"));
+    NodeBuilder builder;
+    const mpv_node node = builder.array(arguments);
+    const std::uint64_t id = nextReplyId_++;
+    auto reply = expectReply(id);
+    const int error = mpv_command_node_async(core_->handle(), id, const_cast<mpv_node*>(&node));
+    if (error < 0) {
+        replies_.erase(id);
+        throw EngineError(what + QStringLiteral(": ") + text(mpv_error_string(error)));
+    }
+    co_await awaitReply(id, reply, what);
+}
+
+QCoro::Task<> MpvEngine::setProperty(QString name, EngineOptionValue value)
+{
+    const QString what = QStringLiteral("Failed to set ") + name;
+    if (!core_) throw EngineError(what + QStringLiteral(": the engine was disposed"));
+    NodeBuilder builder;
+    mpv_node node = std::holds_alternative<QString>(value) ? builder.string(std::get<QString>(value))
+                                                           : builder.array(std::get<QStringList>(value));
+    const std::uint64_t id = nextReplyId_++;
+    auto reply = expectReply(id);
+    const int error = mpv_set_property_async(core_->handle(), id, name.toUtf8().constData(), MPV_FORMAT_NODE, &node);
+    if (error < 0) {
+        replies_.erase(id);
+        throw EngineError(what + QStringLiteral(": ") + text(mpv_error_string(error)));
+    }
+    co_await awaitReply(id, reply, what);
+}
+
+QCoro::Task<> MpvEngine::setOptions(EngineOptions options)
+{
+    if (!core_) throw EngineError(QStringLiteral("Failed to set options: the engine was disposed"));
+    // Everything is handed to mpv first and awaited afterwards.
+    std::vector<QCoro::Task<>> pending;
+    pending.reserve(options.size());
+    for (const EngineOption& option : options) pending.push_back(setProperty(option.name, option.value));
+    co_await whenAll(std::move(pending));
+}
+
+QCoro::Task<> MpvEngine::stop()
+{
+    const QStringList arguments{QStringLiteral("stop")};
+    co_await command(arguments, QStringLiteral("Failed to stop"));
+}
+
+QCoro::Task<> MpvEngine::open(QString url, OrderedTextMap requestHeaders)
+{
+    // The headers belong to this media only: they go as options of the load,
+    // which mpv drops again when the media ends.
+    QString userAgent;
+    QString referrer;
+    QStringList fields;
+    for (const auto& [name, value] : requestHeaders) {
+        if (name.compare(QStringLiteral("user-agent"), Qt::CaseInsensitive) == 0) {
+            if (userAgent.isEmpty()) userAgent = cleanHeaderValue(value);
+        } else if (name.compare(QStringLiteral("referer"), Qt::CaseInsensitive) == 0) {
+            if (referrer.isEmpty()) referrer = cleanHeaderValue(value);
+        }
+    }
+    OrderedTextMap others;
+    for (const auto& [name, value] : requestHeaders) {
+        if (name.compare(QStringLiteral("referer"), Qt::CaseInsensitive) != 0) others.insertOrAssign(name, value);
+    }
+    for (const QString& entry : buildHttpHeaderFields(others)) fields.append(escapeListEntry(entry));
+
+    QList<std::pair<QString, QString>> perFile;
+    if (!userAgent.isEmpty()) perFile.append({QStringLiteral("user-agent"), userAgent});
+    perFile.append({QStringLiteral("referrer"), referrer});
+    perFile.append({QStringLiteral("http-header-fields"), fields.join(u',')});
+
+    const QString what = QStringLiteral("Failed to open");
+    if (!core_) throw EngineError(what + QStringLiteral(": the engine was disposed"));
+    NodeBuilder builder;
+    mpv_node node = builder.array(std::vector<mpv_node>{builder.string(QStringLiteral("loadfile")), builder.string(url),
+        builder.string(QStringLiteral("replace")), builder.map(perFile)});
+    const std::uint64_t id = nextReplyId_++;
+    auto reply = expectReply(id);
+    const int error = mpv_command_node_async(core_->handle(), id, &node);
+    if (error < 0) {
+        replies_.erase(id);
+        throw EngineError(what + QStringLiteral(": ") + text(mpv_error_string(error)));
+    }
+    co_await awaitReply(id, reply, what);
+}
+
+QCoro::Task<> MpvEngine::seek(Micros position)
+{
+    const double seconds = static_cast<double>(position.count()) / 1e6;
+    const QStringList arguments{QStringLiteral("seek"), QString::number(seconds, 'f', 6), QStringLiteral("absolute")};
+    co_await command(arguments, QStringLiteral("Failed to seek"));
+}
+
+QCoro::Task<> MpvEngine::setRate(double rate) { co_await setProperty(QStringLiteral("speed"), QString::number(rate)); }
+
+std::optional<QVariant> MpvEngine::readProperty(const QString& name) const
+{
+    if (!core_) return std::nullopt;
+    mpv_node node{};
+    if (mpv_get_property(core_->handle(), name.toUtf8().constData(), MPV_FORMAT_NODE, &node) < 0) return std::nullopt;
+    QVariant value = toVariant(node);
+    mpv_free_node_contents(&node);
+    return value;
+}
+
+bool MpvEngine::event(QEvent* event)
+{
+    if (event->type() == MpvCore::wakeupEventType()) {
+        pump();
+        return true;
+    }
+    return MediaEngine::event(event);
+}
+
+void MpvEngine::pump()
+{
+    QPointer<MpvEngine> self(this);
+    if (!core_) return;
+    core_->rearmWakeup();
+    while (self && core_) {
+        mpv_event* next = mpv_wait_event(core_->handle(), 0);
+        if (next->event_id == MPV_EVENT_NONE) return;
+        handle(*next);
+    }
+}
+
+void MpvEngine::handle(const mpv_event& event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_START_FILE:
+        inFile_ = true;
+        loading_ = true;
+        if (completed_) {
+            completed_ = false;
+            Q_EMIT completedChanged(false);
+        }
+        updateBuffering();
+        break;
+    case MPV_EVENT_FILE_LOADED:
+        fileLoaded_ = true;
+        updatePlaying();
+        break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        loading_ = false;
+        updateBuffering();
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        const bool ours = inFile_;
+        inFile_ = false;
+        fileLoaded_ = false;
+        loading_ = false;
+        updatePlaying();
+        updateBuffering();
+        if (!ours) break;
+        if (end->reason == MPV_END_FILE_REASON_EOF) {
+            completed_ = true;
+            Q_EMIT completedChanged(true);
+        } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
+            Q_EMIT errorOccurred(endFileErrorText(end->error));
+        }
+        break;
+    }
+    case MPV_EVENT_LOG_MESSAGE: {
+        const auto* message = static_cast<const mpv_event_log_message*>(event.data);
+        if (!inFile_) break;
+        const bool error = message->log_level <= MPV_LOG_LEVEL_ERROR;
+        const bool networkWarning = message->log_level == MPV_LOG_LEVEL_WARN && qstrcmp(message->prefix, "ffmpeg") == 0;
+        if (error || networkWarning) {
+            Q_EMIT errorOccurred(text(message->prefix) + QStringLiteral(": ") + text(message->text).trimmed());
+        }
+        break;
+    }
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto* property = static_cast<const mpv_event_property*>(event.data);
+        if (property->format == MPV_FORMAT_NONE) {
+            onPropertyChange(event.reply_userdata, nullptr);
+            break;
+        }
+        mpv_node node{};
+        node.format = property->format;
+        switch (property->format) {
+        case MPV_FORMAT_DOUBLE: node.u.double_ = *static_cast<double*>(property->data); break;
+        case MPV_FORMAT_FLAG: node.u.flag = *static_cast<int*>(property->data); break;
+        case MPV_FORMAT_INT64: node.u.int64 = *static_cast<std::int64_t*>(property->data); break;
+        case MPV_FORMAT_STRING: node.u.string = *static_cast<char**>(property->data); break;
+        case MPV_FORMAT_NODE: node = *static_cast<mpv_node*>(property->data); break;
+        default: return;
+        }
+        onPropertyChange(event.reply_userdata, &node);
+        break;
+    }
+    case MPV_EVENT_SET_PROPERTY_REPLY:
+    case MPV_EVENT_COMMAND_REPLY: {
+        auto it = replies_.find(event.reply_userdata);
+        if (it == replies_.end()) break;
+        auto reply = it->second;
+        reply->done = true;
+        reply->error = event.error;
+        if (reply->waiter) reply->waiter.resume();
+        break;
+    }
+    default: break;
+    }
+}
+
+void MpvEngine::onPropertyChange(std::uint64_t id, const mpv_node* value)
+{
+    switch (id) {
+    case kTimePos:
+        if (value) Q_EMIT positionChanged(Micros(std::llround(value->u.double_ * 1e6)));
+        break;
+    case kDuration:
+        if (value) Q_EMIT durationChanged(Micros(std::llround(value->u.double_ * 1e6)));
+        break;
+    case kPause:
+        paused_ = value && value->u.flag;
+        updatePlaying();
+        break;
+    case kPausedForCache:
+        pausedForCache_ = value && value->u.flag;
+        updateBuffering();
+        break;
+    case kTrackList: {
+        TrackLists next = tracksFrom(value);
+        if (next != tracks_) {
+            tracks_ = std::move(next);
+            Q_EMIT tracksChanged(tracks_);
+        }
+        publishSelection();
+        break;
+    }
+    case kVid:
+    case kAid:
+    case kSid: {
+        const QString selected = value ? text(value->u.string) : MediaTrack::kAutoId;
+        (id == kVid ? videoId_ : id == kAid ? audioId_ : subtitleId_) = selected;
+        publishSelection();
+        break;
+    }
+    case kWidth:
+        Q_EMIT videoWidthChanged(value ? std::optional<int>(static_cast<int>(value->u.int64)) : std::nullopt);
+        break;
+    case kVolume:
+        if (value) Q_EMIT volumeChanged(value->u.double_);
+        break;
+    default: break;
+    }
+}
+
+void MpvEngine::updatePlaying()
+{
+    const bool playing = fileLoaded_ && !paused_;
+    if (playing == playing_) return;
+    playing_ = playing;
+    Q_EMIT playingChanged(playing);
+}
+
+void MpvEngine::updateBuffering()
+{
+    const bool buffering = inFile_ && (loading_ || pausedForCache_);
+    if (buffering == buffering_) return;
+    buffering_ = buffering;
+    Q_EMIT bufferingChanged(buffering);
+}
+
+void MpvEngine::publishSelection()
+{
+    TrackSelection next{pick(tracks_.video, videoId_), pick(tracks_.audio, audioId_), pick(tracks_.subtitle, subtitleId_)};
+    if (next == selection_) return;
+    selection_ = std::move(next);
+    Q_EMIT selectedTracksChanged(selection_);
+}
+
+} // namespace tavelin
