@@ -169,7 +169,8 @@ EngineOptions engineOptionsFor(const EngineAttempt& attempt)
 QCoro::Task<> applyEngineOptions(MediaEngine& engine, EngineAttempt attempt)
 {
     if (engine.isNative()) co_return;
-    co_await engine.setOptions(engineOptionsFor(attempt));
+    EngineOptions options = engineOptionsFor(attempt);
+    co_await engine.setOptions(std::move(options));
 }
 
 } // namespace tavelin

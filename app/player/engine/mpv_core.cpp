@@ -34,14 +34,21 @@ struct MpvCore::Relay {
     std::mutex mutex;
     QObject* target = nullptr;
     std::atomic<bool> posted{false};
+    QList<FfmpegLogLine> ffmpegLines;
+
+    // Called with the mutex held.
+    void post()
+    {
+        if (target && !posted.exchange(true)) {
+            QCoreApplication::postEvent(target, new QEvent(static_cast<QEvent::Type>(MpvCore::wakeupEventType())));
+        }
+    }
 
     static void wakeup(void* context)
     {
         auto* relay = static_cast<Relay*>(context);
         std::lock_guard lock(relay->mutex);
-        if (relay->target && !relay->posted.exchange(true)) {
-            QCoreApplication::postEvent(relay->target, new QEvent(static_cast<QEvent::Type>(MpvCore::wakeupEventType())));
-        }
+        relay->post();
     }
 };
 
@@ -71,6 +78,8 @@ std::shared_ptr<MpvCore> MpvCore::create(const MpvCoreConfig& config)
         mpv_terminate_destroy(handle);
         throw EngineError(QStringLiteral("libmpv could not be initialised: ") + QString::fromUtf8(mpv_error_string(error)));
     }
+    // libmpv has just taken ffmpeg's log, if it was free; take it back.
+    FfmpegLogRouter::install();
     auto relay = std::make_shared<Relay>();
     mpv_set_wakeup_callback(handle, &Relay::wakeup, relay.get());
     return std::shared_ptr<MpvCore>(new MpvCore(handle, std::move(relay)));
@@ -87,6 +96,8 @@ MpvCore::~MpvCore()
     // the handle is destroyed.
     std::thread([handle = handle_, relay = relay_] {
         mpv_terminate_destroy(handle);
+        // The core that had ffmpeg's log resets it when it goes.
+        FfmpegLogRouter::install();
         std::lock_guard lock(teardownMutex);
         --teardownsPending;
         teardownDone.notify_all();
@@ -102,6 +113,22 @@ void MpvCore::setWakeupTarget(QObject* target)
 }
 
 void MpvCore::rearmWakeup() { relay_->posted = false; }
+
+FfmpegLogRouter::Receiver MpvCore::ffmpegLogReceiver() const
+{
+    return [relay = relay_](const FfmpegLogLine& line) {
+        std::lock_guard lock(relay->mutex);
+        if (!relay->target) return;
+        relay->ffmpegLines.append(line);
+        relay->post();
+    };
+}
+
+QList<FfmpegLogLine> MpvCore::takeFfmpegLines()
+{
+    std::lock_guard lock(relay_->mutex);
+    return std::exchange(relay_->ffmpegLines, {});
+}
 
 int pendingMpvTeardowns()
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/player/engine/ffmpeg_log_router.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -41,6 +44,12 @@ public:
     // Lets the next wakeup post again; the target calls it before it drains.
     void rearmWakeup();
     static int wakeupEventType();
+
+    // Receives ffmpeg's lines for this core (from any thread) and wakes the
+    // target; the target takes them after each mpv event it reads, so a
+    // line logged before mpv's reaction to it is handled first.
+    FfmpegLogRouter::Receiver ffmpegLogReceiver() const;
+    QList<FfmpegLogLine> takeFfmpegLines();
 
 private:
     struct Relay;

@@ -51,15 +51,6 @@ QVariant toVariant(const mpv_node& node)
     }
 }
 
-// A string list option holds its entries separated by ","; a backslash keeps
-// a "," (or itself) inside an entry.
-QString escapeListEntry(QString entry)
-{
-    entry.replace(u'\\', QStringLiteral("\\\\"));
-    entry.replace(u',', QStringLiteral("\\,"));
-    return entry;
-}
-
 // Keeps the texts of a node alive for as long as the node is used.
 class NodeBuilder {
 public:
@@ -88,30 +79,11 @@ public:
         node.u.list = &list;
         return node;
     }
-    mpv_node map(const QList<std::pair<QString, QString>>& entries)
-    {
-        auto& items = lists_.emplace_back();
-        auto& keys = keys_.emplace_back();
-        for (const auto& [key, value] : entries) {
-            items.push_back(string(value));
-            texts_.push_back(key.toUtf8());
-            keys.push_back(texts_.back().data());
-        }
-        auto& list = nodeLists_.emplace_back();
-        list.num = static_cast<int>(items.size());
-        list.values = items.data();
-        list.keys = keys.data();
-        mpv_node node{};
-        node.format = MPV_FORMAT_NODE_MAP;
-        node.u.list = &list;
-        return node;
-    }
 
 private:
     // Lists, not vectors: earlier nodes point into them.
     std::list<QByteArray> texts_;
     std::list<std::vector<mpv_node>> lists_;
-    std::list<std::vector<char*>> keys_;
     std::list<mpv_node_list> nodeLists_;
 };
 
@@ -162,6 +134,29 @@ private:
     std::shared_ptr<Reply> reply_;
 };
 
+bool MpvEngine::isDecoderProbe(const QString& prefix, const QString& line)
+{
+    return prefix == QStringLiteral("vd") || prefix.startsWith(QStringLiteral("ffmpeg/video"))
+        || prefix == QStringLiteral("ffmpeg/decoder") || line.contains(QLatin1String("AVHWDeviceContext"), Qt::CaseInsensitive);
+}
+
+void MpvEngine::onLogLine(bool isError, const QString& prefix, const QString& text)
+{
+    if (!inFile_) return;
+    // Warnings only from the network layer: they carry the HTTP status and
+    // the socket error.
+    if (!isError && prefix != QStringLiteral("ffmpeg")) return;
+    const QString line = prefix + QStringLiteral(": ") + text;
+    if (isDecoderProbe(prefix, line)) {
+        // mpv tries each hardware decoder in turn and falls back to software
+        // by itself; the failures of that search only matter when no picture
+        // comes of it.
+        if (!pictureShown_) heldDecoderErrors_.append(line);
+        return;
+    }
+    Q_EMIT errorOccurred(line);
+}
+
 MpvEngine::MpvEngine(const MpvCoreConfig& config, QObject* parent) : MediaEngine(parent), core_(MpvCore::create(config))
 {
     mpv_handle* h = core_->handle();
@@ -178,6 +173,7 @@ MpvEngine::MpvEngine(const MpvCoreConfig& config, QObject* parent) : MediaEngine
     mpv_observe_property(h, kWidth, "width", MPV_FORMAT_INT64);
     mpv_observe_property(h, kVolume, "volume", MPV_FORMAT_DOUBLE);
     core_->setWakeupTarget(this);
+    ffmpegLog_ = FfmpegLogRouter::add(core_->ffmpegLogReceiver());
 }
 
 MpvEngine::~MpvEngine() { dispose(); }
@@ -186,6 +182,7 @@ void MpvEngine::dispose()
 {
     if (!core_) return;
     Q_EMIT disposing();
+    ffmpegLog_.reset();
     core_->setWakeupTarget(nullptr);
     mpv_handle* h = core_->handle();
     mpv_unobserve_property(h, 0);
@@ -214,11 +211,12 @@ std::shared_ptr<MpvEngine::Reply> MpvEngine::expectReply(std::uint64_t id)
     return reply;
 }
 
-QCoro::Task<> MpvEngine::awaitReply(std::uint64_t id, std::shared_ptr<Reply> reply, QString what)
+QCoro::Task<> MpvEngine::awaitReply(std::shared_ptr<Reply> reply, QString what)
 {
+    // Touches nothing of the engine after the wait: a refused call may
+    // resume after the engine is gone.
     ReplyAwaiter awaiter(reply);
     const int error = co_await awaiter;
-    replies_.erase(id);
     if (error < 0) throw EngineError(what + QStringLiteral(": ") + text(mpv_error_string(error)));
 }
 
@@ -234,7 +232,7 @@ QCoro::Task<> MpvEngine::command(QStringList arguments, QString what)
         replies_.erase(id);
         throw EngineError(what + QStringLiteral(": ") + text(mpv_error_string(error)));
     }
-    co_await awaitReply(id, reply, what);
+    co_await awaitReply(std::move(reply), std::move(what));
 }
 
 QCoro::Task<> MpvEngine::setProperty(QString name, EngineOptionValue value)
@@ -251,7 +249,7 @@ QCoro::Task<> MpvEngine::setProperty(QString name, EngineOptionValue value)
         replies_.erase(id);
         throw EngineError(what + QStringLiteral(": ") + text(mpv_error_string(error)));
     }
-    co_await awaitReply(id, reply, what);
+    co_await awaitReply(std::move(reply), std::move(what));
 }
 
 QCoro::Task<> MpvEngine::setOptions(EngineOptions options)
@@ -266,58 +264,58 @@ QCoro::Task<> MpvEngine::setOptions(EngineOptions options)
 
 QCoro::Task<> MpvEngine::stop()
 {
-    const QStringList arguments{QStringLiteral("stop")};
-    co_await command(arguments, QStringLiteral("Failed to stop"));
+    QStringList arguments{QStringLiteral("stop")};
+    QString what = QStringLiteral("Failed to stop");
+    co_await command(std::move(arguments), std::move(what));
 }
 
 QCoro::Task<> MpvEngine::open(QString url, OrderedTextMap requestHeaders)
 {
-    // The headers belong to this media only: they go as options of the load,
-    // which mpv drops again when the media ends.
+    // The headers go to the request options right before the load, which
+    // takes them over for this media. mpv takes per-load options only as
+    // texts, where a "," inside a header would split it; a list property
+    // keeps every entry whole. The user agent and the referrer have options
+    // of their own, so ffmpeg sends each of them once.
     QString userAgent;
     QString referrer;
-    QStringList fields;
+    OrderedTextMap others;
     for (const auto& [name, value] : requestHeaders) {
         if (name.compare(QStringLiteral("user-agent"), Qt::CaseInsensitive) == 0) {
             if (userAgent.isEmpty()) userAgent = cleanHeaderValue(value);
         } else if (name.compare(QStringLiteral("referer"), Qt::CaseInsensitive) == 0) {
             if (referrer.isEmpty()) referrer = cleanHeaderValue(value);
+        } else {
+            others.insertOrAssign(name, value);
         }
     }
-    OrderedTextMap others;
-    for (const auto& [name, value] : requestHeaders) {
-        if (name.compare(QStringLiteral("referer"), Qt::CaseInsensitive) != 0) others.insertOrAssign(name, value);
+    EngineOptions options;
+    if (!userAgent.isEmpty()) options.append({QStringLiteral("user-agent"), userAgent});
+    options.append({QStringLiteral("referrer"), referrer});
+    options.append({QStringLiteral("http-header-fields"), buildHttpHeaderFields(others)});
+    for (EngineOption& option : options) {
+        QString name = option.name;
+        EngineOptionValue value = option.value;
+        co_await setProperty(std::move(name), std::move(value));
     }
-    for (const QString& entry : buildHttpHeaderFields(others)) fields.append(escapeListEntry(entry));
-
-    QList<std::pair<QString, QString>> perFile;
-    if (!userAgent.isEmpty()) perFile.append({QStringLiteral("user-agent"), userAgent});
-    perFile.append({QStringLiteral("referrer"), referrer});
-    perFile.append({QStringLiteral("http-header-fields"), fields.join(u',')});
-
-    const QString what = QStringLiteral("Failed to open");
-    if (!core_) throw EngineError(what + QStringLiteral(": the engine was disposed"));
-    NodeBuilder builder;
-    mpv_node node = builder.array(std::vector<mpv_node>{builder.string(QStringLiteral("loadfile")), builder.string(url),
-        builder.string(QStringLiteral("replace")), builder.map(perFile)});
-    const std::uint64_t id = nextReplyId_++;
-    auto reply = expectReply(id);
-    const int error = mpv_command_node_async(core_->handle(), id, &node);
-    if (error < 0) {
-        replies_.erase(id);
-        throw EngineError(what + QStringLiteral(": ") + text(mpv_error_string(error)));
-    }
-    co_await awaitReply(id, reply, what);
+    QStringList arguments{QStringLiteral("loadfile"), url, QStringLiteral("replace")};
+    QString what = QStringLiteral("Failed to open");
+    co_await command(std::move(arguments), std::move(what));
 }
 
 QCoro::Task<> MpvEngine::seek(Micros position)
 {
     const double seconds = static_cast<double>(position.count()) / 1e6;
-    const QStringList arguments{QStringLiteral("seek"), QString::number(seconds, 'f', 6), QStringLiteral("absolute")};
-    co_await command(arguments, QStringLiteral("Failed to seek"));
+    QStringList arguments{QStringLiteral("seek"), QString::number(seconds, 'f', 6), QStringLiteral("absolute")};
+    QString what = QStringLiteral("Failed to seek");
+    co_await command(std::move(arguments), std::move(what));
 }
 
-QCoro::Task<> MpvEngine::setRate(double rate) { co_await setProperty(QStringLiteral("speed"), QString::number(rate)); }
+QCoro::Task<> MpvEngine::setRate(double rate)
+{
+    QString name = QStringLiteral("speed");
+    EngineOptionValue value = QString::number(rate);
+    co_await setProperty(std::move(name), std::move(value));
+}
 
 std::optional<QVariant> MpvEngine::readProperty(const QString& name) const
 {
@@ -345,6 +343,11 @@ void MpvEngine::pump()
     core_->rearmWakeup();
     while (self && core_) {
         mpv_event* next = mpv_wait_event(core_->handle(), 0);
+        // ffmpeg's lines that came in meanwhile happened before the event.
+        for (const FfmpegLogLine& line : core_->takeFfmpegLines()) {
+            onLogLine(line.isError, line.prefix, line.text);
+            if (!self || !core_) return;
+        }
         if (next->event_id == MPV_EVENT_NONE) return;
         handle(*next);
     }
@@ -356,6 +359,8 @@ void MpvEngine::handle(const mpv_event& event)
     case MPV_EVENT_START_FILE:
         inFile_ = true;
         loading_ = true;
+        pictureShown_ = false;
+        heldDecoderErrors_.clear();
         if (completed_) {
             completed_ = false;
             Q_EMIT completedChanged(false);
@@ -376,9 +381,12 @@ void MpvEngine::handle(const mpv_event& event)
         inFile_ = false;
         fileLoaded_ = false;
         loading_ = false;
+        pictureShown_ = false;
+        const QStringList held = std::exchange(heldDecoderErrors_, {});
         updatePlaying();
         updateBuffering();
         if (!ours) break;
+        for (const QString& line : held) Q_EMIT errorOccurred(line);
         if (end->reason == MPV_END_FILE_REASON_EOF) {
             completed_ = true;
             Q_EMIT completedChanged(true);
@@ -389,14 +397,16 @@ void MpvEngine::handle(const mpv_event& event)
     }
     case MPV_EVENT_LOG_MESSAGE: {
         const auto* message = static_cast<const mpv_event_log_message*>(event.data);
-        if (!inFile_) break;
-        const bool error = message->log_level <= MPV_LOG_LEVEL_ERROR;
-        const bool networkWarning = message->log_level == MPV_LOG_LEVEL_WARN && qstrcmp(message->prefix, "ffmpeg") == 0;
-        if (error || networkWarning) {
-            Q_EMIT errorOccurred(text(message->prefix) + QStringLiteral(": ") + text(message->text).trimmed());
-        }
+        if (message->log_level > MPV_LOG_LEVEL_WARN) break;
+        onLogLine(message->log_level <= MPV_LOG_LEVEL_ERROR, text(message->prefix), text(message->text).trimmed());
         break;
     }
+    case MPV_EVENT_VIDEO_RECONFIG:
+        if (inFile_) {
+            pictureShown_ = true;
+            heldDecoderErrors_.clear();
+        }
+        break;
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto* property = static_cast<const mpv_event_property*>(event.data);
         if (property->format == MPV_FORMAT_NONE) {
@@ -421,6 +431,7 @@ void MpvEngine::handle(const mpv_event& event)
         auto it = replies_.find(event.reply_userdata);
         if (it == replies_.end()) break;
         auto reply = it->second;
+        replies_.erase(it);
         reply->done = true;
         reply->error = event.error;
         if (reply->waiter) reply->waiter.resume();

@@ -21,7 +21,8 @@ namespace tavelin {
 // Error events are mpv's error messages and ffmpeg's network warnings (they
 // carry the HTTP status and the socket error) of the media being opened or
 // played, and a failed end of that media; messages of media that was already
-// stopped are not passed on.
+// stopped are not passed on. Failures of mpv's search for a hardware decoder
+// are held back until the media ends without ever showing a picture.
 class MpvEngine final : public MediaEngine {
     Q_OBJECT
 public:
@@ -59,7 +60,7 @@ private:
     class ReplyAwaiter;
 
     std::shared_ptr<Reply> expectReply(std::uint64_t id);
-    QCoro::Task<> awaitReply(std::uint64_t id, std::shared_ptr<Reply> reply, QString what);
+    static QCoro::Task<> awaitReply(std::shared_ptr<Reply> reply, QString what);
     QCoro::Task<> command(QStringList arguments, QString what);
     QCoro::Task<> setProperty(QString name, EngineOptionValue value);
 
@@ -69,8 +70,11 @@ private:
     void updatePlaying();
     void updateBuffering();
     void publishSelection();
+    static bool isDecoderProbe(const QString& prefix, const QString& line);
+    void onLogLine(bool isError, const QString& prefix, const QString& text);
 
     std::shared_ptr<MpvCore> core_;
+    std::unique_ptr<FfmpegLogRouter::Registration> ffmpegLog_;
     std::uint64_t nextReplyId_ = 1000;
     std::unordered_map<std::uint64_t, std::shared_ptr<Reply>> replies_;
 
@@ -83,6 +87,8 @@ private:
     bool playing_ = false;
     bool buffering_ = false;
     bool completed_ = false;
+    bool pictureShown_ = false;
+    QStringList heldDecoderErrors_;
     TrackLists tracks_ = TrackLists::initial();
     QString videoId_ = MediaTrack::kAutoId;
     QString audioId_ = MediaTrack::kAutoId;

@@ -134,7 +134,8 @@ QString PlayerController::translate(const QString& key) const { return deps_.tra
 
 QCoro::Task<TrackChoice> PlayerController::loadChoice(QString key)
 {
-    const Result<TrackChoice> result = co_await deps_.loadTrackChoice->call(key);
+    std::optional<QString> parameter = std::move(key);
+    const Result<TrackChoice> result = co_await deps_.loadTrackChoice->call(std::move(parameter));
     co_return result.isSuccess() ? *result.value() : TrackChoice();
 }
 
@@ -158,10 +159,12 @@ QCoro::Task<> PlayerController::open(PlayerOpenRequest request)
     const std::optional<QString> key = trackChoiceKeyFor(request.streamType, request.streamId, request.seriesId);
     TrackChoice choice;
     if (key) {
-        choice = co_await loadChoice(*key);
+        QString itemKey = *key;
+        choice = co_await loadChoice(std::move(itemKey));
         if (openIsSuperseded(alive, openGeneration)) co_return;
         if (isEmptyTrackChoice(choice)) {
-            choice = co_await loadChoice(lastTrackChoiceKey);
+            QString sharedKey = lastTrackChoiceKey;
+            choice = co_await loadChoice(std::move(sharedKey));
             if (openIsSuperseded(alive, openGeneration)) co_return;
         }
     }
@@ -256,12 +259,14 @@ QCoro::Task<bool> PlayerController::openStream(int generation)
         userAgent = userAgentForIndex(ladder_.userAgentIndex);
     }
     try {
-        co_await applyEngineOptions(*engine_,
-            EngineAttempt{headers_, ladder_.hardwareDecoding, isLive(), preferredLanguage_, userAgent, url});
+        EngineAttempt attempt{headers_, ladder_.hardwareDecoding, isLive(), preferredLanguage_, userAgent, url};
+        co_await applyEngineOptions(*engine_, std::move(attempt));
         if (attemptIsStale(alive, generation)) co_return true;
         co_await engine_->stop();
         if (attemptIsStale(alive, generation)) co_return true;
-        co_await engine_->open(url, mediaRequestHeaders(userAgent, headers_));
+        QString openUrl = url;
+        OrderedTextMap requestHeaders = mediaRequestHeaders(userAgent, headers_);
+        co_await engine_->open(std::move(openUrl), std::move(requestHeaders));
         if (attemptIsStale(alive, generation)) co_return true;
 
         if (!isLive() && requestedResume_ > Micros(0)) {
