@@ -3,7 +3,11 @@
 #include "app/catalog/search/recent_searches_use_cases.h"
 #include "app/core/app_logger.h"
 #include "app/core/service_locator.h"
+#include "app/player/engine/media_player_factory.h"
+#include "app/player/engine/player_controller.h"
 #include "app/player/settings/player_settings_controller.h"
+#include "app/shell/localization/translator.h"
+#include "app/shell/telemetry/analytics_service.h"
 #include "app/shell/theme/app_theme.h"
 #include "app/shell/theme/theme_variant_model.h"
 #include "app/storage/stored_record.h"
@@ -65,6 +69,15 @@ void registerStateHolders(ServiceLocator& locator)
     registerRecordReader<TrackChoice>(locator);
     // The theme as the QML engine reads it, over the variant model.
     locator.registerLazySingleton<AppTheme>([&locator] { return std::make_shared<AppTheme>(locator.get<ThemeVariantModel>()); });
+    // One player controller per player page; the parameter picks the TV
+    // flavour's native player, which the desktop build never asks for.
+    locator.registerFactoryWithParam<PlayerController, bool>(
+        [&locator](bool useNativePlayer) {
+            auto engine = createMediaPlayer(useNativePlayer);
+            return std::make_shared<PlayerController>(PlayerControllerDependencies{std::move(engine), locator.get<LoadTrackChoice>(),
+                locator.get<AppLogger>(), locator.get<AnalyticsService>(), locator.get<Translator>(), systemClock(), systemScheduler()});
+        },
+        false);
 }
 
 } // namespace tavelin

@@ -259,7 +259,7 @@ TEST_F(PlayerControllerTest, DecoderFailuresRetryTheSameAddressWithoutHardwareDe
     Q_EMIT engine->errorOccurred(u"ffmpeg: http: HTTP error 404 Not Found"_qs);
     advance(200ms);
     EXPECT_EQ(engine->opens.size(), 5);
-    EXPECT_EQ(state().errorMessage, parts.translator->t(u"player_error_content_unavailable"_qs));
+    EXPECT_EQ(state().errorMessage, u"This stream is not available from the provider right now."_qs);
     EXPECT_FALSE(state().buffering);
     EXPECT_EQ(state().retryAttempt, 0);
     ASSERT_EQ(eventsNamed(u"watch_error"_qs).size(), 1);
