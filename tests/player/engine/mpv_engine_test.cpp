@@ -3,6 +3,8 @@
 #include "app/player/engine/mpv_engine.h"
 #include "app/player/engine/playback_failure.h"
 #include "app/player/engine/player_controller.h"
+#include "app/player/engine/player_item_opener.h"
+#include "app/sources/streams/stream_source_builder.h"
 #include "tests/player/engine/player_test_rig.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/recording_crash_reporter.h"
@@ -292,6 +294,32 @@ TEST_F(MpvEngineTest, ARateLimitedAddressIsTriedThreeTimesMoreThenLeft)
     EXPECT_EQ(requestsFor("/busy.mp4").size(), 4);
     EXPECT_TRUE(controller->state().errorMessage.isEmpty());
     EXPECT_EQ(controller->ladder().urlIndex, 1);
+    controller->close();
+}
+
+TEST_F(MpvEngineTest, APanelMovieOpensThroughItsStreamSource)
+{
+    const QByteArray clip = TestMedia::read(TestMedia::mp4(5));
+    server.onAny([clip](const RecordedRequest& request) {
+        return request.path.startsWith("/movie/") ? ScriptedResponse::text(clip, 200, "video/mp4") : ScriptedResponse::statusOnly(404);
+    });
+    ControllerParts parts{createMediaPlayer(false, kHeadless), systemScheduler(), systemClock()};
+    auto controller = testing::makeController(parts);
+    auto logger = std::make_shared<AppLogger>();
+    auto sources = std::make_shared<GetStreamSource>(
+        std::make_shared<StreamSourceBuilder>(nullptr, nullptr, [] { return u"Uncategorized"_qs; }, logger), logger);
+    PlayerQueue queue;
+    queue.contentType = u"movie"_qs;
+    queue.items = {PlayerQueueItem{u"7"_qs, u"Clip"_qs, u"mp4"_qs, 2026, std::nullopt, std::nullopt, std::nullopt}};
+    PlayerItemOpener opener(queue, sources, *controller, parts.translator);
+    opener.setAccount(ProviderAccount(u"a1"_qs, u"Panel"_qs, ProviderEndpoint(u"user"_qs, u"pass"_qs, server.baseUrl(), AccountSourceType::xtream),
+        Instant::fromMillisecondsSinceEpoch(0), std::nullopt));
+    runTask(opener.openItemAt(0));
+    ASSERT_TRUE(waitUntil([&] { return !controller->isAwaitingStart(); }, 20s));
+    EXPECT_TRUE(controller->state().errorMessage.isEmpty());
+    ASSERT_FALSE(server.requests().isEmpty());
+    EXPECT_TRUE(server.requests().first().path.startsWith("/movie/user/pass/7")) << server.requests().first().path.constData();
+    opener.unmount();
     controller->close();
 }
 
