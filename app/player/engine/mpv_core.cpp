@@ -8,6 +8,7 @@
 #include <mpv/client.h>
 
 #include <atomic>
+#include <clocale>
 #include <condition_variable>
 #include <thread>
 
@@ -60,6 +61,9 @@ int MpvCore::wakeupEventType()
 
 std::shared_ptr<MpvCore> MpvCore::create(const MpvCoreConfig& config)
 {
+    // libmpv refuses to start unless numbers are read and written the C way;
+    // the application object sets the user's locale when it starts.
+    std::setlocale(LC_NUMERIC, "C");
     mpv_handle* handle = mpv_create();
     if (!handle) throw EngineError(QStringLiteral("libmpv could not be created"));
     setOrThrow(handle, "vo", config.videoOutput);
