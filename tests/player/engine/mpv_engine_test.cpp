@@ -76,7 +76,8 @@ TEST_F(MpvEngineTest, PlaysAClipToTheEndSendingTheItemsHeaders)
 
     PlayerOpenRequest request;
     request.primaryUrl = url(u"/clip.mp4"_qs);
-    request.headers = {{u"Referer"_qs, u"http://ref.example/page"_qs}, {u"X-Token"_qs, u"a,b\\c"_qs}, {u"X-Drop"_qs, u"\r\n"_qs}};
+    request.headers = {{u"Referer"_qs, u"http://ref.example/page"_qs}, {u"X-Token"_qs, u"a,b\\c"_qs}, {u"X-Drop"_qs, u"\r\n"_qs},
+        {u"X-Line"_qs, u"v\r\nX-Evil: 1"_qs}, {u"X-Bad\r\nX-Evil"_qs, u"2"_qs}};
     request.preferredLanguage = u"en"_qs;
     request.streamId = u"7"_qs;
     request.streamType = StreamType::movie;
@@ -114,6 +115,10 @@ TEST_F(MpvEngineTest, PlaysAClipToTheEndSendingTheItemsHeaders)
         EXPECT_EQ(seen.header("Accept"), "*/*");
         EXPECT_EQ(seen.header("Connection"), "keep-alive");
         EXPECT_FALSE(seen.hasHeader("X-Drop"));
+        // Provider input never starts a header line of its own.
+        EXPECT_EQ(seen.header("X-Line"), "vX-Evil: 1");
+        EXPECT_FALSE(seen.hasHeader("X-Evil"));
+        EXPECT_FALSE(seen.hasHeader("X-Bad"));
         int referers = 0;
         for (const auto& [name, value] : seen.headers) {
             if (name.compare("Referer", Qt::CaseInsensitive) == 0) ++referers;
