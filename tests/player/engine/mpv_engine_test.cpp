@@ -328,6 +328,27 @@ TEST_F(MpvEngineTest, APanelMovieOpensThroughItsStreamSource)
     controller->close();
 }
 
+TEST_F(MpvEngineTest, ALiveChannelSendsItsHeadersWithEverySegment)
+{
+    testing::LiveHlsChannel channel(server, u"news"_qs);
+    ControllerParts parts{createMediaPlayer(false, kHeadless), systemScheduler(), systemClock()};
+    auto controller = testing::makeController(parts);
+    PlayerOpenRequest request;
+    request.primaryUrl = channel.playlistUrl();
+    request.headers = {{u"X-Token"_qs, u"t1"_qs}, {u"User-Agent"_qs, u"ProviderBox/2"_qs}};
+    request.streamId = u"3"_qs;
+    request.streamType = StreamType::live;
+    runTask(controller->open(request));
+    ASSERT_TRUE(waitUntil([&] { return !controller->isAwaitingStart() && channel.segmentRequests() >= 2; }, 20s));
+    EXPECT_TRUE(controller->state().isLive);
+    EXPECT_TRUE(controller->state().errorMessage.isEmpty());
+    for (const RecordedRequest& seen : server.requests()) {
+        EXPECT_EQ(seen.header("User-Agent"), "ProviderBox/2") << seen.path.constData();
+        EXPECT_EQ(seen.header("X-Token"), "t1") << seen.path.constData();
+    }
+    controller->close();
+}
+
 TEST_F(MpvEngineTest, CloseTwiceLeavesNoMpvThreadBehind)
 {
     ASSERT_TRUE(waitForMpvTeardowns(20s));
