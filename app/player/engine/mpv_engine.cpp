@@ -3,7 +3,6 @@
 #include "app/core/when_all.h"
 #include "app/player/engine/engine_options.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 #include <mpv/client.h>
@@ -191,16 +190,14 @@ void MpvEngine::dispose()
     const char* stopCommand[] = {"stop", nullptr};
     mpv_command_async(h, 0, stopCommand);
     core_.reset();
-    // Calls still waiting end as refused, from the event loop: their callers
-    // must not resume inside dispose.
+    // Calls still waiting end as refused. The engine is fully disposed by
+    // now and nothing of it is touched after a caller resumes.
     auto waiting = std::move(replies_);
     replies_.clear();
     for (auto& [id, reply] : waiting) {
         reply->done = true;
         reply->error = MPV_ERROR_UNINITIALIZED;
-        if (reply->waiter) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [handle = reply->waiter] { handle.resume(); }, Qt::QueuedConnection);
-        }
+        if (reply->waiter) reply->waiter.resume();
     }
 }
 

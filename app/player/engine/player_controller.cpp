@@ -6,7 +6,6 @@
 #include "app/player/settings/player_settings_use_cases.h"
 #include "app/shell/localization/translator.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 
 #include <algorithm>
@@ -20,19 +19,21 @@ const QString kOpenFailed = QStringLiteral("open failed");
 // Marks the retry loop of a generation as running for as long as it lives.
 class RetryLoopMark {
 public:
-    RetryLoopMark(std::shared_ptr<bool> alive, std::optional<int>& mark, int generation)
+    RetryLoopMark(std::shared_ptr<bool> alive, std::optional<int>* mark, int generation)
         : alive_(std::move(alive)), mark_(mark), generation_(generation)
     {
-        mark_ = generation;
+        *mark_ = generation;
     }
     ~RetryLoopMark()
     {
-        if (*alive_ && mark_ == generation_) mark_.reset();
+        // The mark lives in the controller, which may be gone by now.
+        if (!*alive_) return;
+        if (*mark_ == generation_) mark_->reset();
     }
 
 private:
     std::shared_ptr<bool> alive_;
-    std::optional<int>& mark_;
+    std::optional<int>* mark_;
     int generation_;
 };
 
@@ -120,15 +121,9 @@ void PlayerController::update(const std::function<void(PlaybackState&)>& change)
     emitIfOpen(*this, std::move(next));
 }
 
-bool PlayerController::attemptIsStale(const Alive& alive, int attemptGeneration) const
-{
-    return !*alive || isClosed() || attemptGeneration != attemptGeneration_;
-}
+bool PlayerController::attemptIsStale(int attemptGeneration) const { return isClosed() || attemptGeneration != attemptGeneration_; }
 
-bool PlayerController::openIsSuperseded(const Alive& alive, int openGeneration) const
-{
-    return !*alive || isClosed() || openGeneration != openGeneration_;
-}
+bool PlayerController::openIsSuperseded(int openGeneration) const { return isClosed() || openGeneration != openGeneration_; }
 
 QString PlayerController::translate(const QString& key) const { return deps_.translator ? deps_.translator->t(key) : key; }
 
@@ -153,7 +148,7 @@ QCoro::Task<> PlayerController::open(PlayerOpenRequest request)
             if (!*alive) co_return;
             deps_.logger->logError(QStringLiteral("Failed to reset the speed: ") + scrubErrorText(error.text()), kLogTag);
         }
-        if (openIsSuperseded(alive, openGeneration)) co_return;
+        if (!*alive || openIsSuperseded(openGeneration)) co_return;
     }
 
     const std::optional<QString> key = trackChoiceKeyFor(request.streamType, request.streamId, request.seriesId);
@@ -161,11 +156,11 @@ QCoro::Task<> PlayerController::open(PlayerOpenRequest request)
     if (key) {
         QString itemKey = *key;
         choice = co_await loadChoice(std::move(itemKey));
-        if (openIsSuperseded(alive, openGeneration)) co_return;
+        if (!*alive || openIsSuperseded(openGeneration)) co_return;
         if (isEmptyTrackChoice(choice)) {
             QString sharedKey = lastTrackChoiceKey;
             choice = co_await loadChoice(std::move(sharedKey));
-            if (openIsSuperseded(alive, openGeneration)) co_return;
+            if (!*alive || openIsSuperseded(openGeneration)) co_return;
         }
     }
     trackChoiceKey_ = key;
@@ -215,9 +210,11 @@ QCoro::Task<> PlayerController::startOpen(bool reconnecting)
     attempts_ = 0;
     rateLimitRetries_ = 0;
     attemptBudget_ = static_cast<int>(candidates_.size()) * 4 + 3;
+    // The generation moves on before the wait of an older loop is released,
+    // so that loop finds itself stale and ends.
+    const int generation = ++attemptGeneration_;
     cancelRetryWait();
     startCheckExtended_ = false;
-    const int generation = ++attemptGeneration_;
     const bool live = isLive();
     update([&](PlaybackState& s) {
         s.buffering = true;
@@ -243,7 +240,7 @@ QCoro::Task<bool> PlayerController::openStream(int generation)
     Alive alive = alive_;
     lastStartPosition_.reset();
     startAdvances_ = 0;
-    if (attemptIsStale(alive, generation)) co_return true;
+    if (!*alive || attemptIsStale(generation)) co_return true;
     if (ladder_.urlIndex >= candidates_.size()) {
         awaitingStart_ = false;
         setError(translate(QStringLiteral("player_error_playback_failed")), PlayerFailureCode::playbackFailed);
@@ -261,13 +258,13 @@ QCoro::Task<bool> PlayerController::openStream(int generation)
     try {
         EngineAttempt attempt{headers_, ladder_.hardwareDecoding, isLive(), preferredLanguage_, userAgent, url};
         co_await applyEngineOptions(*engine_, std::move(attempt));
-        if (attemptIsStale(alive, generation)) co_return true;
+        if (!*alive || attemptIsStale(generation)) co_return true;
         co_await engine_->stop();
-        if (attemptIsStale(alive, generation)) co_return true;
+        if (!*alive || attemptIsStale(generation)) co_return true;
         QString openUrl = url;
         OrderedTextMap requestHeaders = mediaRequestHeaders(userAgent, headers_);
         co_await engine_->open(std::move(openUrl), std::move(requestHeaders));
-        if (attemptIsStale(alive, generation)) co_return true;
+        if (!*alive || attemptIsStale(generation)) co_return true;
 
         if (!isLive() && requestedResume_ > Micros(0)) {
             const Instant now = deps_.clock->now();
@@ -280,7 +277,7 @@ QCoro::Task<bool> PlayerController::openStream(int generation)
                 // Before the media is loaded mpv may refuse to seek; the
                 // seek is made again once the duration is known.
             }
-            if (attemptIsStale(alive, generation)) co_return true;
+            if (!*alive || attemptIsStale(generation)) co_return true;
         } else {
             pendingResumeTarget_ = Micros(0);
         }
@@ -288,7 +285,8 @@ QCoro::Task<bool> PlayerController::openStream(int generation)
         scheduleControlsHide();
         co_return true;
     } catch (const std::exception& error) {
-        if (!*alive) co_return true;
+        // A refusal of an attempt that a newer one or close replaced says nothing.
+        if (!*alive || attemptIsStale(generation)) co_return true;
         deps_.logger->logError(QStringLiteral("Failed to open stream: ") + scrubErrorText(describeException(error)), kLogTag);
         co_return false;
     }
@@ -314,11 +312,11 @@ void PlayerController::onEngineError(const QString& text)
 QCoro::Task<> PlayerController::retryOpen(int generation, QString text)
 {
     Alive alive = alive_;
-    if (attemptIsStale(alive, generation) || retryLoopGeneration_ == generation) co_return;
-    RetryLoopMark mark(alive, retryLoopGeneration_, generation);
+    if (!*alive || attemptIsStale(generation) || retryLoopGeneration_ == generation) co_return;
+    RetryLoopMark mark(alive, &retryLoopGeneration_, generation);
     QString current = std::move(text);
     for (;;) {
-        if (attemptIsStale(alive, generation)) co_return;
+        if (!*alive || attemptIsStale(generation)) co_return;
         ++attempts_;
         if (attempts_ > attemptBudget_) {
             awaitingStart_ = false;
@@ -327,7 +325,7 @@ QCoro::Task<> PlayerController::retryOpen(int generation, QString text)
         }
         const bool sameCandidate = isTooManyRequests(scrubErrorText(current)) && rateLimitRetries_ < 3;
         co_await waitBeforeRetry(retryDelay(current, sameCandidate ? rateLimitRetries_ + 1 : 0));
-        if (attemptIsStale(alive, generation)) co_return;
+        if (!*alive || attemptIsStale(generation)) co_return;
         if (sameCandidate) {
             ++rateLimitRetries_;
         } else {
@@ -369,11 +367,9 @@ QCoro::Task<> PlayerController::waitBeforeRetry(std::chrono::milliseconds delay)
 void PlayerController::cancelRetryWait()
 {
     retryTimer_.reset();
-    if (auto waiter = std::exchange(retryWaiter_, nullptr); waiter && !waiter->isDone()) {
-        // Released from the event loop, once the caller has moved the
-        // generations on, so the loop ends instead of going on.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter->complete(); }, Qt::QueuedConnection);
-    }
+    // Every caller has moved the generations on first, so the released loop
+    // ends at its next check.
+    if (auto waiter = std::exchange(retryWaiter_, nullptr)) waiter->complete();
 }
 
 void PlayerController::failClassified(const QString& text)

@@ -118,8 +118,10 @@ private:
 
     void update(const std::function<void(PlaybackState&)>& change);
     bool isLive() const { return streamType_ == StreamType::live; }
-    bool attemptIsStale(const Alive& alive, int attemptGeneration) const;
-    bool openIsSuperseded(const Alive& alive, int openGeneration) const;
+    // Checked after every wait, once the alive token has shown that the
+    // controller still exists.
+    bool attemptIsStale(int attemptGeneration) const;
+    bool openIsSuperseded(int openGeneration) const;
 
     QCoro::Task<> startOpen(bool reconnecting);
     QCoro::Task<bool> openStream(int attemptGeneration);

@@ -31,10 +31,7 @@ PlayerItemOpener::~PlayerItemOpener() { *alive_ = false; }
 
 StreamType PlayerItemOpener::streamType() const { return streamTypeFromValue(queue_.contentType); }
 
-bool PlayerItemOpener::superseded(const std::shared_ptr<bool>& alive, int sequence) const
-{
-    return !*alive || !mounted_ || sequence != sequence_;
-}
+bool PlayerItemOpener::superseded(int sequence) const { return !mounted_ || sequence != sequence_; }
 
 QCoro::Task<> PlayerItemOpener::playItemAt(int index)
 {
@@ -62,7 +59,7 @@ QCoro::Task<> PlayerItemOpener::openItemAt(int index, std::optional<Micros> resu
     StreamSourceParams params{account_->endpoint(), wireText(type), item.id, item.containerExtension, item.title, item.durationSecs};
     std::optional<StreamSourceParams> request = std::move(params);
     const Result<StreamSource> source = co_await getStreamSource_->call(std::move(request));
-    if (superseded(alive, sequence)) {
+    if (!*alive || superseded(sequence)) {
         // Let the lookup finish on its own; its result is not needed.
         co_await std::move(resume);
         co_return;
@@ -76,7 +73,7 @@ QCoro::Task<> PlayerItemOpener::openItemAt(int index, std::optional<Micros> resu
     }
     hasOpened_ = true;
     const Micros position = co_await std::move(resume);
-    if (superseded(alive, sequence)) co_return;
+    if (!*alive || superseded(sequence)) co_return;
     if (type != StreamType::live && position >= kResumeNoticeFrom) pendingResumeNotice_ = position;
 
     const StreamSource& found = *source.value();

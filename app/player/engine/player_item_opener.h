@@ -82,7 +82,8 @@ public:
     StreamType streamType() const;
 
 private:
-    bool superseded(const std::shared_ptr<bool>& alive, int sequence) const;
+    // Asked only once the alive token has shown that the opener still exists.
+    bool superseded(int sequence) const;
 
     PlayerQueue queue_;
     std::shared_ptr<GetStreamSource> getStreamSource_;
