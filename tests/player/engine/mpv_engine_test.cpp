@@ -247,6 +247,30 @@ TEST_F(MpvEngineTest, ErrorTextsOfRealFailuresClassify)
     }
 }
 
+TEST_F(MpvEngineTest, EveryPlayerHearsFfmpegWhileAnotherExistsOrGoes)
+{
+    // libmpv gives ffmpeg's messages to the first core only: a player made
+    // while an older one lives (or is still being torn down) would lose the
+    // HTTP status of its failures.
+    server.on("/missing.ts", ScriptedResponse::statusOnly(404));
+    auto older = createMediaPlayer(false, kHeadless);
+    auto oldest = createMediaPlayer(false, kHeadless);
+    oldest->dispose();
+    const auto firstError = [&](MediaEngine& engine) {
+        QStringList errors;
+        auto connection = QObject::connect(&engine, &MediaEngine::errorOccurred, [&](const QString& text) { errors.append(text); });
+        runTask(engine.open(url(u"/missing.ts"_qs), mediaRequestHeaders(userAgentForIndex(0), {})));
+        waitUntil([&] { return !errors.isEmpty(); }, 20s);
+        QObject::disconnect(connection);
+        return errors.value(0);
+    };
+    auto newer = createMediaPlayer(false, kHeadless);
+    EXPECT_EQ(firstError(*newer), u"ffmpeg: http: HTTP error 404 Not Found"_qs);
+    EXPECT_EQ(firstError(*older), u"ffmpeg: http: HTTP error 404 Not Found"_qs);
+    older->dispose();
+    newer->dispose();
+}
+
 TEST_F(MpvEngineTest, TheLadderMovesPastAMissingAddressToTheNext)
 {
     server.on("/missing.mp4", ScriptedResponse::statusOnly(404));
