@@ -9,12 +9,15 @@
 #include "app/composition/session_status.h"
 #include "app/core/app_logger.h"
 #include "app/core/service_locator.h"
+#include "app/player/engine/media_player_factory.h"
+#include "app/player/engine/player_controller.h"
 #include "app/player/settings/player_settings_controller.h"
 #include "app/shell/config/app_gate_model.h"
 #include "app/shell/config/fetch_remote_config.h"
 #include "app/shell/config/remote_config_cache.h"
 #include "app/shell/config/remote_config_repository.h"
 #include "app/shell/lifecycle/app_lifecycle_observer.h"
+#include "app/shell/localization/translator.h"
 #include "app/shell/root/initial_route.h"
 #include "app/shell/telemetry/analytics_service.h"
 #include "app/shell/theme/app_theme.h"
@@ -131,6 +134,15 @@ void registerStateHolders(ServiceLocator& locator)
         auto logger = locator.get<AppLogger>();
         return std::make_shared<CategoryVisibilityController>(load, save, selected, cached, logger, locator.get<AnalyticsService>());
     });
+    // One player controller per player page; the parameter picks the TV
+    // flavour's native player, which the desktop build never asks for.
+    locator.registerFactoryWithParam<PlayerController, bool>(
+        [&locator](bool useNativePlayer) {
+            auto engine = createMediaPlayer(useNativePlayer);
+            return std::make_shared<PlayerController>(PlayerControllerDependencies{std::move(engine), locator.get<LoadTrackChoice>(),
+                locator.get<AppLogger>(), locator.get<AnalyticsService>(), locator.get<Translator>(), systemClock(), systemScheduler()});
+        },
+        false);
 }
 
 } // namespace tavelin
