@@ -14,6 +14,7 @@
 #include "app/shell/theme/theme_variant_model.h"
 #include "app/sources/accounts/account_use_cases.h"
 #include "app/storage/stored_record.h"
+#include "app/users/signin/auth_controller.h"
 
 namespace tavelin {
 
@@ -24,6 +25,20 @@ void registerStateHolders(ServiceLocator& locator)
         std::shared_ptr<GetEpgUseCase> getEpg = locator.get<GetEpgUseCase>();
         std::shared_ptr<GetSelectedAccount> getSelectedAccount = locator.get<GetSelectedAccount>();
         return std::make_shared<NowNextController>(getEpg, getSelectedAccount, locator.get<AppLogger>());
+    });
+    // One per sign-in page, and a throw-away one for each sign-out.
+    locator.registerFactory<AuthController>([&locator] {
+        AuthController::UseCases useCases;
+        useCases.signInWithEmail = locator.get<SignInWithEmail>();
+        useCases.signUpWithEmail = locator.get<SignUpWithEmail>();
+        useCases.signInWithGoogle = locator.get<SignInWithGoogle>();
+        useCases.signInWithApple = locator.get<SignInWithApple>();
+        useCases.signOut = locator.get<SignOut>();
+        useCases.hasGuestData = locator.get<HasGuestData>();
+        useCases.endGuestSession = locator.get<EndGuestSession>();
+        useCases.migrateGuestData = locator.get<MigrateGuestData>();
+        useCases.discardGuestData = locator.get<DiscardGuestData>();
+        return std::make_shared<AuthController>(std::move(useCases), locator.get<AnalyticsService>());
     });
     // Player settings, track choices and recent searches.
     locator.registerLazySingleton<PlayerSettingsStore>([&locator] { return std::make_shared<PlayerSettingsStore>(locator.get<AppLogger>()); });
