@@ -28,7 +28,8 @@ target_link_libraries(tavelin_deps_base INTERFACE
 target_compile_definitions(tavelin_deps_base INTERFACE
   BOOST_JSON_NO_LIB
   TAVELIN_BACKEND_URL="${TAVELIN_BACKEND_URL}"
-  TAVELIN_BACKEND_PUBLIC_KEY="${TAVELIN_BACKEND_PUBLIC_KEY}")
+  TAVELIN_BACKEND_PUBLIC_KEY="${TAVELIN_BACKEND_PUBLIC_KEY}"
+  TAVELIN_PRODUCT_SITE_URL="${TAVELIN_PRODUCT_SITE_URL}")
 target_compile_options(tavelin_deps_base INTERFACE -Wall -Wextra)
 
 # Everything the subsystems and screens use.

@@ -15,6 +15,7 @@
 #include "app/sources/streams/stream_source_builder.h"
 #include "app/sources/xtream/xtream_client_cache.h"
 #include "app/users/guest/guest_session_repository.h"
+#include "app/users/session/auth_repository_impl.h"
 
 namespace tavelin {
 
@@ -44,6 +45,15 @@ void registerRepositories(ServiceLocator& locator)
         auto api = locator.get<RemoteConfigApi>();
         auto logger = locator.get<AppLogger>();
         return std::make_shared<RemoteConfigRepository>(std::move(api), std::move(logger), locator.get<RemoteConfigCache>());
+    });
+    // The session, over the auth service and the local traces it wipes.
+    locator.registerLazySingleton<AuthRepository>([&locator] {
+        auto remote = locator.get<AuthRemoteSource>();
+        auto userCache = locator.get<UserCache>();
+        auto logger = locator.get<AppLogger>();
+        auto accounts = locator.get<SecureAccountStore>();
+        return std::make_shared<AuthRepositoryImpl>(remote, userCache, logger, accounts, [] { return currentUserId(); },
+            locator.get<CatalogCacheWiper>());
     });
     // Endpoint resolution and stream sources reach the providers; the probe
     // has an HTTP client of its own.

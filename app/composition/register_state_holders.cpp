@@ -25,6 +25,8 @@
 #include "app/sources/accounts/account_use_cases.h"
 #include "app/storage/stored_record.h"
 #include "app/users/guest/guest_session_use_cases.h"
+#include "app/users/session/auth_use_cases.h"
+#include "app/users/signin/auth_controller.h"
 
 namespace tavelin {
 
@@ -35,6 +37,20 @@ void registerStateHolders(ServiceLocator& locator)
         std::shared_ptr<GetEpgUseCase> getEpg = locator.get<GetEpgUseCase>();
         std::shared_ptr<GetSelectedAccount> getSelectedAccount = locator.get<GetSelectedAccount>();
         return std::make_shared<NowNextController>(getEpg, getSelectedAccount, locator.get<AppLogger>());
+    });
+    // One per sign-in page, and a throw-away one for each sign-out.
+    locator.registerFactory<AuthController>([&locator] {
+        AuthController::UseCases useCases;
+        useCases.signInWithEmail = locator.get<SignInWithEmail>();
+        useCases.signUpWithEmail = locator.get<SignUpWithEmail>();
+        useCases.signInWithGoogle = locator.get<SignInWithGoogle>();
+        useCases.signInWithApple = locator.get<SignInWithApple>();
+        useCases.signOut = locator.get<SignOut>();
+        useCases.hasGuestData = locator.get<HasGuestData>();
+        useCases.endGuestSession = locator.get<EndGuestSession>();
+        useCases.migrateGuestData = locator.get<MigrateGuestData>();
+        useCases.discardGuestData = locator.get<DiscardGuestData>();
+        return std::make_shared<AuthController>(std::move(useCases), locator.get<AnalyticsService>());
     });
     // Player settings, track choices and recent searches.
     locator.registerLazySingleton<PlayerSettingsStore>([&locator] { return std::make_shared<PlayerSettingsStore>(locator.get<AppLogger>()); });
@@ -97,7 +113,7 @@ void registerStateHolders(ServiceLocator& locator)
     // The first screen (at start, and when the gate lets the user in).
     locator.registerLazySingleton<InitialRouteResolver>([&locator] {
         auto gate = locator.get<AppGateModel>();
-        auto session = std::make_shared<BackendSessionStatus>(locator.get<IsGuestSession>());
+        auto session = std::make_shared<UserSessionStatus>(locator.get<CheckAuthStatus>(), locator.get<IsGuestSession>());
         std::shared_ptr<GetAllAccounts> accounts = locator.get<GetAllAccounts>();
         return std::make_shared<InitialRouteResolver>(std::move(gate), std::move(session), [accounts] { return accounts->call(); });
     });

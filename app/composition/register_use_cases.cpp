@@ -11,6 +11,8 @@
 #include "app/sources/resolution/provider_endpoint_resolver.h"
 #include "app/sources/streams/stream_source_builder.h"
 #include "app/users/guest/guest_session_use_cases.h"
+#include "app/users/migration/migrate_guest_data.h"
+#include "app/users/session/auth_use_cases.h"
 
 namespace tavelin {
 namespace {
@@ -50,6 +52,30 @@ void registerUseCases(ServiceLocator& locator)
     registerUseCase<DiscardGuestData, GuestSessionRepository>(locator);
     registerUseCase<HasGuestData, GuestSessionRepository>(locator);
     registerUseCase<IsGuestSession, GuestSessionRepository>(locator);
+    registerUseCase<CheckAuthStatus, AuthRepository>(locator);
+    registerUseCase<SignInWithEmail, AuthRepository>(locator);
+    registerUseCase<SignUpWithEmail, AuthRepository>(locator);
+    registerUseCase<SignInWithGoogle, AuthRepository>(locator);
+    registerUseCase<SignInWithApple, AuthRepository>(locator);
+    registerUseCase<SignOut, AuthRepository>(locator);
+    registerUseCase<GetCurrentUser, AuthRepository>(locator);
+    registerUseCase<UpdatePassword, AuthRepository>(locator);
+    registerUseCase<SendPasswordResetCode, AuthRepository>(locator);
+    registerUseCase<ResetPasswordWithCode, AuthRepository>(locator);
+    // The move of guest data reads the guest profile and writes through the
+    // account and user-list repositories.
+    locator.registerLazySingleton<MigrateGuestData>([&locator] {
+        auto guestSession = locator.get<GuestSessionRepository>();
+        auto guestLists = locator.get<GuestUserLists>();
+        auto guestStore = locator.get<SecureGuestProfileStore>();
+        auto accounts = locator.get<AccountRepository>();
+        auto favorites = locator.get<FavoritesRepository>();
+        auto watchLater = locator.get<WatchLaterRepository>();
+        auto continueWatching = locator.get<ContinueWatchingRepository>();
+        auto categoryVisibility = locator.get<CategoryVisibilityRepository>();
+        return std::make_shared<MigrateGuestData>(guestSession, guestLists, guestStore, accounts, favorites, watchLater, continueWatching,
+            categoryVisibility, locator.get<AppLogger>());
+    });
     registerUseCase<LoadFavoritesUseCase, FavoritesRepository>(locator);
     registerUseCase<ToggleFavoriteUseCase, FavoritesRepository>(locator);
     registerUseCase<LoadWatchLaterUseCase, WatchLaterRepository>(locator);
