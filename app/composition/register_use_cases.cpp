@@ -3,7 +3,6 @@
 #include "app/catalog/guide/get_epg_use_case.h"
 #include "app/catalog/lists/user_list_use_cases.h"
 #include "app/catalog/loading/catalog_use_cases.h"
-#include "app/composition/cached_category_boxes.h"
 #include "app/core/service_locator.h"
 #include "app/shell/config/fetch_remote_config.h"
 #include "app/sources/accounts/account_use_cases.h"
@@ -59,8 +58,6 @@ void registerUseCases(ServiceLocator& locator)
     registerUseCase<RemoveProgressUseCase, ContinueWatchingRepository>(locator);
     registerUseCase<LoadCategoryVisibilityUseCase, CategoryVisibilityRepository>(locator);
     registerUseCase<SaveCategoryVisibilityUseCase, CategoryVisibilityRepository>(locator);
-    // The cached category lists of an account, read from the catalogue cache.
-    locator.registerLazySingleton<CachedCategoriesSource>([&locator] { return std::make_shared<CachedCategoryBoxes>(locator.get<AppLogger>()); });
     registerUseCase<FetchRemoteConfig, RemoteConfigRepository>(locator);
 }
 
