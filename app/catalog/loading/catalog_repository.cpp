@@ -46,6 +46,16 @@ QCoro::Task<QList<Record>> mapRows(QList<Row> rows, Record (*map)(const Row&), s
     co_return co_await std::move(mapping);
 }
 
+// A playlist's channels as records; a long playlist on a worker. The
+// channels are shared data that never changes, so the worker reads them
+// while the UI thread may too.
+QCoro::Task<QList<LiveStream>> channelRecords(PlaylistChannels channels, std::shared_ptr<BackgroundExecutor> executor)
+{
+    if (channels.size() < CatalogBoxStore::kBackgroundListSize) co_return channels.toList();
+    auto mapping = executor->compute([channels = std::move(channels)] { return channels.toList(); });
+    co_return co_await std::move(mapping);
+}
+
 bool containsLabel(const SectionFailures& failures, const QString& label)
 {
     for (const auto& failure : failures) {
@@ -212,7 +222,8 @@ QCoro::Task<Result<CatalogSnapshot>> CatalogRepository::loadPlaylist(ProviderEnd
         M3uParseResult playlist = co_await std::move(loading);
         if (playlist.channels.isEmpty()) co_return Result<CatalogSnapshot>::failure(contentfailure::kPanelEmpty);
         CatalogSnapshot snapshot;
-        snapshot.liveStreams = playlist.channels.toList();
+        auto mapping = channelRecords(std::move(playlist.channels), options_.executor);
+        snapshot.liveStreams = co_await std::move(mapping);
         snapshot.liveCategories = std::move(playlist.categories);
         // The guide loads on its own; the catalogue does not wait for it.
         if (options_.guide.ensureGuide) options_.guide.ensureGuide(endpoint.accountKey());
