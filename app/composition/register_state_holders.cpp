@@ -1,6 +1,5 @@
 #include "app/composition/service_registrations.h"
 
-#include "app/catalog/guide/get_epg_use_case.h"
 #include "app/catalog/guide/now_next_controller.h"
 #include "app/catalog/lists/category_visibility_controller.h"
 #include "app/catalog/lists/continue_watching_controller.h"

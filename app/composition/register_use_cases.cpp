@@ -1,6 +1,5 @@
 #include "app/composition/service_registrations.h"
 
-#include "app/catalog/guide/get_epg_use_case.h"
 #include "app/catalog/lists/user_list_use_cases.h"
 #include "app/catalog/loading/catalog_use_cases.h"
 #include "app/core/service_locator.h"
@@ -26,12 +25,12 @@ void registerUseCase(ServiceLocator& locator)
 
 void registerUseCases(ServiceLocator& locator)
 {
-    registerUseCase<GetEpgUseCase, EpgLoader>(locator);
     registerUseCase<LoadCatalogUseCase, CatalogRepository>(locator);
     registerUseCase<RefreshCatalogUseCase, CatalogRepository>(locator);
     registerUseCase<GetCachedCatalogUseCase, CatalogRepository>(locator);
     registerUseCase<GetCachedCategoriesUseCase, CatalogRepository>(locator);
     registerUseCase<GetServerInfo, CatalogRepository>(locator);
+    registerUseCase<GetEpgUseCase, CatalogRepository>(locator);
     registerUseCase<GetMovieDetailsUseCase, CatalogRepository>(locator);
     registerUseCase<GetSeriesDetailsUseCase, CatalogRepository>(locator);
     registerUseCase<ClearCatalogCacheUseCase, CatalogRepository>(locator);

@@ -42,7 +42,10 @@ protected:
         options.backgroundTasks = tasks;
         options.translateOr = [](const QString&, const QString& fallback) { return fallback; };
         options.executor = executor;
-        options.guide.ensureGuide = [this](const QString& key) { guideStarts.append(key); };
+        options.guide.ensureGuide = [this](QString key) -> QCoro::Task<> {
+            guideStarts.append(key);
+            co_return;
+        };
         options.guide.forget = [this](const QString& key) { guideForgets.append(key); };
         options.vodInfo = std::make_shared<VodInfoClient>(scheduler);
         repository = std::make_shared<CatalogRepository>(clients, cache, logger, playlists, portals, std::move(options));
