@@ -1,7 +1,6 @@
 #include "app/composition/service_registrations.h"
 
 #include "app/catalog/cache/catalog_box_store.h"
-#include "app/catalog/guide/guide_cache_box.h"
 #include "app/catalog/guide/playlist_guide_service.h"
 #include "app/catalog/lists/guest_user_lists.h"
 #include "app/catalog/lists/user_list_sources.h"
@@ -94,9 +93,8 @@ void registerDataSources(ServiceLocator& locator)
     locator.registerLazySingleton<ScreenTimeTracker>([&locator] {
         return std::make_shared<ScreenTimeTracker>(locator.get<AnalyticsService>(), locator.get<AppLifecycleObserver>());
     });
-    // The guide entries of the catalogue cache, over the shared box opener.
-    locator.registerLazySingleton<GuideCacheBox>([&locator] { return std::make_shared<GuideCacheBox>(locator.get<AppLogger>()); });
-    // The catalogue boxes of every account, over the program's box opener.
+    // The catalogue boxes of every account (the guide entries too), over the
+    // program's box opener.
     locator.registerLazySingleton<CatalogCache>([&locator] { return std::make_shared<CatalogBoxStore>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<PlaylistGuideService>([&locator] { return std::make_shared<PlaylistGuideService>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<StalkerPortalClient>([&locator] { return std::make_shared<StalkerPortalClient>(locator.get<AppLogger>()); });

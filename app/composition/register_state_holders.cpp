@@ -1,10 +1,10 @@
 #include "app/composition/service_registrations.h"
 
-#include "app/catalog/guide/get_epg_use_case.h"
 #include "app/catalog/guide/now_next_controller.h"
 #include "app/catalog/lists/category_visibility_controller.h"
 #include "app/catalog/lists/continue_watching_controller.h"
 #include "app/catalog/lists/stream_list_controllers.h"
+#include "app/catalog/loading/catalog_use_cases.h"
 #include "app/catalog/search/recent_searches_use_cases.h"
 #include "app/composition/session_status.h"
 #include "app/core/app_logger.h"
@@ -146,7 +146,7 @@ void registerStateHolders(ServiceLocator& locator)
         auto load = locator.get<LoadCategoryVisibilityUseCase>();
         auto save = locator.get<SaveCategoryVisibilityUseCase>();
         auto selected = locator.get<GetSelectedAccount>();
-        auto cached = locator.get<CachedCategoriesSource>();
+        auto cached = locator.get<GetCachedCategoriesUseCase>();
         auto logger = locator.get<AppLogger>();
         return std::make_shared<CategoryVisibilityController>(load, save, selected, cached, logger, locator.get<AnalyticsService>());
     });

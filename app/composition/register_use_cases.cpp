@@ -1,9 +1,7 @@
 #include "app/composition/service_registrations.h"
 
-#include "app/catalog/guide/get_epg_use_case.h"
 #include "app/catalog/lists/user_list_use_cases.h"
 #include "app/catalog/loading/catalog_use_cases.h"
-#include "app/composition/cached_category_boxes.h"
 #include "app/core/service_locator.h"
 #include "app/shell/config/fetch_remote_config.h"
 #include "app/sources/accounts/account_use_cases.h"
@@ -29,12 +27,12 @@ void registerUseCase(ServiceLocator& locator)
 
 void registerUseCases(ServiceLocator& locator)
 {
-    registerUseCase<GetEpgUseCase, EpgLoader>(locator);
     registerUseCase<LoadCatalogUseCase, CatalogRepository>(locator);
     registerUseCase<RefreshCatalogUseCase, CatalogRepository>(locator);
     registerUseCase<GetCachedCatalogUseCase, CatalogRepository>(locator);
     registerUseCase<GetCachedCategoriesUseCase, CatalogRepository>(locator);
     registerUseCase<GetServerInfo, CatalogRepository>(locator);
+    registerUseCase<GetEpgUseCase, CatalogRepository>(locator);
     registerUseCase<GetMovieDetailsUseCase, CatalogRepository>(locator);
     registerUseCase<GetSeriesDetailsUseCase, CatalogRepository>(locator);
     registerUseCase<ClearCatalogCacheUseCase, CatalogRepository>(locator);
@@ -85,8 +83,6 @@ void registerUseCases(ServiceLocator& locator)
     registerUseCase<RemoveProgressUseCase, ContinueWatchingRepository>(locator);
     registerUseCase<LoadCategoryVisibilityUseCase, CategoryVisibilityRepository>(locator);
     registerUseCase<SaveCategoryVisibilityUseCase, CategoryVisibilityRepository>(locator);
-    // The cached category lists of an account, read from the catalogue cache.
-    locator.registerLazySingleton<CachedCategoriesSource>([&locator] { return std::make_shared<CachedCategoryBoxes>(locator.get<AppLogger>()); });
     registerUseCase<FetchRemoteConfig, RemoteConfigRepository>(locator);
 }
 

@@ -2,7 +2,7 @@
 #include "app/catalog/lists/category_visibility_page_controller.h"
 #include "app/catalog/lists/continue_watching_controller.h"
 #include "app/catalog/lists/stream_list_controllers.h"
-#include "app/composition/cached_category_boxes.h"
+#include "app/catalog/loading/catalog_use_cases.h"
 #include "app/composition/service_registrations.h"
 #include "app/core/service_locator.h"
 #include "app/shell/backend/backend_access.h"
@@ -62,6 +62,7 @@ TEST_F(UserListRegistrationsTest, HoldersAndPagesComeFromTheContainerWithTheirKi
     for (const auto& request : standin.requests()) EXPECT_FALSE(request.path.startsWith("/rest/v1/")) << request.path.toStdString();
 }
 
+// What the category-visibility holder lists comes from the catalogue cache.
 TEST_F(UserListRegistrationsTest, CachedCategoriesAreReadFromTheCategoryBoxesOfTheAccount)
 {
     testing::LogCapture log;
@@ -71,11 +72,10 @@ TEST_F(UserListRegistrationsTest, CachedCategoriesAreReadFromTheCategoryBoxesOfT
     box->put(QStringLiteral("8"), QStringLiteral("<html>not json</html>"));
     box->put(QStringLiteral("9"), QStringLiteral(R"({"category":{"id":"9","name":"Drama"},"accountId":"k","cachedAt":1,"type":"movie"})"));
 
-    auto source = locator.get<CachedCategoriesSource>();
-    const auto lists = runTask(source->cachedCategories(endpoint));
+    const auto lists = runTask(locator.get<GetCachedCategoriesUseCase>()->call(endpoint));
     ASSERT_TRUE(lists.isSuccess());
     EXPECT_EQ(lists.value()->movieCategories,
-        (std::vector<MediaCategory>{{QStringLiteral("7"), QStringLiteral("Action")}, {QStringLiteral("9"), QStringLiteral("Drama")}}));
+        (QList<MediaCategory>{{QStringLiteral("7"), QStringLiteral("Action")}, {QStringLiteral("9"), QStringLiteral("Drama")}}));
     EXPECT_TRUE(lists.value()->seriesCategories.empty()) << "an account never cached has no categories";
     EXPECT_FALSE(log.linesContaining(QStringLiteral("Skipped 1 unreadable cached movie categories of 3")).isEmpty());
 }

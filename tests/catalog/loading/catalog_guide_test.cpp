@@ -1,18 +1,10 @@
-#include "app/catalog/guide/epg_loader.h"
-#include "app/catalog/guide/get_epg_use_case.h"
-#include "app/catalog/guide/guide_cache_box.h"
-#include "app/catalog/guide/playlist_guide_service.h"
-#include "app/sources/stalker/stalker_portal_client.h"
-#include "app/sources/xtream/xtream_client_cache.h"
-#include "app/storage/box_names.h"
-#include "platform/boxes/box.h"
-#include "tests/support/box_test_environment.h"
-#include "tests/support/fake_stalker_portal.h"
-#include "tests/support/fake_xtream_panel.h"
-#include "tests/support/manual_scheduler.h"
+#include "app/catalog/guide/programme_timing.h"
+#include "app/catalog/loading/catalog_use_cases.h"
+#include "tests/catalog/loading/repository_fixture.h"
 #include "tests/support/recording_crash_reporter.h"
-#include "tests/support/run_task.h"
-#include "tests/support/scripted_http_server.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -20,14 +12,12 @@ namespace tavelin {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::BoxTestEnvironment;
+using testing::CatalogRepositoryFixture;
 using testing::FakeStalkerPortal;
-using testing::FakeXtreamPanel;
+using testing::kPanelPassword;
+using testing::kPanelUser;
 using testing::LogCapture;
-using testing::ManualClock;
-using testing::ManualScheduler;
 using testing::runTask;
-using testing::ScriptedHttpServer;
 using testing::ScriptedResponse;
 using testing::waitUntil;
 
@@ -92,27 +82,10 @@ TEST(GuideRules, ACachedGuideIsValidUntilItsFirstProgrammeEnds)
     for (const Case& c : cases) EXPECT_EQ(isCachedEpgValid(c.entry, now), c.valid) << c.name;
 }
 
-class EpgLoaderTest : public ::testing::Test {
+// The guide of a channel through the catalogue repository, against a panel,
+// a portal and a playlist server on loopback and a real box store.
+class CatalogGuideTest : public CatalogRepositoryFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.listen());
-        panel.addAccount({QStringLiteral("alice"), QStringLiteral("pw")});
-        panelAccount = ProviderEndpoint(QStringLiteral("alice"), QStringLiteral("pw"), panel.url(), AccountSourceType::xtream);
-        build();
-    }
-
-    void build()
-    {
-        cache = std::make_shared<GuideCacheBox>(logger, clock, boxes.opener);
-        loader = std::make_shared<EpgLoader>(clients, cache, guides, portals,
-            [this](QString) -> QCoro::Task<QSet<QString>> {
-                ++channelIdReads;
-                co_return cachedIds;
-            },
-            [] { return QStringLiteral("Uncategorized"); }, logger, clock);
-    }
-
     // A panel listing from minutes relative to now, as epoch seconds.
     json::object listing(const char* title, int startMinutes, int endMinutes) const
     {
@@ -133,7 +106,7 @@ protected:
         return count;
     }
 
-    Result<EpgData> load(EpgChannelRef channel) { return runTask(loader->loadEpg(panelAccount, std::move(channel))); }
+    Result<EpgData> load(EpgChannelRef channel) { return runTask(repository->loadEpg(xtream(), std::move(channel))); }
 
     static QList<QString> titles(const Result<EpgData>& result)
     {
@@ -144,30 +117,37 @@ protected:
         return out;
     }
 
-    BoxTestEnvironment boxes;
-    ScriptedHttpServer server;
-    FakeXtreamPanel panel{server};
-    std::shared_ptr<AppLogger> logger = std::make_shared<AppLogger>();
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>(clock);
-    std::shared_ptr<XtreamClientCache> clients = std::make_shared<XtreamClientCache>(logger, scheduler);
-    std::shared_ptr<PlaylistGuideService> guides = std::make_shared<PlaylistGuideService>(logger, clock, scheduler);
-    std::shared_ptr<StalkerPortalClient> portals = std::make_shared<StalkerPortalClient>(logger, scheduler);
-    std::shared_ptr<GuideCacheBox> cache;
-    std::shared_ptr<EpgLoader> loader;
-    QSet<QString> cachedIds;
-    int channelIdReads = 0;
-    // Set once the server listens.
-    ProviderEndpoint panelAccount;
+    // What a new run of the program finds: the same box files, a new store.
+    void restart()
+    {
+        env.restart();
+        CatalogBoxStore::Options storeOptions;
+        storeOptions.clock = clock;
+        cache = std::make_shared<CatalogBoxStore>(logger, env.opener, storeOptions);
+        build();
+    }
+
+    // Writes a guide entry as it would have been cached `hoursAgo` hours ago.
+    void cacheGuideAgo(const QString& channelId, int hoursAgo)
+    {
+        EpgData guide;
+        guide.channelId = channelId;
+        guide.programs = {programmeAround(clock->now(), QStringLiteral("Still on"), -10, 60)};
+        const Instant now = clock->now();
+        clock->set(now.addSeconds(-hoursAgo * 3600));
+        runTask(cache->cacheEpg(xtream().accountKey(), guide));
+        clock->set(now);
+    }
+
     const EpgChannelRef news{1234, QStringLiteral("news.uk"), QStringLiteral("News")};
     LogCapture log;
 };
 
-TEST_F(EpgLoaderTest, AUsableShortGuideIsAnsweredCachedAndReused)
+TEST_F(CatalogGuideTest, AUsableShortGuideIsAnsweredCachedAndReused)
 {
     panel.setReply(QStringLiteral("get_short_epg"), listings({listing("Morning", -30, 30), listing("Noon", 30, 90)}));
     const Result<EpgData> first = load(news);
-    ASSERT_TRUE(first.isSuccess());
+    ASSERT_TRUE(first.isSuccess()) << first.errorMessage().toStdString();
     EXPECT_EQ(titles(first), (QList<QString>{QStringLiteral("Morning"), QStringLiteral("Noon")}));
     EXPECT_EQ(first.value()->channelId, QStringLiteral("news.uk"));
     EXPECT_EQ(first.value()->channelName, QStringLiteral("News"));
@@ -184,7 +164,7 @@ TEST_F(EpgLoaderTest, AUsableShortGuideIsAnsweredCachedAndReused)
     EXPECT_EQ(calls(QStringLiteral("get_short_epg")), 2);
 }
 
-TEST_F(EpgLoaderTest, EndedProgrammesAskTheTableAndAreKeptWhenNothingBetterComes)
+TEST_F(CatalogGuideTest, EndedProgrammesAskTheTableAndAreKeptWhenNothingBetterComes)
 {
     panel.setReply(QStringLiteral("get_short_epg"), listings({listing("Yesterday", -120, -60)}));
     panel.setReply(QStringLiteral("get_simple_data_table"), listings({listing("Table now", -10, 50)}));
@@ -201,7 +181,7 @@ TEST_F(EpgLoaderTest, EndedProgrammesAskTheTableAndAreKeptWhenNothingBetterComes
     EXPECT_EQ(calls(QStringLiteral("get_short_epg")), 3);
 }
 
-TEST_F(EpgLoaderTest, ThePanelsXmltvGuideIsTheLastResort)
+TEST_F(CatalogGuideTest, ThePanelsXmltvGuideIsTheLastResortAndKeepsTheCachedChannels)
 {
     panel.setReply(QStringLiteral("get_short_epg"), listings({}));
     panel.setReply(QStringLiteral("get_simple_data_table"), ScriptedResponse::html("<html>busy</html>"));
@@ -209,26 +189,29 @@ TEST_F(EpgLoaderTest, ThePanelsXmltvGuideIsTheLastResort)
                            "<title>From XMLTV</title></programme>"
                            "<programme channel=\"other\" start=\"20260115113000\" stop=\"20260115123000\"><title>Other</title></programme></tv>";
     server.on("/xmltv.php", ScriptedResponse::text(xml, 200, "application/xml"));
-    cachedIds = {QStringLiteral("News.UK")};
+    // The account's cached channels decide what the guide keeps.
+    LiveStream cachedChannel;
+    cachedChannel.name = QStringLiteral("News");
+    cachedChannel.streamId = QStringLiteral("1234");
+    cachedChannel.channelId = QStringLiteral("News.UK");
+    runTask(cache->syncLiveStreams(xtream().accountKey(), {cachedChannel}));
 
     EXPECT_EQ(titles(load(news)), QList<QString>{QStringLiteral("From XMLTV")});
     ASSERT_EQ(server.requestCount("/xmltv.php"), 1);
     const testing::RecordedRequest& request = server.requests().last();
-    EXPECT_EQ(request.queryValue(QStringLiteral("username")), QStringLiteral("alice"));
-    EXPECT_EQ(request.queryValue(QStringLiteral("password")), QStringLiteral("pw"));
-    // Only the cached channels were kept from the guide.
-    EXPECT_EQ(channelIdReads, 1);
-    EXPECT_TRUE(guides->programmesFor(panelAccount.accountKey(), QStringLiteral("other")).isEmpty());
+    EXPECT_EQ(request.queryValue(QStringLiteral("username")), kPanelUser);
+    EXPECT_EQ(request.queryValue(QStringLiteral("password")), kPanelPassword);
+    EXPECT_TRUE(playlists->programmesFor(xtream().accountKey(), QStringLiteral("other")).isEmpty());
 }
 
-TEST_F(EpgLoaderTest, AnUnreachablePanelGivesAnEmptyGuideCachedForTenMinutes)
+TEST_F(CatalogGuideTest, AnUnreachablePanelGivesAnEmptyGuideCachedForTenMinutes)
 {
     ScriptedResponse stalled = ScriptedResponse::json("{}");
     stalled.neverRespond = true;
     panel.setReply(QStringLiteral("get_short_epg"), stalled);
     panel.setReply(QStringLiteral("get_simple_data_table"), stalled);
     const EpgChannelRef numbered{1234, QStringLiteral("1234"), std::nullopt};
-    auto loading = loader->loadEpg(panelAccount, numbered);
+    auto loading = repository->loadEpg(xtream(), numbered);
     ASSERT_TRUE(waitUntil([&] { return calls(QStringLiteral("get_short_epg")) == 1; }));
     scheduler->advance(10s);
     ASSERT_TRUE(waitUntil([&] { return calls(QStringLiteral("get_simple_data_table")) == 1; }));
@@ -247,90 +230,117 @@ TEST_F(EpgLoaderTest, AnUnreachablePanelGivesAnEmptyGuideCachedForTenMinutes)
     EXPECT_EQ(titles(load(numbered)), QList<QString>{QStringLiteral("Back")});
 }
 
-TEST_F(EpgLoaderTest, FailuresOutsideTheProviderCallsReachTheCaller)
+TEST_F(CatalogGuideTest, FailuresOutsideTheProviderCallsReachTheCaller)
 {
-    const ProviderEndpoint broken{QStringLiteral("alice"), QStringLiteral("secret-pw"), QStringLiteral("not a server"), AccountSourceType::xtream};
-    const Result<EpgData> result = runTask(loader->loadEpg(broken, news));
+    const ProviderEndpoint broken{kPanelUser, QStringLiteral("secret-pw"), QStringLiteral("not a server"), AccountSourceType::xtream};
+    const Result<EpgData> result = runTask(repository->loadEpg(broken, news));
     ASSERT_FALSE(result.isSuccess());
     EXPECT_TRUE(result.errorMessage().startsWith(QStringLiteral("Error fetching EPG data: "))) << result.errorMessage().toStdString();
 
-    auto useCase = std::make_shared<GetEpgUseCase>(loader, logger);
-    EXPECT_EQ(runTask(useCase->call()).errorMessage(), QStringLiteral("Account info is required"));
+    GetEpgUseCase useCase(repository, logger);
+    EXPECT_EQ(runTask(useCase.call()).errorMessage(), QStringLiteral("Account info is required"));
     EXPECT_TRUE(panel.requests().isEmpty());
 }
 
-TEST_F(EpgLoaderTest, EntriesOlderThanADayArePrunedAtTheFirstReadOfARun)
+TEST_F(CatalogGuideTest, EntriesOlderThanADayArePrunedAtTheFirstReadOfARun)
 {
-    const QString account = panelAccount.accountKey();
-    EpgData current;
-    current.channelId = QStringLiteral("old.uk");
-    current.programs = {programmeAround(clock->now().addSeconds(25 * 3600), QStringLiteral("Still on"), -10, 60)};
-    const Instant now = clock->now();
-    clock->set(now.addSeconds(-25 * 3600));
-    runTask(cache->cacheEpg(account, current));
-    clock->set(now.addSeconds(-23 * 3600));
-    current.channelId = QStringLiteral("recent.uk");
-    runTask(cache->cacheEpg(account, current));
-    clock->set(now);
-    auto box = runTask(boxes.opener->open(boxNameFor(GuideCacheBox::kPrefix, account), AppLogger()));
-    box->put(QStringLiteral("broken.uk"), BoxValue(QStringLiteral("not json")));
+    const QString account = xtream().accountKey();
+    cacheGuideAgo(QStringLiteral("old.uk"), 25);
+    cacheGuideAgo(QStringLiteral("recent.uk"), 23);
+    runTask(cache->cachedEpgDataBox().put(account, QStringLiteral("broken.uk"), QStringLiteral("not json")));
 
-    // A new run.
-    boxes.restart();
-    build();
+    restart();
     EXPECT_FALSE(runTask(cache->cachedEpg(account, QStringLiteral("old.uk"))));
     EXPECT_TRUE(runTask(cache->cachedEpg(account, QStringLiteral("recent.uk"))));
-    box = runTask(boxes.opener->open(boxNameFor(GuideCacheBox::kPrefix, account), AppLogger()));
-    EXPECT_EQ(box->keys(), QStringList{QStringLiteral("recent.uk")});
+    EXPECT_EQ(runTask(cache->cachedEpgDataBox().keys(account)), QStringList{QStringLiteral("recent.uk")});
 
     // Once per run: a day later nothing more is pruned until the next run.
     clock->advance(48h);
     EXPECT_TRUE(runTask(cache->cachedEpg(account, QStringLiteral("recent.uk"))));
-    cache->forgetPrunedAccounts();
-    EXPECT_FALSE(runTask(cache->cachedEpg(account, QStringLiteral("recent.uk"))));
+
+    // A wipe of every catalogue forgets which accounts were pruned.
+    runTask(cache->clearAll());
+    cacheGuideAgo(QStringLiteral("stale.uk"), 25);
+    EXPECT_FALSE(runTask(cache->cachedEpg(account, QStringLiteral("stale.uk"))));
 }
 
-TEST_F(EpgLoaderTest, PlaylistAccountsReadTheGuideTheirPlaylistNames)
+TEST_F(CatalogGuideTest, GuideReadsAndWritesWaitForTheLegacySweep)
+{
+    // The single guide box of the older layout, left by an earlier version.
+    const QString legacy = env.boxFolder() + QStringLiteral("/cachedepgdata.box");
+    const auto leaveLegacyBox = [&] {
+        QDir().mkpath(env.boxFolder());
+        QFile file(legacy);
+        return file.open(QIODevice::WriteOnly);
+    };
+    ASSERT_TRUE(leaveLegacyBox());
+    EXPECT_FALSE(runTask(cache->cachedEpg(xtream().accountKey(), QStringLiteral("news.uk"))));
+    EXPECT_FALSE(QFile::exists(legacy)) << "swept before the first guide read";
+
+    restart();
+    ASSERT_TRUE(leaveLegacyBox());
+    EpgData guide;
+    guide.channelId = QStringLiteral("news.uk");
+    runTask(cache->cacheEpg(xtream().accountKey(), guide));
+    EXPECT_FALSE(QFile::exists(legacy)) << "swept before the first guide write";
+    EXPECT_TRUE(runTask(cache->cachedEpg(xtream().accountKey(), QStringLiteral("news.uk"))));
+}
+
+// A clear while the panel answers keeps the answer out of the cache.
+TEST_F(CatalogGuideTest, AGuideFetchedAcrossAClearIsNotCached)
+{
+    ScriptedResponse held = listings({listing("Morning", -30, 30)});
+    held.neverRespond = true;
+    panel.setReply(QStringLiteral("get_short_epg"), held);
+    panel.setReply(QStringLiteral("get_simple_data_table"), listings({}));
+    auto loading = repository->loadEpg(xtream(), news);
+    ASSERT_TRUE(waitUntil([&] { return calls(QStringLiteral("get_short_epg")) == 1; }));
+    runTask(cache->clearAll());
+    scheduler->advance(10s);
+    ASSERT_TRUE(runTask(std::move(loading)).isSuccess());
+    EXPECT_FALSE(runTask(cache->cachedEpg(xtream().accountKey(), news.guideKey)));
+    EXPECT_EQ(log.linesContaining(QStringLiteral("Dropped the write of EPG data")).size(), 1);
+}
+
+TEST_F(CatalogGuideTest, PlaylistAccountsReadTheGuideTheirPlaylistNames)
 {
     server.on("/epg.xml", ScriptedResponse::text("<tv><programme channel=\"one.tv\" start=\"20260115113000\" stop=\"20260115123000\">"
                                                  "<title>Guide</title></programme></tv>"));
     server.on("/list.m3u", ScriptedResponse::text("#EXTM3U url-tvg=\"" + server.url(QStringLiteral("/epg.xml")).toString().toUtf8() +
         "\"\n#EXTINF:-1 tvg-id=\"one.tv\",One\nhttp://a.example/1\n"));
-    const ProviderEndpoint playlist{QString(), QString(), server.url(QStringLiteral("/list.m3u")).toString(), AccountSourceType::m3u};
 
-    const Result<EpgData> none = runTask(loader->loadEpg(playlist, EpgChannelRef{0, QString(), QStringLiteral("One")}));
+    const Result<EpgData> none = runTask(repository->loadEpg(playlistAccount(), EpgChannelRef{0, QString(), QStringLiteral("One")}));
     ASSERT_TRUE(none.isSuccess());
     EXPECT_FALSE(none.value()->hasEpgData);
     EXPECT_EQ(server.requestCount("/epg.xml"), 0);
 
-    EXPECT_EQ(titles(runTask(loader->loadEpg(playlist, EpgChannelRef{0, QStringLiteral("ONE.TV"), QStringLiteral("One")}))),
+    EXPECT_EQ(titles(runTask(repository->loadEpg(playlistAccount(), EpgChannelRef{0, QStringLiteral("ONE.TV"), QStringLiteral("One")}))),
         QList<QString>{QStringLiteral("Guide")});
     EXPECT_EQ(server.requestCount("/list.m3u"), 1);
+    // Playlist guides live in the guide service, never in the guide cache.
+    EXPECT_FALSE(runTask(cache->cachedEpg(playlistAccount().accountKey(), QStringLiteral("ONE.TV"))));
 
     // Every failure is logged and answered with an empty guide.
-    const ProviderEndpoint missing{QString(), QString(), server.url(QStringLiteral("/gone.m3u")).toString(), AccountSourceType::m3u};
-    const Result<EpgData> failed = runTask(loader->loadEpg(missing, EpgChannelRef{0, QStringLiteral("one.tv"), std::nullopt}));
+    const Result<EpgData> failed = runTask(repository->loadEpg(playlistAccount("/gone.m3u"), EpgChannelRef{0, QStringLiteral("one.tv"), std::nullopt}));
     ASSERT_TRUE(failed.isSuccess());
     EXPECT_TRUE(failed.value()->programs.isEmpty());
     EXPECT_EQ(log.linesContaining(QStringLiteral("[M3U] EPG lookup failed: Playlist fetch failed (404)")).size(), 1);
 }
 
-TEST_F(EpgLoaderTest, PortalAccountsAskTheirShortGuideByStreamIdElseGuideKey)
+TEST_F(CatalogGuideTest, PortalAccountsAskTheirShortGuideByStreamIdElseGuideKey)
 {
-    FakeStalkerPortal portal(server);
     portal.shortEpg = json::array{json::object{{"name", "Haberler"}, {"start_timestamp", 1768474800}, {"stop_timestamp", 1768478400}}};
-    const ProviderEndpoint account{QStringLiteral("00:1A:79:12:34:56"), QString(), portal.portalUrl(), AccountSourceType::stalker};
     struct Case {
         EpgChannelRef channel;
         const char* channelAsked;
     };
     const Case cases[] = {{{42, QStringLiteral("trt1"), std::nullopt}, "42"}, {{0, QStringLiteral("trt1"), std::nullopt}, "trt1"}};
     for (const Case& c : cases) {
-        EXPECT_EQ(titles(runTask(loader->loadEpg(account, c.channel))), QList<QString>{QStringLiteral("Haberler")}) << c.channelAsked;
+        EXPECT_EQ(titles(runTask(repository->loadEpg(portalAccount(), c.channel))), QList<QString>{QStringLiteral("Haberler")}) << c.channelAsked;
         EXPECT_EQ(server.requests().last().queryValue(QStringLiteral("ch_id")), QString::fromLatin1(c.channelAsked));
     }
     // Portal guides are never cached.
-    EXPECT_FALSE(runTask(cache->cachedEpg(account.accountKey(), QStringLiteral("trt1"))));
+    EXPECT_FALSE(runTask(cache->cachedEpg(portalAccount().accountKey(), QStringLiteral("trt1"))));
 }
 
 TEST(EpgChannelRefTest, FromACatalogueChannel)
