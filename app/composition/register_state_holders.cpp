@@ -5,9 +5,12 @@
 #include "app/catalog/lists/category_visibility_controller.h"
 #include "app/catalog/lists/continue_watching_controller.h"
 #include "app/catalog/lists/stream_list_controllers.h"
+#include "app/catalog/loading/catalog_use_cases.h"
 #include "app/catalog/search/recent_searches_use_cases.h"
+#include "app/composition/backend_sign_out.h"
 #include "app/composition/session_status.h"
 #include "app/core/app_logger.h"
+#include "app/core/crash_reporter.h"
 #include "app/core/service_locator.h"
 #include "app/player/settings/player_settings_controller.h"
 #include "app/shell/config/app_gate_model.h"
@@ -15,11 +18,15 @@
 #include "app/shell/config/remote_config_cache.h"
 #include "app/shell/config/remote_config_repository.h"
 #include "app/shell/lifecycle/app_lifecycle_observer.h"
+#include "app/shell/localization/translator.h"
 #include "app/shell/root/initial_route.h"
 #include "app/shell/telemetry/analytics_service.h"
 #include "app/shell/theme/app_theme.h"
 #include "app/shell/theme/theme_variant_model.h"
 #include "app/sources/accounts/account_use_cases.h"
+#include "app/sources/accounts/screens/accounts_controller.h"
+#include "app/sources/lineinfo/panel_info_controller.h"
+#include "app/sources/resolution/provider_endpoint_resolver.h"
 #include "app/storage/stored_record.h"
 #include "app/users/guest/guest_session_use_cases.h"
 
@@ -27,6 +34,29 @@ namespace tavelin {
 
 void registerStateHolders(ServiceLocator& locator)
 {
+    // One per accounts page: the page owns it and closes it.
+    locator.registerFactory<AccountsController>([&locator] {
+        auto getAll = locator.get<GetAllAccounts>();
+        auto add = locator.get<AddAccount>();
+        auto remove = locator.get<DeleteAccount>();
+        auto select = locator.get<SelectAccount>();
+        auto update = locator.get<UpdateAccount>();
+        auto clearCache = locator.get<ClearCatalogCacheUseCase>();
+        auto serverInfo = locator.get<GetServerInfo>();
+        auto resolve = locator.get<ResolveEndpoint>();
+        auto logger = locator.get<AppLogger>();
+        auto analytics = locator.get<AnalyticsService>();
+        auto crash = locator.get<CrashReporter>();
+        return std::make_shared<AccountsController>(
+            getAll, add, remove, select, update, clearCache, serverInfo, resolve, logger, analytics, crash, locator.get<Translator>());
+    });
+    // The line status of every panel account, for the whole run.
+    locator.registerLazySingleton<PanelInfoController>([&locator] {
+        auto serverInfo = locator.get<GetServerInfo>();
+        return std::make_shared<PanelInfoController>(serverInfo, locator.get<PanelNoticeStore>());
+    });
+    // The accounts page's sign-out, over the backend client's own.
+    locator.registerLazySingleton<SessionSignOut>([&locator] { return std::make_shared<BackendSessionSignOut>(locator.get<AppLogger>()); });
     // One per owner: the app root looks it up once and hands it to every screen.
     locator.registerFactory<NowNextController>([&locator] {
         std::shared_ptr<GetEpgUseCase> getEpg = locator.get<GetEpgUseCase>();
