@@ -7,7 +7,9 @@
 #include "app/catalog/loading/catalog_use_cases.h"
 #include "app/catalog/search/recent_searches_use_cases.h"
 #include "app/composition/session_status.h"
+#include "app/composition/user_sign_out.h"
 #include "app/core/app_logger.h"
+#include "app/core/crash_reporter.h"
 #include "app/core/service_locator.h"
 #include "app/player/engine/media_player_factory.h"
 #include "app/player/engine/player_controller.h"
@@ -23,6 +25,9 @@
 #include "app/shell/theme/app_theme.h"
 #include "app/shell/theme/theme_variant_model.h"
 #include "app/sources/accounts/account_use_cases.h"
+#include "app/sources/accounts/screens/accounts_controller.h"
+#include "app/sources/lineinfo/panel_info_controller.h"
+#include "app/sources/resolution/provider_endpoint_resolver.h"
 #include "app/storage/stored_record.h"
 #include "app/users/guest/guest_session_use_cases.h"
 #include "app/users/session/auth_use_cases.h"
@@ -32,6 +37,29 @@ namespace tavelin {
 
 void registerStateHolders(ServiceLocator& locator)
 {
+    // One per accounts page: the page owns it and closes it.
+    locator.registerFactory<AccountsController>([&locator] {
+        auto getAll = locator.get<GetAllAccounts>();
+        auto add = locator.get<AddAccount>();
+        auto remove = locator.get<DeleteAccount>();
+        auto select = locator.get<SelectAccount>();
+        auto update = locator.get<UpdateAccount>();
+        auto clearCache = locator.get<ClearCatalogCacheUseCase>();
+        auto serverInfo = locator.get<GetServerInfo>();
+        auto resolve = locator.get<ResolveEndpoint>();
+        auto logger = locator.get<AppLogger>();
+        auto analytics = locator.get<AnalyticsService>();
+        auto crash = locator.get<CrashReporter>();
+        return std::make_shared<AccountsController>(
+            getAll, add, remove, select, update, clearCache, serverInfo, resolve, logger, analytics, crash, locator.get<Translator>());
+    });
+    // The line status of every panel account, for the whole run.
+    locator.registerLazySingleton<PanelInfoController>([&locator] {
+        auto serverInfo = locator.get<GetServerInfo>();
+        return std::make_shared<PanelInfoController>(serverInfo, locator.get<PanelNoticeStore>());
+    });
+    // The accounts page's sign-out, over the backend client's own.
+    locator.registerLazySingleton<SessionSignOut>([&locator] { return std::make_shared<UserSignOut>(locator.get<SignOut>()); });
     // One per owner: the app root looks it up once and hands it to every screen.
     locator.registerFactory<NowNextController>([&locator] {
         std::shared_ptr<GetEpgUseCase> getEpg = locator.get<GetEpgUseCase>();

@@ -68,6 +68,7 @@ QMap<QString, KeyUse> keysUsedInQml()
 // ("Series" is Spanish too), as "<locale>/<key>".
 const QSet<QString> kSameAsEnglishOnPurpose = {
     QStringLiteral("es-ES/nav_series"),
+    QStringLiteral("it-IT/label_password"),
 };
 
 TEST(TranslationKeysTest, EveryKeyTheProgramUsesIsTranslatedInEveryLanguage)
