@@ -1,10 +1,14 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/browse/detail/content_details_model.h"
+#include "app/browse/home/active_account_holder.h"
+#include "app/browse/home/home_content_model.h"
 #include "app/catalog/guide/get_epg_use_case.h"
 #include "app/catalog/guide/now_next_controller.h"
 #include "app/catalog/lists/category_visibility_controller.h"
 #include "app/catalog/lists/continue_watching_controller.h"
 #include "app/catalog/lists/stream_list_controllers.h"
+#include "app/catalog/loading/catalog_use_cases.h"
 #include "app/catalog/search/recent_searches_use_cases.h"
 #include "app/composition/session_status.h"
 #include "app/core/app_logger.h"
@@ -20,6 +24,7 @@
 #include "app/shell/theme/app_theme.h"
 #include "app/shell/theme/theme_variant_model.h"
 #include "app/sources/accounts/account_use_cases.h"
+#include "app/sources/lineinfo/panel_info_controller.h"
 #include "app/storage/stored_record.h"
 #include "app/users/guest/guest_session_use_cases.h"
 
@@ -131,6 +136,24 @@ void registerStateHolders(ServiceLocator& locator)
         auto logger = locator.get<AppLogger>();
         return std::make_shared<CategoryVisibilityController>(load, save, selected, cached, logger, locator.get<AnalyticsService>());
     });
+    // The line information of panel accounts, for the account cards and the
+    // home screen's daily notice.
+    locator.registerLazySingleton<PanelInfoController>([&locator] {
+        auto serverInfo = locator.get<GetServerInfo>();
+        return std::make_shared<PanelInfoController>(serverInfo, locator.get<PanelNoticeStore>());
+    });
+    // The home content: one per home route, over the account shown last.
+    locator.registerLazySingleton<ActiveAccountHolder>([] { return std::make_shared<ActiveAccountHolder>(); });
+    locator.registerFactory<HomeContentModel>([&locator] {
+        auto selected = locator.get<GetSelectedAccount>();
+        auto cached = locator.get<GetCachedCatalogUseCase>();
+        auto load = locator.get<LoadCatalogUseCase>();
+        auto reset = locator.get<ResetLocalAccounts>();
+        auto active = locator.get<ActiveAccountHolder>();
+        auto logger = locator.get<AppLogger>();
+        return std::make_shared<HomeContentModel>(selected, cached, load, reset, active, logger, locator.get<RefreshCatalogUseCase>());
+    });
+    locator.registerFactory<ContentDetailsModel>([] { return std::make_shared<ContentDetailsModel>(); });
 }
 
 } // namespace tavelin
