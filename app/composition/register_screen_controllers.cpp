@@ -1,5 +1,8 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/browse/detail/content_details_controller.h"
+#include "app/browse/home/home_controller.h"
+#include "app/browse/search/search_controller.h"
 #include "app/catalog/lists/category_visibility_page_controller.h"
 #include "app/core/service_locator.h"
 #include "app/sources/accounts/screens/accounts_screen.h"
@@ -9,7 +12,10 @@ namespace tavelin {
 void registerScreenControllers(ServiceLocator& locator)
 {
     locator.registerFactory<AccountsScreen>([] { return std::make_shared<AccountsScreen>(); });
+    locator.registerFactory<HomeController>([] { return std::make_shared<HomeController>(); });
     locator.registerFactory<CategoryVisibilityPageController>([] { return std::make_shared<CategoryVisibilityPageController>(); });
+    locator.registerFactory<ContentDetailsController>([] { return std::make_shared<ContentDetailsController>(); });
+    locator.registerFactory<SearchController>([] { return std::make_shared<SearchController>(); });
 }
 
 } // namespace tavelin

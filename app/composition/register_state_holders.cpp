@@ -1,5 +1,8 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/browse/detail/content_details_model.h"
+#include "app/browse/home/active_account_holder.h"
+#include "app/browse/home/home_content_model.h"
 #include "app/catalog/guide/now_next_controller.h"
 #include "app/catalog/lists/category_visibility_controller.h"
 #include "app/catalog/lists/continue_watching_controller.h"
@@ -53,12 +56,13 @@ void registerStateHolders(ServiceLocator& locator)
         return std::make_shared<AccountsController>(
             getAll, add, remove, select, update, clearCache, serverInfo, resolve, logger, analytics, crash, locator.get<Translator>());
     });
-    // The line status of every panel account, for the whole run.
+    // The line status of every panel account for the whole run, for the
+    // account cards and the home screen's daily notice.
     locator.registerLazySingleton<PanelInfoController>([&locator] {
         auto serverInfo = locator.get<GetServerInfo>();
         return std::make_shared<PanelInfoController>(serverInfo, locator.get<PanelNoticeStore>());
     });
-    // The accounts page's sign-out, over the backend client's own.
+    // The accounts page's sign-out: the session's own.
     locator.registerLazySingleton<SessionSignOut>([&locator] { return std::make_shared<UserSignOut>(locator.get<SignOut>()); });
     // One per owner: the app root looks it up once and hands it to every screen.
     locator.registerFactory<NowNextController>([&locator] {
@@ -187,6 +191,18 @@ void registerStateHolders(ServiceLocator& locator)
                 locator.get<AppLogger>(), locator.get<AnalyticsService>(), locator.get<Translator>(), systemClock(), systemScheduler()});
         },
         false);
+    // The home content: one per home route, over the account shown last.
+    locator.registerLazySingleton<ActiveAccountHolder>([] { return std::make_shared<ActiveAccountHolder>(); });
+    locator.registerFactory<HomeContentModel>([&locator] {
+        auto selected = locator.get<GetSelectedAccount>();
+        auto cached = locator.get<GetCachedCatalogUseCase>();
+        auto load = locator.get<LoadCatalogUseCase>();
+        auto reset = locator.get<ResetLocalAccounts>();
+        auto active = locator.get<ActiveAccountHolder>();
+        auto logger = locator.get<AppLogger>();
+        return std::make_shared<HomeContentModel>(selected, cached, load, reset, active, logger, locator.get<RefreshCatalogUseCase>());
+    });
+    locator.registerFactory<ContentDetailsModel>([] { return std::make_shared<ContentDetailsModel>(); });
 }
 
 } // namespace tavelin

@@ -2,6 +2,7 @@
 
 #include "app/catalog/records/stream_type.h"
 #include "app/player/engine/playback_state.h"
+#include "app/player/page/player_page_params.h"
 #include "app/sources/accounts/provider_account.h"
 
 #include <QCoroTask>
@@ -18,19 +19,6 @@ namespace tavelin {
 class GetStreamSource;
 class PlayerController;
 class Translator;
-
-// One entry of the player's queue, as opening it reads it.
-struct PlayerQueueItem {
-    QString id;
-    QString title;
-    QString containerExtension;
-    std::optional<int> year;
-    std::optional<int> season;
-    std::optional<int> episode;
-    std::optional<std::int64_t> durationSecs;
-
-    bool operator==(const PlayerQueueItem&) const = default;
-};
 
 // What the player page plays: the queue, where it starts, and its kind.
 struct PlayerQueue {

@@ -339,7 +339,7 @@ TEST_F(MpvEngineTest, APanelMovieOpensThroughItsStreamSource)
         std::make_shared<StreamSourceBuilder>(nullptr, nullptr, [] { return u"Uncategorized"_qs; }, logger), logger);
     PlayerQueue queue;
     queue.contentType = u"movie"_qs;
-    queue.items = {PlayerQueueItem{u"7"_qs, u"Clip"_qs, u"mp4"_qs, 2026, std::nullopt, std::nullopt, std::nullopt}};
+    queue.items = {PlayerQueueItem{.id = u"7"_qs, .title = u"Clip"_qs, .containerExtension = u"mp4"_qs, .year = 2026}};
     PlayerItemOpener opener(queue, sources, *controller, parts.translator);
     opener.setAccount(ProviderAccount(u"a1"_qs, u"Panel"_qs, ProviderEndpoint(u"user"_qs, u"pass"_qs, server.baseUrl(), AccountSourceType::xtream),
         Instant::fromMillisecondsSinceEpoch(0), std::nullopt));

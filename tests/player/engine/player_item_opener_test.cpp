@@ -46,8 +46,8 @@ PlayerQueue seriesQueue()
     PlayerQueue queue;
     queue.contentType = u"series"_qs;
     queue.seriesId = u"55"_qs;
-    queue.items = {PlayerQueueItem{u"101"_qs, u"Pilot"_qs, u"mkv"_qs, std::nullopt, 1, 1, 2700},
-        PlayerQueueItem{u"102"_qs, u"Second"_qs, u"mp4"_qs, std::nullopt, 1, 2, 2650}};
+    queue.items = {PlayerQueueItem{.id = u"101"_qs, .title = u"Pilot"_qs, .containerExtension = u"mkv"_qs, .durationSecs = 2700, .season = 1, .episode = 1},
+        PlayerQueueItem{.id = u"102"_qs, .title = u"Second"_qs, .containerExtension = u"mp4"_qs, .durationSecs = 2650, .season = 1, .episode = 2}};
     return queue;
 }
 
