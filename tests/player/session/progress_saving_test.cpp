@@ -103,7 +103,9 @@ TEST_F(ProgressSavingTest, SavesEveryTwentySecondsOnPauseAndOnTheNextOpenWhenMov
     EXPECT_EQ(state().position, Micros(0));
     advance(20s);
     player().close();
+    settle();
     EXPECT_EQ(saves().size(), 3);
+    EXPECT_TRUE(saves().filter(u"movie:8"_qs).isEmpty());
 }
 
 TEST_F(ProgressSavingTest, CloseSavesTheLastPositionEvenWhenThePlayerGoesAtOnce)
