@@ -187,8 +187,18 @@ void registerStateHolders(ServiceLocator& locator)
     locator.registerFactoryWithParam<PlayerController, bool>(
         [&locator](bool useNativePlayer) {
             auto engine = createMediaPlayer(useNativePlayer);
-            return std::make_shared<PlayerController>(PlayerControllerDependencies{std::move(engine), locator.get<LoadTrackChoice>(),
-                locator.get<AppLogger>(), locator.get<AnalyticsService>(), locator.get<Translator>(), systemClock(), systemScheduler()});
+            PlayerControllerDependencies dependencies;
+            dependencies.engine = std::move(engine);
+            dependencies.continueWatching = locator.get<ContinueWatchingController>();
+            dependencies.loadTrackChoice = locator.get<LoadTrackChoice>();
+            dependencies.saveTrackChoice = locator.get<SaveTrackChoice>();
+            dependencies.logger = locator.get<AppLogger>();
+            dependencies.analytics = locator.get<AnalyticsService>();
+            dependencies.isGuestSession = locator.get<IsGuestSession>();
+            dependencies.translator = locator.get<Translator>();
+            dependencies.clock = systemClock();
+            dependencies.scheduler = systemScheduler();
+            return std::make_shared<PlayerController>(std::move(dependencies));
         },
         false);
     // The home content: one per home route, over the account shown last.

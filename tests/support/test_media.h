@@ -18,6 +18,14 @@ class TestMedia {
 public:
     // H.264/AAC MP4, 320x240 at 25 fps, with its index up front.
     static QString mp4(int seconds = 5);
+    // AAC audio alone in an MP4 (a radio stream), with its index up front.
+    static QString audioOnly(int seconds = 10);
+    // Matroska with H.264 video, two AAC audio tracks (Turkish "tur" titled
+    // "Türkçe", the default, then English "eng" titled "English") and four
+    // subtitles, each one cue for the whole length: Turkish forced ("Türkçe
+    // Forced", flagged forced), Turkish full ("Türkçe"), English forced
+    // ("English (Forced)", flagged forced) and English full ("English").
+    static QString multiTrackMkv(int seconds = 60);
     // MPEG-TS segments of one second each (a key frame at every start),
     // seg000.ts, seg001.ts ... in the returned folder.
     static QString hlsSegments(int count = 20);
@@ -32,7 +40,22 @@ public:
 // the generated segments in a loop (a discontinuity at each wrap).
 class LiveHlsChannel {
 public:
+    enum class Mode {
+        // The window moves on with the time.
+        live,
+        // The playlist says the stream ended: players play out the window and stop.
+        ended,
+        // The window stops where it is, without an end: players run dry and wait.
+        frozen,
+    };
+
     LiveHlsChannel(ScriptedHttpServer& server, const QString& name, int segmentCount = 20);
+
+    // From the next playlist request on. Going back to live jumps to the
+    // window of the time.
+    void setMode(Mode mode);
+    // Playlist requests answered so far.
+    int playlistRequests() const { return state_->playlistRequests; }
 
     // "/live/<name>/index.m3u8" on the server.
     QString playlistUrl() const;
@@ -43,6 +66,14 @@ private:
     ScriptedHttpServer& server_;
     QString name_;
     std::shared_ptr<int> segmentRequests_ = std::make_shared<int>(0);
+    struct State {
+        Mode mode = Mode::live;
+        // The newest segment while the window stands still.
+        qint64 heldNewest = 0;
+        int playlistRequests = 0;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::shared_ptr<QElapsedTimer> clock_ = std::make_shared<QElapsedTimer>();
 };
 
 } // namespace tavelin::testing

@@ -53,6 +53,8 @@ public:
     virtual QCoro::Task<> open(QString url, OrderedTextMap requestHeaders) = 0;
     virtual QCoro::Task<> seek(Micros position) = 0;
     virtual QCoro::Task<> setRate(double rate) = 0;
+    // Selects a track of a kind by its id, or "auto" or "no".
+    virtual QCoro::Task<> selectTrack(TrackKind kind, QString id) = 0;
 
     // The engine's current value of a property, or none when it has none.
     virtual std::optional<QVariant> readProperty(const QString& name) const = 0;

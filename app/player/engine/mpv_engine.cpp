@@ -314,6 +314,13 @@ QCoro::Task<> MpvEngine::setRate(double rate)
     co_await setProperty(std::move(name), std::move(value));
 }
 
+QCoro::Task<> MpvEngine::selectTrack(TrackKind kind, QString id)
+{
+    QString name = kind == TrackKind::video ? QStringLiteral("vid") : kind == TrackKind::audio ? QStringLiteral("aid") : QStringLiteral("sid");
+    EngineOptionValue value = std::move(id);
+    co_await setProperty(std::move(name), std::move(value));
+}
+
 std::optional<QVariant> MpvEngine::readProperty(const QString& name) const
 {
     if (!core_) return std::nullopt;

@@ -36,6 +36,7 @@ public:
     QCoro::Task<> open(QString url, OrderedTextMap requestHeaders) override;
     QCoro::Task<> seek(Micros position) override;
     QCoro::Task<> setRate(double rate) override;
+    QCoro::Task<> selectTrack(TrackKind kind, QString id) override;
     std::optional<QVariant> readProperty(const QString& name) const override;
     void dispose() override;
     bool isDisposed() const override { return !core_; }

@@ -12,6 +12,9 @@ namespace tavelin {
 // player keeps whole microseconds.
 using Micros = std::chrono::microseconds;
 
+// The three kinds of track a medium has.
+enum class TrackKind { video, audio, subtitle };
+
 // How the picture fills the view.
 enum class VideoFit { contain, cover, fill, fitWidth, fitHeight };
 

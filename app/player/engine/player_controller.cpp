@@ -1,12 +1,17 @@
 #include "app/player/engine/player_controller.h"
 
+#include "app/catalog/lists/continue_watching_controller.h"
 #include "app/core/app_logger.h"
 #include "app/core/detached_task.h"
+#include "app/core/message_key.h"
 #include "app/player/engine/engine_options.h"
+#include "app/player/session/start_check.h"
 #include "app/player/settings/player_settings_use_cases.h"
+#include "app/player/tracks/track_selection.h"
 #include "app/shell/localization/translator.h"
 
 #include <QLocale>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +20,30 @@ namespace tavelin {
 namespace {
 
 const QString kOpenFailed = QStringLiteral("open failed");
+
+std::int64_t wholeSeconds(Micros value) { return std::chrono::duration_cast<std::chrono::seconds>(value).count(); }
+
+bool hasRealTrack(const QList<MediaTrack>& tracks)
+{
+    return std::any_of(tracks.begin(), tracks.end(), [](const MediaTrack& track) { return track.isReal(); });
+}
+
+std::optional<int> widthProperty(const MediaEngine& engine, const QString& name)
+{
+    const std::optional<QVariant> value = engine.readProperty(name);
+    if (!value || !value->isValid()) return std::nullopt;
+    bool ok = false;
+    const int width = value->toInt(&ok);
+    return ok ? std::optional<int>(width) : std::nullopt;
+}
+
+ProgressWriter continueWatchingWriter(std::shared_ptr<ContinueWatchingController> continueWatching)
+{
+    return [continueWatching](ProgressSave save) -> QCoro::Task<> {
+        if (!continueWatching) co_return;
+        co_await continueWatching->saveProgress(save.positionSeconds, save.streamId, save.streamType, save.seriesId, save.durationSeconds);
+    };
+}
 
 // Marks the retry loop of a generation as running for as long as it lives.
 class RetryLoopMark {
@@ -71,41 +100,29 @@ QString deviceLanguage()
 }
 
 PlayerController::PlayerController(PlayerControllerDependencies dependencies, QObject* parent)
-    : StateHolder<PlaybackState>(PlaybackState(), parent), deps_(std::move(dependencies)), engine_(deps_.engine)
+    : StateHolder<PlaybackState>(PlaybackState(), parent), deps_(std::move(dependencies)), engine_(deps_.engine),
+      reconnect_(deps_.scheduler),
+      watch_([this](const QString& name, AnalyticsParams parameters) { logEvent(name, std::move(parameters)); },
+          [this]() -> std::optional<AnalyticsParams> {
+              if (!streamId_) return std::nullopt;
+              return analyticsBase();
+          }),
+      progress_(continueWatchingWriter(deps_.continueWatching), deps_.scheduler)
 {
     MediaEngine* engine = engine_.get();
     engineConnections_ = {
-        connect(engine, &MediaEngine::positionChanged, this,
-            [this](Micros position) {
-                update([&](PlaybackState& s) { s.position = position; });
-                if (awaitingStart_) {
-                    if (!lastStartPosition_ || position > *lastStartPosition_) ++startAdvances_;
-                    lastStartPosition_ = position;
-                }
-            }),
-        connect(engine, &MediaEngine::durationChanged, this,
-            [this](Micros duration) { update([&](PlaybackState& s) { s.duration = duration; }); }),
-        connect(engine, &MediaEngine::playingChanged, this,
-            [this](bool playing) {
-                update([&](PlaybackState& s) { s.playing = playing; });
-                if (playing) {
-                    scheduleControlsHide();
-                } else {
-                    controlsHideTimer_.reset();
-                }
-            }),
-        connect(engine, &MediaEngine::completedChanged, this,
-            [this](bool completed) { update([&](PlaybackState& s) { s.completed = completed; }); }),
-        connect(engine, &MediaEngine::bufferingChanged, this,
-            [this](bool buffering) { update([&](PlaybackState& s) { s.buffering = buffering; }); }),
-        connect(engine, &MediaEngine::tracksChanged, this,
-            [this](const TrackLists& tracks) { update([&](PlaybackState& s) { s.tracks = tracks; }); }),
-        connect(engine, &MediaEngine::selectedTracksChanged, this,
-            [this](const TrackSelection& selection) { update([&](PlaybackState& s) { s.selectedTracks = selection; }); }),
+        connect(engine, &MediaEngine::positionChanged, this, &PlayerController::onPosition),
+        connect(engine, &MediaEngine::durationChanged, this, &PlayerController::onDuration),
+        connect(engine, &MediaEngine::playingChanged, this, &PlayerController::onPlaying),
+        connect(engine, &MediaEngine::completedChanged, this, &PlayerController::onCompleted),
+        connect(engine, &MediaEngine::bufferingChanged, this, &PlayerController::onBuffering),
+        connect(engine, &MediaEngine::tracksChanged, this, &PlayerController::onTracks),
+        connect(engine, &MediaEngine::selectedTracksChanged, this, &PlayerController::onSelectedTracks),
         connect(engine, &MediaEngine::videoWidthChanged, this, &PlayerController::onVideoWidth),
         connect(engine, &MediaEngine::errorOccurred, this, &PlayerController::onEngineError),
         connect(engine, &MediaEngine::volumeChanged, this, &PlayerController::onVolume),
     };
+    watchTick_ = deps_.scheduler->repeating(std::chrono::duration_cast<Milliseconds>(WatchAnalytics::kTick), [this] { onWatchTick(); });
 }
 
 PlayerController::~PlayerController()
@@ -139,7 +156,13 @@ QCoro::Task<> PlayerController::open(PlayerOpenRequest request)
     Alive alive = alive_;
     if (isClosed()) co_return;
     const int openGeneration = ++openGeneration_;
+    // The item before this one ends here.
+    saveProgressIfMoved();
+    finishWatch();
+    liveRowWritten_ = false;
     preferredLanguage_ = request.preferredLanguage.isEmpty() ? deviceLanguage() : request.preferredLanguage;
+    cancelReconnectTimers();
+    reconnect_.resetAttempts();
     if (state().speed != 1.0) {
         update([](PlaybackState& s) { s.speed = 1.0; });
         try {
@@ -165,6 +188,7 @@ QCoro::Task<> PlayerController::open(PlayerOpenRequest request)
     }
     trackChoiceKey_ = key;
     trackChoice_ = isEmptyTrackChoice(choice) ? std::nullopt : std::optional<TrackChoice>(choice);
+    subtitleChosenByUser_ = false;
 
     headers_ = request.headers;
     streamId_ = request.streamId;
@@ -172,18 +196,17 @@ QCoro::Task<> PlayerController::open(PlayerOpenRequest request)
     seriesId_ = request.seriesId;
     requestedResume_ = request.resumePosition;
 
+    watch_.reset();
     AnalyticsParams start = analyticsBase();
     start.insert(QStringLiteral("resume"), request.resumePosition > Micros(0));
     logEvent(QStringLiteral("watch_start"), start);
 
-    progressSavingEnabled_ = false;
-    lastSavedPosition_ = request.resumePosition;
-    pendingResumeTarget_ = Micros(0);
-    resumeDeadline_.reset();
-    lastResumeSeek_.reset();
+    progress_.reset(request.resumePosition);
+    resume_.clear();
+    resetLiveTimers();
 
     candidates_ = candidateUrlsFor(request.primaryUrl, request.fallbackUrls);
-    openStartedAt_ = deps_.clock->now();
+    watch_.markOpenStarted(deps_.clock->now());
     co_await startOpen(false);
 }
 
@@ -191,12 +214,12 @@ QCoro::Task<> PlayerController::restartCurrent(std::optional<Micros> resumePosit
 {
     if (isClosed() || !streamId_ || candidates_.isEmpty()) co_return;
     ++openGeneration_;
+    resetLiveTimers();
     // A restart is not a new start of watching: no latency is reported for it.
-    openStartedAt_.reset();
+    watch_.forgetOpenStart();
     if (resumePosition && !isLive()) {
         requestedResume_ = *resumePosition;
-        lastSavedPosition_ = *resumePosition;
-        progressSavingEnabled_ = false;
+        progress_.reset(*resumePosition);
     }
     co_await startOpen(reconnecting);
 }
@@ -215,8 +238,16 @@ QCoro::Task<> PlayerController::startOpen(bool reconnecting)
     const int generation = ++attemptGeneration_;
     cancelRetryWait();
     startCheckExtended_ = false;
+    audioChoiceDone_ = false;
+    subtitleChoiceDone_ = false;
+    pendingAudio_.reset();
     const bool live = isLive();
     update([&](PlaybackState& s) {
+        // The position and length of what played before belong to another
+        // medium: kept, they would be saved as this item's progress until
+        // the engine reports anew.
+        s.position = Micros(0);
+        s.duration = Micros(0);
         s.buffering = true;
         s.completed = false;
         s.errorMessage.clear();
@@ -238,6 +269,7 @@ QCoro::Task<> PlayerController::startOpen(bool reconnecting)
 QCoro::Task<bool> PlayerController::openStream(int generation)
 {
     Alive alive = alive_;
+    startCheckTimer_.reset();
     lastStartPosition_.reset();
     startAdvances_ = 0;
     if (!*alive || attemptIsStale(generation)) co_return true;
@@ -267,10 +299,7 @@ QCoro::Task<bool> PlayerController::openStream(int generation)
         if (!*alive || attemptIsStale(generation)) co_return true;
 
         if (!isLive() && requestedResume_ > Micros(0)) {
-            const Instant now = deps_.clock->now();
-            pendingResumeTarget_ = requestedResume_;
-            resumeDeadline_ = now.addSeconds(30);
-            lastResumeSeek_ = now;
+            resume_.arm(requestedResume_, deps_.clock->now());
             try {
                 co_await engine_->seek(requestedResume_);
             } catch (const EngineError&) {
@@ -279,10 +308,14 @@ QCoro::Task<bool> PlayerController::openStream(int generation)
             }
             if (!*alive || attemptIsStale(generation)) co_return true;
         } else {
-            pendingResumeTarget_ = Micros(0);
+            resume_.clear();
         }
-        progressSavingEnabled_ = pendingResumeTarget_ == Micros(0);
+        // A resumed item saves nothing before it is back at its point.
+        progress_.setEnabled(!resume_.isPending());
+        if (!isLive()) startProgressTimer();
         scheduleControlsHide();
+        if (isLive()) startLiveMonitor();
+        scheduleStartCheck(generation);
         co_return true;
     } catch (const std::exception& error) {
         // A refusal of an attempt that a newer one or close replaced says nothing.
@@ -387,6 +420,9 @@ void PlayerController::setError(const QString& message, PlayerFailureCode code)
         logEvent(QStringLiteral("watch_error"), parameters);
     }
     reportStartLatency(false);
+    awaitingStart_ = false;
+    startCheckTimer_.reset();
+    cancelReconnectTimers();
     update([&](PlaybackState& s) {
         s.errorMessage = message;
         s.buffering = false;
@@ -412,10 +448,53 @@ void PlayerController::stopEngineQuietly()
     startDetached(stop(engine_, deps_.logger));
 }
 
+void PlayerController::scheduleStartCheck(int generation)
+{
+    startCheckTimer_.reset();
+    if (!awaitingStart_) return;
+    startCheckTimer_ = deps_.scheduler->singleShot(std::chrono::duration_cast<Milliseconds>(kStartCheckDelay),
+        [this, generation] { onStartCheck(generation); });
+}
+
+void PlayerController::onStartCheck(int generation)
+{
+    if (attemptIsStale(generation) || !awaitingStart_) return;
+    StartProbe probe;
+    probe.videoWidth = widthProperty(*engine_, QStringLiteral("width"));
+    probe.outputWidth = widthProperty(*engine_, QStringLiteral("video-out-params/w"));
+    probe.hasVideoTrack = hasRealTrack(state().tracks.video);
+    probe.hasAudioTrack = hasRealTrack(state().tracks.audio);
+    probe.playing = state().playing;
+    probe.buffering = state().buffering;
+    probe.positionAdvances = startAdvances_;
+    probe.extended = startCheckExtended_;
+    probe.hardwareDecoding = ladder_.hardwareDecoding;
+    const StartCheckResult result = judgeStart(probe);
+    switch (result.verdict) {
+    case StartVerdict::picture: confirmStart(); break;
+    case StartVerdict::audioOnly:
+        update([](PlaybackState& s) { s.audioOnly = true; });
+        confirmStart();
+        break;
+    case StartVerdict::extend:
+        startCheckExtended_ = true;
+        startCheckTimer_ = deps_.scheduler->singleShot(std::chrono::duration_cast<Milliseconds>(kStartCheckDelay),
+            [this, generation] { onStartCheck(generation); });
+        break;
+    case StartVerdict::failed:
+        startCheckTimer_.reset();
+        if (result.switchOffHardwareDecoding) ladder_.hardwareDecoding = false;
+        startDetached(retryOpen(generation, QString::fromLatin1(kNoVideoAfterTimeout)));
+        break;
+    }
+}
+
 void PlayerController::confirmStart()
 {
     awaitingStart_ = false;
     reportStartLatency(true);
+    writeLiveRow();
+    startCheckTimer_.reset();
     if (state().retryAttempt != 0 || state().reconnecting) {
         update([](PlaybackState& s) {
             s.reconnecting = false;
@@ -423,6 +502,268 @@ void PlayerController::confirmStart()
             s.retryTotal = 0;
         });
     }
+    if (reconnect_.attempts() > 0) reconnect_.armCounterReset();
+}
+
+void PlayerController::writeLiveRow()
+{
+    if (!isLive() || !streamId_ || liveRowWritten_) return;
+    liveRowWritten_ = true;
+    startDetached(progress_.write(ProgressSave{0, *streamId_, StreamType::live, std::nullopt, std::nullopt}));
+}
+
+void PlayerController::reconnectLive()
+{
+    if (isClosed() || !isLive() || awaitingStart_ || reconnect_.isWaiting() || !state().errorMessage.isEmpty()) return;
+    reconnect_.cancelWatchdog();
+    reconnect_.cancelCounterReset();
+    if (reconnect_.isExhausted()) {
+        setError(translate(messageKey(u"player_error_stream_lost")), PlayerFailureCode::streamLost);
+        return;
+    }
+    reconnect_.schedule([this] {
+        if (isClosed()) return;
+        // The ladder stays where it was; attempts and budget start afresh.
+        startDetached(restartCurrent(std::nullopt, true));
+    });
+    update([](PlaybackState& s) { s.reconnecting = true; });
+}
+
+void PlayerController::watchBuffering(bool buffering)
+{
+    if (!isLive()) return;
+    reconnect_.watchBuffering(buffering, [this] {
+        if (isClosed()) return;
+        if (state().buffering && state().playing) reconnectLive();
+    });
+}
+
+void PlayerController::startLiveMonitor()
+{
+    liveMonitorTimer_ = deps_.scheduler->repeating(std::chrono::seconds(1), [this] { onLiveMonitorTick(); });
+}
+
+void PlayerController::onLiveMonitorTick()
+{
+    if (isClosed()) return;
+    const Micros position = state().position;
+    const bool counts = state().playing && !state().buffering && !awaitingStart_;
+    if (frozen_.sample(position, counts)) reconnectLive();
+    if (const std::optional<Micros> lag = lag_.tick(position, deps_.clock->now(), state().liveLag)) {
+        update([&](PlaybackState& s) { s.liveLag = *lag; });
+    }
+}
+
+void PlayerController::resetLiveTimers()
+{
+    frozen_.reset();
+    liveMonitorTimer_.reset();
+    startCheckTimer_.reset();
+    lag_.reset();
+}
+
+void PlayerController::onWatchTick()
+{
+    if (isClosed()) return;
+    watch_.onTick(state().playing, state().buffering);
+}
+
+void PlayerController::finishWatch() { watch_.finishWatch(state().duration, deps_.clock->now()); }
+
+ProgressSave PlayerController::progressSaveAt(Micros position) const
+{
+    const std::int64_t duration = wholeSeconds(state().duration);
+    return ProgressSave{wholeSeconds(position), streamId_.value_or(QString()), streamType_.value_or(StreamType::movie),
+        duration > 0 ? std::optional<std::int64_t>(duration) : std::nullopt, seriesId_};
+}
+
+void PlayerController::saveProgressIfMoved()
+{
+    if (!savesProgress() || !progress_.takeIfMoved(state().position)) return;
+    startDetached(saveProgress(state().position));
+}
+
+QCoro::Task<> PlayerController::saveProgress(Micros position)
+{
+    if (!savesProgress()) co_return;
+    co_await progress_.write(progressSaveAt(position));
+}
+
+void PlayerController::startProgressTimer()
+{
+    progress_.startTimer([this] {
+        if (!isClosed()) saveProgressIfMoved();
+    });
+}
+
+void PlayerController::guardResume(Micros position)
+{
+    switch (resume_.onPosition(position, deps_.clock->now())) {
+    case ResumeGuard::Action::none: break;
+    case ResumeGuard::Action::seek: seekToResumeTarget(); break;
+    case ResumeGuard::Action::clear: cancelResumeGuard(); break;
+    }
+}
+
+void PlayerController::seekToResumeTarget()
+{
+    if (isClosed() || !resume_.prepareSeek(state().duration, deps_.clock->now())) return;
+    auto seek = [](std::shared_ptr<MediaEngine> engine, std::shared_ptr<AppLogger> logger, Micros target) -> QCoro::Task<> {
+        try {
+            co_await engine->seek(target);
+        } catch (const EngineError& error) {
+            // The next duration or position event asks again.
+            logger->logIf(QStringLiteral("Resume seek refused: ") + scrubErrorText(error.text()), kLogTag, !engine->isDisposed());
+        }
+    };
+    startDetached(seek(engine_, deps_.logger, resume_.target()));
+}
+
+void PlayerController::cancelResumeGuard()
+{
+    resume_.clear();
+    progress_.enableFrom(state().position);
+}
+
+void PlayerController::selectQuietly(TrackKind kind, const MediaTrack& track)
+{
+    if (kind == TrackKind::audio) pendingAudio_ = track;
+    auto select = [](QPointer<PlayerController> self, std::shared_ptr<MediaEngine> engine, std::shared_ptr<AppLogger> logger, TrackKind kind,
+                      QString id) -> QCoro::Task<> {
+        try {
+            co_await engine->selectTrack(kind, std::move(id));
+        } catch (const EngineError& error) {
+            logger->logIf(QStringLiteral("Automatic track choice refused: ") + scrubErrorText(error.text()), kLogTag, !engine->isDisposed());
+            if (self && kind == TrackKind::audio) self->pendingAudio_.reset();
+        }
+    };
+    startDetached(select(QPointer<PlayerController>(this), engine_, deps_.logger, kind, track.id));
+}
+
+void PlayerController::chooseVideoTrack()
+{
+    if (const std::optional<MediaTrack> track = autoVideoTrack(state().tracks, state().selectedTracks)) selectQuietly(TrackKind::video, *track);
+}
+
+void PlayerController::chooseAudioTrack()
+{
+    if (audioChoiceDone_) return;
+    const AutoTrackChoice choice = autoAudioTrack(state().tracks, state().selectedTracks, trackChoice_, preferredLanguage_);
+    audioChoiceDone_ = choice.done;
+    if (choice.select) selectQuietly(TrackKind::audio, *choice.select);
+}
+
+void PlayerController::chooseSubtitleTrack()
+{
+    if (subtitleChoiceDone_ || subtitleChosenByUser_) return;
+    // Whether subtitles are needed depends on the audio that is about to
+    // play, not on the one the engine picked before our choice reached it.
+    TrackSelection selected = state().selectedTracks;
+    if (pendingAudio_) selected.audio = *pendingAudio_;
+    const AutoTrackChoice choice = autoSubtitleTrack(state().tracks, selected, trackChoice_, preferredLanguage_);
+    subtitleChoiceDone_ = choice.done;
+    if (choice.select) selectQuietly(TrackKind::subtitle, *choice.select);
+}
+
+void PlayerController::rememberTrackChoice(const std::function<TrackChoice(TrackChoice)>& change)
+{
+    const TrackChoice next = change(trackChoice_.value_or(TrackChoice()));
+    trackChoice_ = next;
+    if (!deps_.saveTrackChoice) return;
+    auto save = [](std::shared_ptr<SaveTrackChoice> useCase, QString key, TrackChoice choice) -> QCoro::Task<> {
+        // A failed save is logged by the store; the choice in memory holds.
+        std::optional<SaveTrackChoiceRequest> request = SaveTrackChoiceRequest{std::move(key), std::move(choice)};
+        co_await useCase->call(std::move(request));
+    };
+    if (trackChoiceKey_) startDetached(save(deps_.saveTrackChoice, *trackChoiceKey_, next));
+    startDetached(save(deps_.saveTrackChoice, lastTrackChoiceKey, next));
+}
+
+QCoro::Task<> PlayerController::selectAudioTrack(MediaTrack track)
+{
+    rememberTrackChoice([&](TrackChoice current) { return withAudioTrack(std::move(current), track); });
+    logEvent(QStringLiteral("player_track_change"),
+        {{QStringLiteral("kind"), QStringLiteral("audio")}, {QStringLiteral("language"), track.language ? QVariant(*track.language) : QVariant()}});
+    auto engine = engine_;
+    co_await engine->selectTrack(TrackKind::audio, track.id);
+}
+
+QCoro::Task<> PlayerController::selectSubtitleTrack(MediaTrack track)
+{
+    subtitleChosenByUser_ = true;
+    const bool off = track.id == MediaTrack::kNoId;
+    logEvent(QStringLiteral("player_track_change"),
+        {{QStringLiteral("kind"), QStringLiteral("subtitle")},
+            {QStringLiteral("language"), off ? QVariant(QStringLiteral("off")) : track.language ? QVariant(*track.language) : QVariant()}});
+    rememberTrackChoice([&](TrackChoice current) { return withSubtitleTrack(std::move(current), track); });
+    auto engine = engine_;
+    co_await engine->selectTrack(TrackKind::subtitle, track.id);
+}
+
+QCoro::Task<> PlayerController::onOnlineSubtitleLoaded()
+{
+    subtitleChosenByUser_ = true;
+    logEvent(QStringLiteral("player_track_change"), {{QStringLiteral("kind"), QStringLiteral("subtitle")}, {QStringLiteral("language"), QStringLiteral("online")}});
+    auto engine = engine_;
+    co_await engine->selectTrack(TrackKind::subtitle, MediaTrack::kNoId);
+}
+
+void PlayerController::onPosition(Micros position)
+{
+    update([&](PlaybackState& s) { s.position = position; });
+    if (awaitingStart_) {
+        if (!lastStartPosition_ || position > *lastStartPosition_) ++startAdvances_;
+        lastStartPosition_ = position;
+    }
+    guardResume(position);
+}
+
+void PlayerController::onDuration(Micros duration)
+{
+    update([&](PlaybackState& s) { s.duration = duration; });
+    seekToResumeTarget();
+}
+
+void PlayerController::onPlaying(bool playing)
+{
+    update([&](PlaybackState& s) { s.playing = playing; });
+    if (playing) {
+        scheduleControlsHide();
+        return;
+    }
+    controlsHideTimer_.reset();
+    saveProgressIfMoved();
+}
+
+void PlayerController::onCompleted(bool completed)
+{
+    update([&](PlaybackState& s) { s.completed = completed; });
+    if (!completed) return;
+    finishWatch();
+    if (isLive()) reconnectLive();
+}
+
+void PlayerController::onBuffering(bool buffering)
+{
+    update([&](PlaybackState& s) { s.buffering = buffering; });
+    if (awaitingStart_) return;
+    watchBuffering(buffering);
+    watch_.onBuffering(buffering, deps_.clock->now());
+}
+
+void PlayerController::onTracks(const TrackLists& tracks)
+{
+    update([&](PlaybackState& s) { s.tracks = tracks; });
+    chooseVideoTrack();
+    chooseAudioTrack();
+    chooseSubtitleTrack();
+}
+
+void PlayerController::onSelectedTracks(const TrackSelection& selection)
+{
+    update([&](PlaybackState& s) { s.selectedTracks = selection; });
+    if (pendingAudio_ && selection.audio.id == pendingAudio_->id) pendingAudio_.reset();
+    chooseSubtitleTrack();
 }
 
 void PlayerController::onVideoWidth(std::optional<int> width)
@@ -476,28 +817,34 @@ void PlayerController::logEvent(const QString& name, AnalyticsParams parameters)
 
 void PlayerController::reportStartLatency(bool success)
 {
-    if (!openStartedAt_) return;
-    const std::int64_t micros = deps_.clock->now().microsecondsSince(*openStartedAt_);
-    openStartedAt_.reset();
-    AnalyticsParams parameters;
-    parameters.insert(QStringLiteral("content_type"), streamType_ ? QVariant(wireText(*streamType_)) : QVariant());
-    parameters.insert(QStringLiteral("latency_ms"), QVariant::fromValue<qint64>(micros / 1000));
-    parameters.insert(QStringLiteral("success"), success);
-    logEvent(QStringLiteral("playback_start_latency"), parameters);
+    watch_.reportStartLatency(success, deps_.clock->now(), streamType_ ? QVariant(wireText(*streamType_)) : QVariant());
 }
 
 void PlayerController::close()
 {
     if (isClosed()) return;
+    watchTick_.reset();
+    cancelReconnectTimers();
+    finishWatch();
     ++attemptGeneration_;
     ++openGeneration_;
     awaitingStart_ = false;
     cancelRetryWait();
+    progress_.stopTimer();
     controlsHideTimer_.reset();
+    liveMonitorTimer_.reset();
+    startCheckTimer_.reset();
     for (const auto& connection : engineConnections_) disconnect(connection);
     engineConnections_.clear();
     // The engine lets its core go on a thread of its own; nothing to wait for.
     engine_->dispose();
+    // The last position goes out on its own; a save that fails or takes
+    // longer than the bound is let go.
+    const Micros position = state().position;
+    if (savesProgress() && progress_.isEnabled() && position >= std::chrono::seconds(1)) {
+        auto bounded = [](QCoro::Task<bool> save) -> QCoro::Task<> { co_await std::move(save); };
+        startDetached(bounded(progress_.writeWithin(progressSaveAt(position), std::chrono::duration_cast<Milliseconds>(ProgressSaver::kCloseBound))));
+    }
     StateHolder<PlaybackState>::close();
 }
 

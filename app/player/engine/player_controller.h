@@ -10,18 +10,27 @@
 #include "app/player/engine/media_engine.h"
 #include "app/player/engine/playback_failure.h"
 #include "app/player/engine/playback_state.h"
+#include "app/player/session/live_monitor.h"
+#include "app/player/session/live_reconnect.h"
+#include "app/player/session/progress_saver.h"
+#include "app/player/session/resume_guard.h"
+#include "app/player/session/watch_analytics.h"
 #include "app/player/settings/track_choice.h"
 #include "app/shell/telemetry/analytics_service.h"
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace tavelin {
 
 class AppLogger;
+class ContinueWatchingController;
+class IsGuestSession;
 class LoadTrackChoice;
+class SaveTrackChoice;
 class Translator;
 
 // The addresses an open tries, in order: the primary one, then every
@@ -54,9 +63,13 @@ struct PlayerOpenRequest {
 
 struct PlayerControllerDependencies {
     std::shared_ptr<MediaEngine> engine;
+    // Where positions are saved; none saves nothing.
+    std::shared_ptr<ContinueWatchingController> continueWatching;
     std::shared_ptr<LoadTrackChoice> loadTrackChoice;
+    std::shared_ptr<SaveTrackChoice> saveTrackChoice;
     std::shared_ptr<AppLogger> logger;
     std::shared_ptr<AnalyticsService> analytics;
+    std::shared_ptr<IsGuestSession> isGuestSession;
     std::shared_ptr<Translator> translator;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<Scheduler> scheduler;
@@ -67,6 +80,13 @@ struct PlayerControllerDependencies {
 // without hardware decoding, the next address, the second user agent) until
 // one starts or the ladder or the attempt budget is used up, and then shows a
 // classified error.
+//
+// An attempt counts as started only once a picture (or moving audio)
+// arrived. A live channel that ends, buffers or freezes for 15 s is opened
+// again after 1, 2, 4, 8 and 8 s, and given up at the sixth drop unless a
+// start held for 30 s in between. Movies and episodes resume at their stored
+// point, save their position to the continue-watching list, and get the
+// remembered (or preferred) audio and subtitle tracks.
 //
 // Every wait is followed by a check of the generation it belongs to: a new
 // open, a restart and close move the generations on, so a step of an older
@@ -93,6 +113,33 @@ public:
     // The start is confirmed: a picture (or moving audio) arrived.
     void confirmStart();
 
+    // Opens a live channel again after its back-off wait; gives up with
+    // "stream lost" after five reconnects without a start that held.
+    void reconnectLive();
+    void cancelReconnectTimers() { reconnect_.cancelTimers(); }
+
+    // The watching of the item ended: heartbeat flush, watch_complete,
+    // player_rebuffer. Harmless to call again.
+    void finishWatch();
+    // Saves the position now (movies and episodes) and returns when saved.
+    QCoro::Task<> saveProgress(Micros position);
+    // Saves the position when saving is on and it moved by a second or more.
+    void saveProgressIfMoved();
+
+    // Gives the resume target up: the position from here is saved.
+    void cancelResumeGuard();
+    void seekToResumeTarget();
+
+    // The user's track choices: remembered for the item and as the latest
+    // choice of any item, reported, then selected on the engine (whose
+    // refusal is passed on).
+    QCoro::Task<> selectAudioTrack(MediaTrack track);
+    // An embedded subtitle, or the off entry (id "no").
+    QCoro::Task<> selectSubtitleTrack(MediaTrack track);
+    // Downloaded subtitles are drawn by the player's overlay: embedded ones go off.
+    QCoro::Task<> onOnlineSubtitleLoaded();
+    void rememberTrackChoice(const std::function<TrackChoice(TrackChoice)>& change);
+
     void pinControls();
     void unpinControls();
     void scheduleControlsHide();
@@ -112,6 +159,11 @@ public:
     const std::optional<TrackChoice>& trackChoice() const { return trackChoice_; }
     const std::optional<QString>& streamId() const { return streamId_; }
     MediaEngine& engine() const { return *engine_; }
+    int reconnectAttempts() const { return reconnect_.attempts(); }
+    bool isProgressSavingEnabled() const { return progress_.isEnabled(); }
+    Micros lastSavedPosition() const { return progress_.lastSaved(); }
+    Micros resumeTarget() const { return resume_.target(); }
+    const PlayerControllerDependencies& dependencies() const { return deps_; }
 
 private:
     using Alive = std::shared_ptr<bool>;
@@ -137,6 +189,34 @@ private:
     void reportStartLatency(bool success);
     QString translate(const QString& key) const;
 
+    void scheduleStartCheck(int attemptGeneration);
+    void onStartCheck(int attemptGeneration);
+    void writeLiveRow();
+    void startLiveMonitor();
+    void onLiveMonitorTick();
+    void watchBuffering(bool buffering);
+    // Frozen-position samples, live monitor, lag reference and start check.
+    void resetLiveTimers();
+
+    void onWatchTick();
+    void startProgressTimer();
+    ProgressSave progressSaveAt(Micros position) const;
+    bool savesProgress() const { return !isLive() && streamId_ && streamType_; }
+
+    void guardResume(Micros position);
+
+    void chooseVideoTrack();
+    void chooseAudioTrack();
+    void chooseSubtitleTrack();
+    void selectQuietly(TrackKind kind, const MediaTrack& track);
+
+    void onPosition(Micros position);
+    void onDuration(Micros duration);
+    void onPlaying(bool playing);
+    void onCompleted(bool completed);
+    void onBuffering(bool buffering);
+    void onTracks(const TrackLists& tracks);
+    void onSelectedTracks(const TrackSelection& selection);
     void onVolume(double volume);
     void onVideoWidth(std::optional<int> width);
 
@@ -171,14 +251,28 @@ private:
     bool startCheckExtended_ = false;
     std::optional<Micros> lastStartPosition_;
     int startAdvances_ = 0;
-    std::optional<Instant> openStartedAt_;
+    std::unique_ptr<TimerHandle> startCheckTimer_;
 
-    // Resume and progress.
-    Micros pendingResumeTarget_{0};
-    std::optional<Instant> resumeDeadline_;
-    std::optional<Instant> lastResumeSeek_;
-    bool progressSavingEnabled_ = false;
-    Micros lastSavedPosition_{0};
+    // Live channels.
+    LiveReconnect reconnect_;
+    bool liveRowWritten_ = false;
+    FrozenPositionWatch frozen_;
+    LiveLagMonitor lag_;
+    std::unique_ptr<TimerHandle> liveMonitorTimer_;
+
+    // Watching, resume and progress.
+    WatchAnalytics watch_;
+    std::unique_ptr<TimerHandle> watchTick_;
+    ResumeGuard resume_;
+    ProgressSaver progress_;
+
+    // Automatic track choice, per start of an attempt; a subtitle the user
+    // chose is kept for the rest of the item.
+    bool audioChoiceDone_ = false;
+    bool subtitleChoiceDone_ = false;
+    bool subtitleChosenByUser_ = false;
+    // The audio track asked for until the engine shows it selected.
+    std::optional<MediaTrack> pendingAudio_;
 
     bool controlsPinned_ = false;
     std::unique_ptr<TimerHandle> controlsHideTimer_;

@@ -53,14 +53,7 @@ protected:
         settle();
     }
     const PlaybackState& state() const { return controller->state(); }
-    QList<testing::RecordingAnalytics::Event> eventsNamed(const QString& name) const
-    {
-        QList<testing::RecordingAnalytics::Event> found;
-        for (const auto& event : parts.analytics->events) {
-            if (event.name == name) found.append(event);
-        }
-        return found;
-    }
+    QList<testing::RecordingAnalytics::Event> eventsNamed(const QString& name) const { return testing::eventsNamed(*parts.analytics, name); }
 };
 
 TEST_F(PlayerControllerTest, StartsFromTheInitialState)
@@ -321,6 +314,7 @@ TEST_F(PlayerControllerTest, ANewOpenEndsTheRetryWaitOfTheOldOneSilently)
     next.primaryUrl = u"http://panel.example/live/user/secret/2.ts"_qs;
     next.streamId = u"2"_qs;
     runTask(controller->open(next));
+    Q_EMIT engine->videoWidthChanged(320);
     advance(30s);
     EXPECT_EQ(engine->openedUrls(), (QStringList{kPrimary, next.primaryUrl}));
     EXPECT_TRUE(state().errorMessage.isEmpty());

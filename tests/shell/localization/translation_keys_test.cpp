@@ -69,6 +69,14 @@ QMap<QString, KeyUse> keysUsedInQml()
 const QSet<QString> kSameAsEnglishOnPurpose = {
     QStringLiteral("es-ES/nav_series"),
     QStringLiteral("it-IT/label_password"),
+    // Language names that several languages share with English.
+    QStringLiteral("de-DE/language_hi"),
+    QStringLiteral("de-DE/language_ur"),
+    QStringLiteral("es-ES/language_hi"),
+    QStringLiteral("es-ES/language_ur"),
+    QStringLiteral("fr-FR/language_hi"),
+    QStringLiteral("it-IT/language_hi"),
+    QStringLiteral("it-IT/language_ur"),
 };
 
 TEST(TranslationKeysTest, EveryKeyTheProgramUsesIsTranslatedInEveryLanguage)
