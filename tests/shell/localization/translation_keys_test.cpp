@@ -68,6 +68,10 @@ QMap<QString, KeyUse> keysUsedInQml()
 // ("Series" is Spanish too), as "<locale>/<key>".
 const QSet<QString> kSameAsEnglishOnPurpose = {
     QStringLiteral("es-ES/nav_series"),
+    QStringLiteral("de-DE/button_ok"),
+    QStringLiteral("fr-FR/button_ok"),
+    QStringLiteral("it-IT/button_ok"),
+    QStringLiteral("it-IT/label_password"),
 };
 
 TEST(TranslationKeysTest, EveryKeyTheProgramUsesIsTranslatedInEveryLanguage)
