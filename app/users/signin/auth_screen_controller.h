@@ -15,9 +15,9 @@
 
 namespace tavelin {
 
-
 // What the sign-in and sign-up pages share: the page's own AuthController,
-// made on first use and closed with the page; the busy rule; and what each
+// made with the page (a failed lookup fails the navigation, not the page)
+// and closed with it; the e-mail and password fields; the busy rule; and what each
 // outcome of the holder leads to: the error dialog for a failure, and after
 // a sign-in the guest-data question (when there is guest data) and then the
 // accounts screen as the only route.
