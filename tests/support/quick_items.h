@@ -2,28 +2,36 @@
 
 #include <QList>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QString>
 
 namespace tavelin::testing {
 
-// Every item below the root in the visual tree; items made by views
-// (delegates, headers) hang only there, not among the QObject children.
-inline void collectQuickItems(QQuickItem* root, QList<QQuickItem*>& out)
+// Every item below the root in the visual tree, the root first. Items made
+// by views (list delegates, loaded dialogs) hang only in the visual tree.
+inline void collectItems(QQuickItem* root, QList<QQuickItem*>& out)
 {
     if (!root) return;
     out.append(root);
-    for (QQuickItem* child : root->childItems()) collectQuickItems(child, out);
+    for (QQuickItem* child : root->childItems()) collectItems(child, out);
 }
 
-// The first item below the root with that object name, or none.
-inline QQuickItem* findQuickItem(QQuickItem* root, const QString& name)
+// The first item below the root (or the root) with that object name.
+inline QQuickItem* findItem(QQuickItem* root, const QString& name)
 {
     QList<QQuickItem*> items;
-    collectQuickItems(root, items);
+    collectItems(root, items);
     for (QQuickItem* item : items) {
         if (item->objectName() == name) return item;
     }
     return nullptr;
+}
+
+// The page on top of the window's navigator (the item named "navigator").
+inline QQuickItem* currentPageOf(QQuickWindow* window)
+{
+    auto* navigator = window ? window->findChild<QQuickItem*>(QStringLiteral("navigator")) : nullptr;
+    return navigator ? navigator->property("currentItem").value<QQuickItem*>() : nullptr;
 }
 
 } // namespace tavelin::testing

@@ -77,6 +77,9 @@ const QSet<QString> kSameAsEnglishOnPurpose = {
     QStringLiteral("fr-FR/language_hi"),
     QStringLiteral("it-IT/language_hi"),
     QStringLiteral("it-IT/language_ur"),
+    QStringLiteral("de-DE/button_ok"),
+    QStringLiteral("fr-FR/button_ok"),
+    QStringLiteral("it-IT/button_ok"),
 };
 
 TEST(TranslationKeysTest, EveryKeyTheProgramUsesIsTranslatedInEveryLanguage)

@@ -18,7 +18,7 @@ namespace tavelin {
 namespace {
 
 using testing::AccountsWorld;
-using testing::findQuickItem;
+using testing::findItem;
 using testing::runTask;
 using testing::ScriptedResponse;
 using testing::waitUntil;
@@ -85,19 +85,19 @@ protected:
         auto* navigator = window ? window->findChild<QQuickItem*>(QStringLiteral("navigator")) : nullptr;
         return navigator ? navigator->property("currentItem").value<QQuickItem*>() : nullptr;
     }
-    QQuickItem* find(const QString& name) const { return findQuickItem(currentPage(), name); }
-    QQuickItem* findInWindow(const QString& name) const { return findQuickItem(window->contentItem(), name); }
+    QQuickItem* find(const QString& name) const { return findItem(currentPage(), name); }
+    QQuickItem* findInWindow(const QString& name) const { return findItem(window->contentItem(), name); }
     QQuickItem* inCard(const QString& accountId, const QString& name) const
     {
-        return findQuickItem(find(QStringLiteral("accountCard-") + accountId), name);
+        return findItem(find(QStringLiteral("accountCard-") + accountId), name);
     }
     QQuickItem* fieldInput(const QString& field) const
     {
-        return findQuickItem(find(QStringLiteral("field-") + field), QStringLiteral("fieldInput"));
+        return findItem(find(QStringLiteral("field-") + field), QStringLiteral("fieldInput"));
     }
     QString fieldError(const QString& field) const
     {
-        QQuickItem* error = findQuickItem(find(QStringLiteral("field-") + field), QStringLiteral("fieldError"));
+        QQuickItem* error = findItem(find(QStringLiteral("field-") + field), QStringLiteral("fieldError"));
         return error && error->isVisible() ? error->property("text").toString() : QString();
     }
     void click(QQuickItem* item)
@@ -226,7 +226,7 @@ TEST_F(AccountsScreenTest, TheFormSaysWhatIsWrongUnderTheFieldInEachMode)
     click(find(QStringLiteral("saveButton")));
     ASSERT_TRUE(waitUntil([&] { return !fieldError(QStringLiteral("serverUrl")).isEmpty(); }));
     EXPECT_EQ(fieldError(QStringLiteral("serverUrl")), app.world.translator->t(QStringLiteral("validation_server_url_invalid")));
-    EXPECT_TRUE(findQuickItem(currentPage(), QStringLiteral("snackText"))->property("text").toString() == fieldError(QStringLiteral("serverUrl")));
+    EXPECT_TRUE(findItem(currentPage(), QStringLiteral("snackText"))->property("text").toString() == fieldError(QStringLiteral("serverUrl")));
     keep(QStringLiteral("form-panel-error"));
 
     // Enter in the password field saves, once the address is right.
