@@ -42,12 +42,24 @@ QString TestMedia::folder()
     return dir.path();
 }
 
+void TestMedia::makeMp4(const QString& path, int seconds)
+{
+    runFfmpeg(testSource(seconds) + kH264Aac + QStringList{u"-movflags"_qs, u"+faststart"_qs, path});
+}
+
+void TestMedia::makeHlsSegments(const QString& dir, int count)
+{
+    QDir().mkpath(dir);
+    runFfmpeg(testSource(count) + kH264Aac
+        + QStringList{u"-force_key_frames"_qs, u"expr:gte(t,n_forced*1)"_qs, u"-f"_qs, u"hls"_qs, u"-hls_time"_qs, u"1"_qs,
+            u"-hls_list_size"_qs, u"0"_qs, u"-hls_segment_filename"_qs, dir + QStringLiteral("/seg%03d.ts"),
+            dir + QStringLiteral("/vod.m3u8")});
+}
+
 QString TestMedia::mp4(int seconds)
 {
     const QString path = folder() + QStringLiteral("/clip-%1s.mp4").arg(seconds);
-    if (!QFileInfo::exists(path)) {
-        runFfmpeg(testSource(seconds) + kH264Aac + QStringList{u"-movflags"_qs, u"+faststart"_qs, path});
-    }
+    if (!QFileInfo::exists(path)) makeMp4(path, seconds);
     return path;
 }
 
@@ -98,13 +110,7 @@ QString TestMedia::multiTrackMkv(int seconds)
 QString TestMedia::hlsSegments(int count)
 {
     const QString dir = folder() + QStringLiteral("/hls-%1").arg(count);
-    if (!QFileInfo::exists(dir + QStringLiteral("/seg000.ts"))) {
-        QDir().mkpath(dir);
-        runFfmpeg(testSource(count) + kH264Aac
-            + QStringList{u"-force_key_frames"_qs, u"expr:gte(t,n_forced*1)"_qs, u"-f"_qs, u"hls"_qs, u"-hls_time"_qs, u"1"_qs,
-                u"-hls_list_size"_qs, u"0"_qs, u"-hls_segment_filename"_qs, dir + QStringLiteral("/seg%03d.ts"),
-                dir + QStringLiteral("/vod.m3u8")});
-    }
+    if (!QFileInfo::exists(dir + QStringLiteral("/seg000.ts"))) makeHlsSegments(dir, count);
     return dir;
 }
 
@@ -115,9 +121,13 @@ QByteArray TestMedia::read(const QString& path)
     return file.readAll();
 }
 
-LiveHlsChannel::LiveHlsChannel(ScriptedHttpServer& server, const QString& name, int segmentCount) : server_(server), name_(name)
+LiveHlsChannel::LiveHlsChannel(ScriptedHttpServer& server, const QString& name, int segmentCount)
+    : LiveHlsChannel(server, name, TestMedia::hlsSegments(segmentCount), segmentCount)
 {
-    const QString dir = TestMedia::hlsSegments(segmentCount);
+}
+
+LiveHlsChannel::LiveHlsChannel(ScriptedHttpServer& server, const QString& name, const QString& dir, int segmentCount) : server_(server), name_(name)
+{
     auto segments = std::make_shared<QList<QByteArray>>();
     for (int i = 0; i < segmentCount; ++i) {
         const QString path = dir + QStringLiteral("/seg%1.ts").arg(i, 3, 10, QLatin1Char('0'));

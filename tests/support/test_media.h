@@ -31,6 +31,9 @@ public:
     static QString hlsSegments(int count = 20);
     // The folder everything is made in.
     static QString folder();
+    // The same media made at a path of the caller's choosing.
+    static void makeMp4(const QString& path, int seconds);
+    static void makeHlsSegments(const QString& dir, int count);
 
     static QByteArray read(const QString& path);
 };
@@ -50,6 +53,8 @@ public:
     };
 
     LiveHlsChannel(ScriptedHttpServer& server, const QString& name, int segmentCount = 20);
+    // Over segments made by TestMedia::makeHlsSegments in `segmentFolder`.
+    LiveHlsChannel(ScriptedHttpServer& server, const QString& name, const QString& segmentFolder, int segmentCount);
 
     // From the next playlist request on. Going back to live jumps to the
     // window of the time.
