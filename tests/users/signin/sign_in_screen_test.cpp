@@ -522,7 +522,8 @@ TEST_F(SignInScreenTest, ASignInWithGuestDataAsksFirstAndMovesTheAccount)
     EXPECT_EQ(textOf(result, QStringLiteral("dialogTitle")), translator->t(QStringLiteral("guest_migration_complete")));
     EXPECT_EQ(textOf(result, QStringLiteral("dialogText")),
         translator->t(QStringLiteral("guest_migration_complete_description"), {{QStringLiteral("count"), QStringLiteral("1")}}));
-    EXPECT_EQ(dialog(QStringLiteral("guestMigrationProgress")), nullptr);
+    // The progress dialog goes with its closing, a turn of the event loop later at most.
+    EXPECT_TRUE(waitUntil([&] { return dialog(QStringLiteral("guestMigrationProgress")) == nullptr; }));
     EXPECT_EQ(standin.rows(QStringLiteral("accounts")).size(), 1u);
     EXPECT_EQ(standin.rows(QStringLiteral("favorites")).size(), 1u);
     EXPECT_EQ(navigation->routeNames(), QStringList{QStringLiteral("login")}) << "the route waits for the result to be read";
