@@ -118,10 +118,10 @@ protected:
         painter.fillRect(image.rect(), gradient);
         painter.setPen(Qt::white);
         QFont font = painter.font();
-        font.setPixelSize(size.height() / 10);
+        font.setPixelSize(std::min(size.width(), size.height()) / 8);
         font.setBold(true);
         painter.setFont(font);
-        painter.drawText(image.rect().adjusted(24, 24, -24, -24), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, name);
+        painter.drawText(image.rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap, name);
         painter.end();
         const QString path = images.filePath(name + QStringLiteral(".png"));
         image.save(path);

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Tavelin
 
 // One episode of the grid: its still (the series cover without one), the
@@ -24,6 +25,15 @@ ActivatableSurface {
                 imageUrl: root.artworkUrl
                 fallbackIcon: "play_circle_outline"
                 radius: 8
+                // The still keeps the card's rounded corners.
+                layer.enabled: true
+                layer.effect: OpacityMask {
+                    maskSource: Rectangle {
+                        width: art.width
+                        height: art.height
+                        radius: 8
+                    }
+                }
             }
             Rectangle {
                 anchors.fill: parent
