@@ -1,5 +1,7 @@
 #include "app/composition/app_routes.h"
 
+#include "app/browse/detail/content_detail_route.h"
+#include "app/browse/favorites/favorites_page_controller.h"
 #include "app/catalog/lists/category_visibility_page_controller.h"
 #include "app/shell/gate/follow_gate.h"
 #include "app/shell/navigation/navigation_service.h"
@@ -19,6 +21,8 @@ RouteTable appRouteTable()
         accountManagementRoute(),
         addAccountRoute(),
         categoryVisibilityRoute(),
+        contentDetailRouteEntry(),
+        favoritesRouteEntry(),
         appGateRouteEntry(),
     };
 }
