@@ -1,5 +1,6 @@
 #include "app/composition/app_routes.h"
 
+#include "app/browse/home/home_route.h"
 #include "app/catalog/lists/category_visibility_page_controller.h"
 #include "app/shell/gate/follow_gate.h"
 #include "app/shell/navigation/navigation_service.h"
@@ -18,6 +19,7 @@ RouteTable appRouteTable()
         signUpRoute(),
         accountManagementRoute(),
         addAccountRoute(),
+        homeRoute(),
         categoryVisibilityRoute(),
         appGateRouteEntry(),
     };
