@@ -1,5 +1,7 @@
 #include "app/composition/app_routes.h"
 
+#include "app/browse/home/home_controller.h"
+
 #include <QFile>
 #include <QSet>
 
@@ -26,6 +28,16 @@ TEST(AppRoutesTest, EveryRouteHasOneNameAPageThatShipsAndItsTransitions)
     }
     // The gate is reachable from start-up on, whatever else is there.
     EXPECT_TRUE(names.contains(QStringLiteral("app-gate")));
+}
+
+TEST(AppRoutesTest, HomeOpensTheDesktopShellOverItsController)
+{
+    const RouteTable routes = appRouteTable();
+    const auto home = std::find_if(routes.begin(), routes.end(), [](const RouteEntry& entry) { return entry.name == QStringLiteral("home"); });
+    ASSERT_NE(home, routes.end()) << "the gate and the accounts screen lead there";
+    EXPECT_TRUE(home->page.path().endsWith(QStringLiteral("/HomePage.qml")));
+    ASSERT_TRUE(home->createController);
+    EXPECT_NE(dynamic_cast<HomeController*>(home->createController().get()), nullptr);
 }
 
 } // namespace
