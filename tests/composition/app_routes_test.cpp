@@ -1,6 +1,11 @@
 #include "app/composition/app_routes.h"
 
 #include "app/browse/home/home_controller.h"
+#include "app/core/service_locator.h"
+#include "app/shell/lifecycle/app_lifecycle_observer.h"
+#include "app/shell/navigation/navigation_service.h"
+#include "app/shell/pages/dialog_service.h"
+#include "app/shell/pages/page_marker_service.h"
 
 #include <QFile>
 #include <QSet>
@@ -37,7 +42,16 @@ TEST(AppRoutesTest, HomeOpensTheDesktopShellOverItsController)
     ASSERT_NE(home, routes.end()) << "the gate and the accounts screen lead there";
     EXPECT_TRUE(home->page.path().endsWith(QStringLiteral("/HomePage.qml")));
     ASSERT_TRUE(home->createController);
+    ServiceLocator& locator = ServiceLocator::instance();
+    locator.reset();
+    auto logger = std::make_shared<AppLogger>();
+    locator.registerSingleton<AppLogger>(logger);
+    locator.registerSingleton<NavigationService>(
+        std::make_shared<NavigationService>(logger, std::make_shared<AppLifecycleObserver>(true), systemClock(), systemScheduler()));
+    locator.registerSingleton<DialogService>(std::make_shared<DialogService>(nullptr));
+    locator.registerSingleton<PageMarkerService>(std::make_shared<PageMarkerService>());
     EXPECT_NE(dynamic_cast<HomeController*>(home->createController().get()), nullptr);
+    locator.reset();
 }
 
 } // namespace

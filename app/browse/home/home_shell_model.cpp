@@ -3,6 +3,8 @@
 #include "app/browse/home/desktop_tab.h"
 #include "app/browse/home/home_controller.h"
 
+#include <QQmlEngine>
+
 namespace tavelin {
 
 HomeShellModel::HomeShellModel(QObject* parent) : QObject(parent) {}
@@ -55,6 +57,8 @@ void HomeShellModel::attach()
     movies_ = ContentTabModel::movies(browsers.movies(), content, query, open);
     series_ = ContentTabModel::series(browsers.series(), content, query, open);
     live_ = ContentTabModel::live(browsers.live(), content, query, open);
+    // tabModel() hands them to QML, which would otherwise take them over.
+    for (ContentTabModel* tab : {movies_.get(), series_.get(), live_.get()}) QQmlEngine::setObjectOwnership(tab, QQmlEngine::CppOwnership);
     connections_.append(connect(&content, &StateHolderBase::stateChanged, this, &HomeShellModel::onContent));
     shownTab_ = currentTab();
     Q_EMIT readyChanged();

@@ -30,8 +30,11 @@ Item {
         anchors.fill: parent
         visible: root.count > 0
         model: root.tab ? root.tab.tiles : null
+        // Each cell holds its tile and the 16 px gap after it, so the last
+        // column's gap already fills 16 of the 24 px on the right; a pixel
+        // less keeps rounding from dropping that column.
         leftMargin: 24
-        rightMargin: 24
+        rightMargin: 7
         bottomMargin: 24
         cellWidth: Math.max(1, (width - 48 + 16) / root.columns)
         cellHeight: (cellWidth - 16) / root.tileAspect + 16
@@ -41,6 +44,9 @@ Item {
         cacheBuffer: Math.round(cellHeight * 2)
         header: Column {
             width: grid.width - 48
+            // The count line comes and goes with the query, which also gives
+            // a new list: start again from the top, header included.
+            onHeightChanged: grid.positionViewAtBeginning()
             Item {
                 objectName: "sortHeader"
                 width: parent.width

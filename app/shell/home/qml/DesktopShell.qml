@@ -46,8 +46,11 @@ FocusScope {
             return
         const hadField = searchBar.field.activeFocus
         root.search.clearAndUnfocus()
-        if (hadField)
+        if (hadField) {
+            // Inside this focus scope the field would take the focus straight back.
+            searchBar.field.focus = false
             root.forceActiveFocus()
+        }
     }
 
     Rectangle {
