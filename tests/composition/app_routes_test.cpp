@@ -2,7 +2,9 @@
 
 #include "app/browse/detail/content_details_controller.h"
 #include "app/browse/favorites/favorites_page_controller.h"
+#include "app/browse/home/home_controller.h"
 #include "app/core/service_locator.h"
+#include "app/shell/lifecycle/app_lifecycle_observer.h"
 #include "app/shell/navigation/navigation_service.h"
 #include "app/shell/pages/dialog_service.h"
 #include "app/shell/pages/page_marker_service.h"
@@ -80,6 +82,25 @@ TEST(AppRoutesTest, TheDetailAndFavouritesPagesResolveWithTheirControllersAndArg
         EXPECT_TRUE(first->metaObject()->inherits(c.controller));
         EXPECT_NE(first.get(), second.get());
     }
+}
+
+TEST(AppRoutesTest, HomeOpensTheDesktopShellOverItsController)
+{
+    const RouteTable routes = appRouteTable();
+    const auto home = std::find_if(routes.begin(), routes.end(), [](const RouteEntry& entry) { return entry.name == QStringLiteral("home"); });
+    ASSERT_NE(home, routes.end()) << "the gate and the accounts screen lead there";
+    EXPECT_TRUE(home->page.path().endsWith(QStringLiteral("/HomePage.qml")));
+    ASSERT_TRUE(home->createController);
+    ServiceLocator& locator = ServiceLocator::instance();
+    locator.reset();
+    auto logger = std::make_shared<AppLogger>();
+    locator.registerSingleton<AppLogger>(logger);
+    locator.registerSingleton<NavigationService>(
+        std::make_shared<NavigationService>(logger, std::make_shared<AppLifecycleObserver>(true), systemClock(), systemScheduler()));
+    locator.registerSingleton<DialogService>(std::make_shared<DialogService>(nullptr));
+    locator.registerSingleton<PageMarkerService>(std::make_shared<PageMarkerService>());
+    EXPECT_NE(dynamic_cast<HomeController*>(home->createController().get()), nullptr);
+    locator.reset();
 }
 
 } // namespace
