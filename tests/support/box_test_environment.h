@@ -4,6 +4,7 @@
 #include "app/storage/secure_box_manager.h"
 #include "platform/boxes/box_store.h"
 #include "platform/securestore/in_memory_secure_store.h"
+#include "tests/support/run_task.h"
 
 #include <QTemporaryDir>
 
@@ -24,7 +25,7 @@ public:
             SecureBoxManager::setShared(nullptr);
             LocalBoxOpener::setShared(nullptr);
         }
-        boxStore->closeAll();
+        closeEverything();
     }
     BoxTestEnvironment(const BoxTestEnvironment&) = delete;
     BoxTestEnvironment& operator=(const BoxTestEnvironment&) = delete;
@@ -34,7 +35,7 @@ public:
 
     void restart()
     {
-        boxStore->closeAll();
+        closeEverything();
         build();
         if (installed_) installAsShared();
     }
@@ -54,6 +55,9 @@ public:
     std::shared_ptr<LocalBoxOpener> opener;
 
 private:
+    // As at the end of a run: every box closed and its file let go.
+    void closeEverything() { runTask(boxStore->closeAll()); }
+
     void build()
     {
         // No waiting on locks: a test that holds one wants the failure at once.

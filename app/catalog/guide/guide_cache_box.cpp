@@ -98,7 +98,8 @@ QCoro::Task<> GuideCacheBox::cacheEpg(QString accountKey, EpgData data)
         const QString text = QString::fromUtf8(serializeJson(entry.toJson()));
         auto opening = open(kPrefix, accountKey);
         const std::shared_ptr<Box> box = co_await opening;
-        box->put(data.channelId, BoxValue(text));
+        auto writing = box->put(data.channelId, BoxValue(text));
+        co_await std::move(writing);
     } catch (...) {
         logger_->logError(QStringLiteral("❌ Error caching EPG data: ") + describeException(std::current_exception()), kTag);
     }
@@ -121,7 +122,9 @@ QCoro::Task<> GuideCacheBox::pruneEpgOnce(QString accountKey)
             old.append(key);
         }
     }
-    if (!old.isEmpty()) box->removeAll(old);
+    if (old.isEmpty()) co_return;
+    auto removing = box->removeAll(old);
+    co_await std::move(removing);
 }
 
 QCoro::Task<QSet<QString>> GuideCacheBox::cachedChannelIds(QString accountKey)

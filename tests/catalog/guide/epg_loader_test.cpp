@@ -273,7 +273,7 @@ TEST_F(EpgLoaderTest, EntriesOlderThanADayArePrunedAtTheFirstReadOfARun)
     runTask(cache->cacheEpg(account, current));
     clock->set(now);
     auto box = runTask(boxes.opener->open(boxNameFor(GuideCacheBox::kPrefix, account), AppLogger()));
-    box->put(QStringLiteral("broken.uk"), BoxValue(QStringLiteral("not json")));
+    runTask(box->put(QStringLiteral("broken.uk"), BoxValue(QStringLiteral("not json"))));
 
     // A new run.
     boxes.restart();
