@@ -13,6 +13,8 @@ find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(Qt6Keychain REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MPV REQUIRED IMPORTED_TARGET mpv)
+# ffmpeg's log, which libmpv hands only to the first of several players.
+pkg_check_modules(AVUTIL REQUIRED IMPORTED_TARGET libavutil)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 find_package(Threads REQUIRED)
@@ -26,7 +28,8 @@ target_link_libraries(tavelin_deps_base INTERFACE
 target_compile_definitions(tavelin_deps_base INTERFACE
   BOOST_JSON_NO_LIB
   TAVELIN_BACKEND_URL="${TAVELIN_BACKEND_URL}"
-  TAVELIN_BACKEND_PUBLIC_KEY="${TAVELIN_BACKEND_PUBLIC_KEY}")
+  TAVELIN_BACKEND_PUBLIC_KEY="${TAVELIN_BACKEND_PUBLIC_KEY}"
+  TAVELIN_PRODUCT_SITE_URL="${TAVELIN_PRODUCT_SITE_URL}")
 target_compile_options(tavelin_deps_base INTERFACE -Wall -Wextra)
 
 # Everything the subsystems and screens use.
@@ -35,4 +38,4 @@ target_link_libraries(tavelin_deps INTERFACE tavelin_deps_base
   Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::WebSockets Qt6::Svg Qt6::OpenGL
   QCoro6::WebSockets QCoro6::Qml
   OpenSSL::Crypto ZLIB::ZLIB SQLite::SQLite3 LibXml2::LibXml2
-  ICU::uc ICU::i18n qt6keychain PkgConfig::MPV)
+  ICU::uc ICU::i18n qt6keychain PkgConfig::MPV PkgConfig::AVUTIL)

@@ -79,7 +79,7 @@ function(tavelin_test_suite name)
     "endif()\n"
     "if(tavelin_${name}_tests_TESTS)\n"
     "  set_tests_properties(\${tavelin_${name}_tests_TESTS} PROPERTIES ENVIRONMENT\n"
-    "    \"QT_QPA_PLATFORM=\${qpa};TAVELIN_SHARED_DIR=${PROJECT_SOURCE_DIR}/../shared;TAVELIN_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots\")\n"
+    "    \"QT_QPA_PLATFORM=\${qpa};TAVELIN_SHARED_DIR=${PROJECT_SOURCE_DIR}/../shared;TAVELIN_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()

@@ -5,11 +5,17 @@
 
 namespace tavelin {
 
-QCoro::Task<> initBackendClient(std::shared_ptr<SecureKeyValueStore> store)
+QCoro::Task<> initBackendClient(std::shared_ptr<SecureKeyValueStore> store, BackendConfig config)
 {
-    auto client = std::make_shared<BackendClient>(BackendConfig::fromBuildSettings(), std::move(store));
+    auto client = std::make_shared<BackendClient>(std::move(config), std::move(store));
     co_await client->auth().restoreSession();
     setBackendClientInstance(std::move(client));
+}
+
+QCoro::Task<> initBackendClient(std::shared_ptr<SecureKeyValueStore> store)
+{
+    BackendConfig config = BackendConfig::fromRunSettings(QProcessEnvironment::systemEnvironment(), BackendConfig::defaultSettingsFile());
+    co_await initBackendClient(std::move(store), std::move(config));
 }
 
 } // namespace tavelin

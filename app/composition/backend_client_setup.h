@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/secure_key_value_store.h"
+#include "platform/backend/backend_config.h"
 
 #include <QCoroTask>
 
@@ -8,9 +9,11 @@
 
 namespace tavelin {
 
-// Builds the process-wide backend client from the build settings (base
-// address and public key), reads its stored session back and keeps it for
-// backendClientInstance().
+// Builds the process-wide backend client for the service of `config`, reads
+// its stored session back and keeps it for backendClientInstance().
+QCoro::Task<> initBackendClient(std::shared_ptr<SecureKeyValueStore> store, BackendConfig config);
+
+// The same for the service this run is set up for (see BackendConfig::fromRunSettings).
 QCoro::Task<> initBackendClient(std::shared_ptr<SecureKeyValueStore> store);
 
 } // namespace tavelin

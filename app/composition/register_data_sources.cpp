@@ -1,12 +1,12 @@
 #include "app/composition/service_registrations.h"
 
 #include "app/catalog/cache/catalog_box_store.h"
-#include "app/catalog/guide/guide_cache_box.h"
 #include "app/catalog/guide/playlist_guide_service.h"
 #include "app/catalog/lists/guest_user_lists.h"
 #include "app/catalog/lists/user_list_sources.h"
 #include "app/catalog/records/cached_epg_data.h"
 #include "app/catalog/search/recent_searches.h"
+#include "app/composition/catalog_cache_wipe.h"
 #include "app/core/app_logger.h"
 #include "app/core/service_locator.h"
 #include "app/shell/backend/backend_access.h"
@@ -31,10 +31,25 @@
 #include "app/storage/stored_record.h"
 #include "app/users/device/device_id_provider.h"
 #include "app/users/guest/secure_guest_profile_store.h"
+#include "app/users/session/backend_auth_source.h"
+#include "app/users/session/user_cache.h"
 #include "platform/boxes/box_store.h"
 #include "platform/securestore/qt_keychain_secure_store.h"
+#include "platform/system/url_launcher.h"
 
 namespace tavelin {
+namespace {
+
+// The product site's confirmation page, where a sign-up's mail leads; none
+// when the build names no site (the service then uses its own).
+QString signUpConfirmationUrl()
+{
+    QString site = QStringLiteral(TAVELIN_PRODUCT_SITE_URL).trimmed();
+    while (site.endsWith(u'/')) site.chop(1);
+    return site.isEmpty() ? QString() : site + QStringLiteral("/auth/confirm");
+}
+
+} // namespace
 
 void registerDataSources(ServiceLocator& locator)
 {
@@ -62,14 +77,24 @@ void registerDataSources(ServiceLocator& locator)
     locator.registerLazySingleton<BackendAccountSource>([] { return std::make_shared<BackendAccountSource>(); });
     locator.registerLazySingleton<SecureGuestProfileStore>(
         [&locator] { return std::make_shared<SecureGuestProfileStore>(locator.get<SecureKeyValueStore>()); });
+    // The session: the auth service, the marker of a recent confirmation, the
+    // browser sign-in, and the last known user.
+    locator.registerLazySingleton<AuthRemoteSource>([&locator] {
+        std::shared_ptr<BackendClient> client = locator.get<BackendClient>();
+        std::shared_ptr<AppLogger> logger = locator.get<AppLogger>();
+        auto marker = std::make_shared<VerifiedSessionMarker>(locator.get<SecureKeyValueStore>());
+        auto browser = std::make_shared<BrowserSignIn>(client, locator.get<UrlLauncher>(), client->scheduler());
+        return std::make_shared<BackendAuthSource>(client, logger, marker, browser, signUpConfirmationUrl());
+    });
+    locator.registerLazySingleton<UserCache>([&locator] { return std::make_shared<SecureUserCache>(locator.get<SecureKeyValueStore>()); });
+    locator.registerLazySingleton<CatalogCacheWiper>([&locator] { return std::make_shared<CatalogCacheWipe>(locator.get<CatalogCache>()); });
     locator.registerLazySingleton<DeviceIdProvider>([&locator] { return std::make_shared<DeviceIdProvider>(locator.get<SecureKeyValueStore>()); });
     locator.registerLazySingleton<AppLifecycleObserver>([] { return std::make_shared<AppLifecycleObserver>(true); });
     locator.registerLazySingleton<ScreenTimeTracker>([&locator] {
         return std::make_shared<ScreenTimeTracker>(locator.get<AnalyticsService>(), locator.get<AppLifecycleObserver>());
     });
-    // The guide entries of the catalogue cache, over the shared box opener.
-    locator.registerLazySingleton<GuideCacheBox>([&locator] { return std::make_shared<GuideCacheBox>(locator.get<AppLogger>()); });
-    // The catalogue boxes of every account, over the program's box opener.
+    // The catalogue boxes of every account (the guide entries too), over the
+    // program's box opener.
     locator.registerLazySingleton<CatalogCache>([&locator] { return std::make_shared<CatalogBoxStore>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<PlaylistGuideService>([&locator] { return std::make_shared<PlaylistGuideService>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<StalkerPortalClient>([&locator] { return std::make_shared<StalkerPortalClient>(locator.get<AppLogger>()); });

@@ -1,7 +1,5 @@
 #include "app/composition/service_registrations.h"
 
-#include "app/catalog/guide/epg_loader.h"
-#include "app/catalog/guide/guide_cache_box.h"
 #include "app/catalog/guide/playlist_guide_service.h"
 #include "app/catalog/lists/user_list_repositories.h"
 #include "app/catalog/loading/catalog_repository.h"
@@ -15,6 +13,7 @@
 #include "app/sources/streams/stream_source_builder.h"
 #include "app/sources/xtream/xtream_client_cache.h"
 #include "app/users/guest/guest_session_repository.h"
+#include "app/users/session/auth_repository_impl.h"
 
 namespace tavelin {
 
@@ -26,15 +25,24 @@ void registerRepositories(ServiceLocator& locator)
         return std::make_shared<GuestSessionRepositoryImpl>(locator.get<SecureGuestProfileStore>(), [] { return currentUserId().has_value(); });
     });
     // Section time-outs of 60 s and detail time-outs of 20 s are the defaults.
+    // A playlist load starts the account's XMLTV guide (a forced one marks it
+    // stale inside the guide service), and clearing an account makes the
+    // guide service forget it.
     locator.registerLazySingleton<CatalogRepository>([&locator] {
+        std::shared_ptr<XtreamClientProvider> clients = locator.get<XtreamClientProvider>();
+        std::shared_ptr<CatalogCache> cache = locator.get<CatalogCache>();
+        std::shared_ptr<AppLogger> logger = locator.get<AppLogger>();
+        std::shared_ptr<PlaylistGuideService> guides = locator.get<PlaylistGuideService>();
+        std::shared_ptr<StalkerPortalClient> portals = locator.get<StalkerPortalClient>();
         std::shared_ptr<Translator> translator = locator.get<Translator>();
         CatalogRepository::Options options;
         options.translateOr = [translator](const QString& key, const QString& fallback) {
             const QString text = translator->t(key);
             return text == key ? fallback : text;
         };
-        return std::make_shared<CatalogRepository>(locator.get<XtreamClientProvider>(), locator.get<CatalogCache>(), locator.get<AppLogger>(),
-            locator.get<PlaylistGuideService>(), locator.get<StalkerPortalClient>(), std::move(options));
+        options.guide.ensureGuide = [guides](QString accountKey) { return guides->ensureGuide(std::move(accountKey)); };
+        options.guide.forget = [guides](const QString& accountKey) { guides->forget(accountKey); };
+        return std::make_shared<CatalogRepository>(clients, cache, logger, guides, portals, std::move(options));
     });
     locator.registerLazySingleton<AccountRepository>([&locator] {
         return std::make_shared<AccountRepositoryImpl>(locator.get<SecureAccountStore>(), locator.get<BackendAccountSource>(),
@@ -45,25 +53,21 @@ void registerRepositories(ServiceLocator& locator)
         auto logger = locator.get<AppLogger>();
         return std::make_shared<RemoteConfigRepository>(std::move(api), std::move(logger), locator.get<RemoteConfigCache>());
     });
+    // The session, over the auth service and the local traces it wipes.
+    locator.registerLazySingleton<AuthRepository>([&locator] {
+        auto remote = locator.get<AuthRemoteSource>();
+        auto userCache = locator.get<UserCache>();
+        auto logger = locator.get<AppLogger>();
+        auto accounts = locator.get<SecureAccountStore>();
+        return std::make_shared<AuthRepositoryImpl>(remote, userCache, logger, accounts, [] { return currentUserId(); },
+            locator.get<CatalogCacheWiper>());
+    });
     // Endpoint resolution and stream sources reach the providers; the probe
     // has an HTTP client of its own.
     locator.registerLazySingleton<ProviderEndpointResolver>([&locator] {
         std::shared_ptr<StalkerPortalClient> portals = locator.get<StalkerPortalClient>();
         PortalEndpointDiscovery discover = [portals](QString mac, QString portalUrl) { return portals->discoverEndpoint(mac, portalUrl); };
         return std::make_shared<ProviderEndpointResolver>(std::make_shared<EndpointProbe>(), std::move(discover), locator.get<AppLogger>());
-    });
-    // The guide road of the catalogue: panel clients, the guide cache, the
-    // playlist guides and the portals.
-    locator.registerLazySingleton<EpgLoader>([&locator] {
-        std::shared_ptr<XtreamClientProvider> clients = locator.get<XtreamClientProvider>();
-        std::shared_ptr<GuideCacheBox> cache = locator.get<GuideCacheBox>();
-        std::shared_ptr<AppLogger> logger = locator.get<AppLogger>();
-        std::shared_ptr<PlaylistGuideService> guides = locator.get<PlaylistGuideService>();
-        std::shared_ptr<StalkerPortalClient> portals = locator.get<StalkerPortalClient>();
-        std::shared_ptr<Translator> translator = locator.get<Translator>();
-        EpgLoader::CachedChannelIds channelIds = [cache](QString accountKey) { return cache->cachedChannelIds(std::move(accountKey)); };
-        return std::make_shared<EpgLoader>(clients, cache, guides, portals, std::move(channelIds),
-            [translator] { return uncategorizedLabel(*translator); }, logger);
     });
     locator.registerLazySingleton<StreamSourceBuilder>([&locator] {
         std::shared_ptr<Translator> translator = locator.get<Translator>();

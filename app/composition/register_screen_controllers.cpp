@@ -1,13 +1,26 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/browse/detail/content_details_controller.h"
+#include "app/browse/home/home_controller.h"
+#include "app/browse/search/search_controller.h"
 #include "app/catalog/lists/category_visibility_page_controller.h"
 #include "app/core/service_locator.h"
+#include "app/sources/accounts/screens/accounts_screen.h"
+#include "app/users/signin/login_screen_controller.h"
+#include "app/users/signin/sign_up_screen_controller.h"
 
 namespace tavelin {
 
 void registerScreenControllers(ServiceLocator& locator)
 {
+    locator.registerFactory<AccountsScreen>([] { return std::make_shared<AccountsScreen>(); });
+    locator.registerFactory<HomeController>([] { return std::make_shared<HomeController>(); });
     locator.registerFactory<CategoryVisibilityPageController>([] { return std::make_shared<CategoryVisibilityPageController>(); });
+    locator.registerFactory<ContentDetailsController>([] { return std::make_shared<ContentDetailsController>(); });
+    locator.registerFactory<SearchController>([] { return std::make_shared<SearchController>(); });
+    // A new one per sign-in page, each with its own AuthController.
+    locator.registerFactory<LoginScreenController>([] { return std::make_shared<LoginScreenController>(); });
+    locator.registerFactory<SignUpScreenController>([] { return std::make_shared<SignUpScreenController>(); });
 }
 
 } // namespace tavelin

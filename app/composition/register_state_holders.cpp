@@ -1,37 +1,88 @@
 #include "app/composition/service_registrations.h"
 
-#include "app/catalog/guide/get_epg_use_case.h"
+#include "app/browse/detail/content_details_model.h"
+#include "app/browse/home/active_account_holder.h"
+#include "app/browse/home/home_content_model.h"
 #include "app/catalog/guide/now_next_controller.h"
 #include "app/catalog/lists/category_visibility_controller.h"
 #include "app/catalog/lists/continue_watching_controller.h"
 #include "app/catalog/lists/stream_list_controllers.h"
+#include "app/catalog/loading/catalog_use_cases.h"
 #include "app/catalog/search/recent_searches_use_cases.h"
 #include "app/composition/session_status.h"
+#include "app/composition/user_sign_out.h"
 #include "app/core/app_logger.h"
+#include "app/core/crash_reporter.h"
 #include "app/core/service_locator.h"
+#include "app/player/engine/media_player_factory.h"
+#include "app/player/engine/player_controller.h"
 #include "app/player/settings/player_settings_controller.h"
 #include "app/shell/config/app_gate_model.h"
 #include "app/shell/config/fetch_remote_config.h"
 #include "app/shell/config/remote_config_cache.h"
 #include "app/shell/config/remote_config_repository.h"
 #include "app/shell/lifecycle/app_lifecycle_observer.h"
+#include "app/shell/localization/translator.h"
 #include "app/shell/root/initial_route.h"
 #include "app/shell/telemetry/analytics_service.h"
 #include "app/shell/theme/app_theme.h"
 #include "app/shell/theme/theme_variant_model.h"
 #include "app/sources/accounts/account_use_cases.h"
+#include "app/sources/accounts/screens/accounts_controller.h"
+#include "app/sources/lineinfo/panel_info_controller.h"
+#include "app/sources/resolution/provider_endpoint_resolver.h"
 #include "app/storage/stored_record.h"
 #include "app/users/guest/guest_session_use_cases.h"
+#include "app/users/session/auth_use_cases.h"
+#include "app/users/signin/auth_controller.h"
 
 namespace tavelin {
 
 void registerStateHolders(ServiceLocator& locator)
 {
+    // One per accounts page: the page owns it and closes it.
+    locator.registerFactory<AccountsController>([&locator] {
+        auto getAll = locator.get<GetAllAccounts>();
+        auto add = locator.get<AddAccount>();
+        auto remove = locator.get<DeleteAccount>();
+        auto select = locator.get<SelectAccount>();
+        auto update = locator.get<UpdateAccount>();
+        auto clearCache = locator.get<ClearCatalogCacheUseCase>();
+        auto serverInfo = locator.get<GetServerInfo>();
+        auto resolve = locator.get<ResolveEndpoint>();
+        auto logger = locator.get<AppLogger>();
+        auto analytics = locator.get<AnalyticsService>();
+        auto crash = locator.get<CrashReporter>();
+        return std::make_shared<AccountsController>(
+            getAll, add, remove, select, update, clearCache, serverInfo, resolve, logger, analytics, crash, locator.get<Translator>());
+    });
+    // The line status of every panel account for the whole run, for the
+    // account cards and the home screen's daily notice.
+    locator.registerLazySingleton<PanelInfoController>([&locator] {
+        auto serverInfo = locator.get<GetServerInfo>();
+        return std::make_shared<PanelInfoController>(serverInfo, locator.get<PanelNoticeStore>());
+    });
+    // The accounts page's sign-out: the session's own.
+    locator.registerLazySingleton<SessionSignOut>([&locator] { return std::make_shared<UserSignOut>(locator.get<SignOut>()); });
     // One per owner: the app root looks it up once and hands it to every screen.
     locator.registerFactory<NowNextController>([&locator] {
         std::shared_ptr<GetEpgUseCase> getEpg = locator.get<GetEpgUseCase>();
         std::shared_ptr<GetSelectedAccount> getSelectedAccount = locator.get<GetSelectedAccount>();
         return std::make_shared<NowNextController>(getEpg, getSelectedAccount, locator.get<AppLogger>());
+    });
+    // One per sign-in page, and a throw-away one for each sign-out.
+    locator.registerFactory<AuthController>([&locator] {
+        AuthController::UseCases useCases;
+        useCases.signInWithEmail = locator.get<SignInWithEmail>();
+        useCases.signUpWithEmail = locator.get<SignUpWithEmail>();
+        useCases.signInWithGoogle = locator.get<SignInWithGoogle>();
+        useCases.signInWithApple = locator.get<SignInWithApple>();
+        useCases.signOut = locator.get<SignOut>();
+        useCases.hasGuestData = locator.get<HasGuestData>();
+        useCases.endGuestSession = locator.get<EndGuestSession>();
+        useCases.migrateGuestData = locator.get<MigrateGuestData>();
+        useCases.discardGuestData = locator.get<DiscardGuestData>();
+        return std::make_shared<AuthController>(std::move(useCases), locator.get<AnalyticsService>());
     });
     // Player settings, track choices and recent searches.
     locator.registerLazySingleton<PlayerSettingsStore>([&locator] { return std::make_shared<PlayerSettingsStore>(locator.get<AppLogger>()); });
@@ -94,7 +145,7 @@ void registerStateHolders(ServiceLocator& locator)
     // The first screen (at start, and when the gate lets the user in).
     locator.registerLazySingleton<InitialRouteResolver>([&locator] {
         auto gate = locator.get<AppGateModel>();
-        auto session = std::make_shared<BackendSessionStatus>(locator.get<IsGuestSession>());
+        auto session = std::make_shared<UserSessionStatus>(locator.get<CheckAuthStatus>(), locator.get<IsGuestSession>());
         std::shared_ptr<GetAllAccounts> accounts = locator.get<GetAllAccounts>();
         return std::make_shared<InitialRouteResolver>(std::move(gate), std::move(session), [accounts] { return accounts->call(); });
     });
@@ -127,10 +178,41 @@ void registerStateHolders(ServiceLocator& locator)
         auto load = locator.get<LoadCategoryVisibilityUseCase>();
         auto save = locator.get<SaveCategoryVisibilityUseCase>();
         auto selected = locator.get<GetSelectedAccount>();
-        auto cached = locator.get<CachedCategoriesSource>();
+        auto cached = locator.get<GetCachedCategoriesUseCase>();
         auto logger = locator.get<AppLogger>();
         return std::make_shared<CategoryVisibilityController>(load, save, selected, cached, logger, locator.get<AnalyticsService>());
     });
+    // One player controller per player page; the parameter picks the TV
+    // flavour's native player, which the desktop build never asks for.
+    locator.registerFactoryWithParam<PlayerController, bool>(
+        [&locator](bool useNativePlayer) {
+            auto engine = createMediaPlayer(useNativePlayer);
+            PlayerControllerDependencies dependencies;
+            dependencies.engine = std::move(engine);
+            dependencies.continueWatching = locator.get<ContinueWatchingController>();
+            dependencies.loadTrackChoice = locator.get<LoadTrackChoice>();
+            dependencies.saveTrackChoice = locator.get<SaveTrackChoice>();
+            dependencies.logger = locator.get<AppLogger>();
+            dependencies.analytics = locator.get<AnalyticsService>();
+            dependencies.isGuestSession = locator.get<IsGuestSession>();
+            dependencies.translator = locator.get<Translator>();
+            dependencies.clock = systemClock();
+            dependencies.scheduler = systemScheduler();
+            return std::make_shared<PlayerController>(std::move(dependencies));
+        },
+        false);
+    // The home content: one per home route, over the account shown last.
+    locator.registerLazySingleton<ActiveAccountHolder>([] { return std::make_shared<ActiveAccountHolder>(); });
+    locator.registerFactory<HomeContentModel>([&locator] {
+        auto selected = locator.get<GetSelectedAccount>();
+        auto cached = locator.get<GetCachedCatalogUseCase>();
+        auto load = locator.get<LoadCatalogUseCase>();
+        auto reset = locator.get<ResetLocalAccounts>();
+        auto active = locator.get<ActiveAccountHolder>();
+        auto logger = locator.get<AppLogger>();
+        return std::make_shared<HomeContentModel>(selected, cached, load, reset, active, logger, locator.get<RefreshCatalogUseCase>());
+    });
+    locator.registerFactory<ContentDetailsModel>([] { return std::make_shared<ContentDetailsModel>(); });
 }
 
 } // namespace tavelin

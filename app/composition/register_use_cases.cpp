@@ -1,9 +1,7 @@
 #include "app/composition/service_registrations.h"
 
-#include "app/catalog/guide/get_epg_use_case.h"
 #include "app/catalog/lists/user_list_use_cases.h"
 #include "app/catalog/loading/catalog_use_cases.h"
-#include "app/composition/cached_category_boxes.h"
 #include "app/core/service_locator.h"
 #include "app/shell/config/fetch_remote_config.h"
 #include "app/sources/accounts/account_use_cases.h"
@@ -11,6 +9,8 @@
 #include "app/sources/resolution/provider_endpoint_resolver.h"
 #include "app/sources/streams/stream_source_builder.h"
 #include "app/users/guest/guest_session_use_cases.h"
+#include "app/users/migration/migrate_guest_data.h"
+#include "app/users/session/auth_use_cases.h"
 
 namespace tavelin {
 namespace {
@@ -27,12 +27,12 @@ void registerUseCase(ServiceLocator& locator)
 
 void registerUseCases(ServiceLocator& locator)
 {
-    registerUseCase<GetEpgUseCase, EpgLoader>(locator);
     registerUseCase<LoadCatalogUseCase, CatalogRepository>(locator);
     registerUseCase<RefreshCatalogUseCase, CatalogRepository>(locator);
     registerUseCase<GetCachedCatalogUseCase, CatalogRepository>(locator);
     registerUseCase<GetCachedCategoriesUseCase, CatalogRepository>(locator);
     registerUseCase<GetServerInfo, CatalogRepository>(locator);
+    registerUseCase<GetEpgUseCase, CatalogRepository>(locator);
     registerUseCase<GetMovieDetailsUseCase, CatalogRepository>(locator);
     registerUseCase<GetSeriesDetailsUseCase, CatalogRepository>(locator);
     registerUseCase<ClearCatalogCacheUseCase, CatalogRepository>(locator);
@@ -50,6 +50,30 @@ void registerUseCases(ServiceLocator& locator)
     registerUseCase<DiscardGuestData, GuestSessionRepository>(locator);
     registerUseCase<HasGuestData, GuestSessionRepository>(locator);
     registerUseCase<IsGuestSession, GuestSessionRepository>(locator);
+    registerUseCase<CheckAuthStatus, AuthRepository>(locator);
+    registerUseCase<SignInWithEmail, AuthRepository>(locator);
+    registerUseCase<SignUpWithEmail, AuthRepository>(locator);
+    registerUseCase<SignInWithGoogle, AuthRepository>(locator);
+    registerUseCase<SignInWithApple, AuthRepository>(locator);
+    registerUseCase<SignOut, AuthRepository>(locator);
+    registerUseCase<GetCurrentUser, AuthRepository>(locator);
+    registerUseCase<UpdatePassword, AuthRepository>(locator);
+    registerUseCase<SendPasswordResetCode, AuthRepository>(locator);
+    registerUseCase<ResetPasswordWithCode, AuthRepository>(locator);
+    // The move of guest data reads the guest profile and writes through the
+    // account and user-list repositories.
+    locator.registerLazySingleton<MigrateGuestData>([&locator] {
+        auto guestSession = locator.get<GuestSessionRepository>();
+        auto guestLists = locator.get<GuestUserLists>();
+        auto guestStore = locator.get<SecureGuestProfileStore>();
+        auto accounts = locator.get<AccountRepository>();
+        auto favorites = locator.get<FavoritesRepository>();
+        auto watchLater = locator.get<WatchLaterRepository>();
+        auto continueWatching = locator.get<ContinueWatchingRepository>();
+        auto categoryVisibility = locator.get<CategoryVisibilityRepository>();
+        return std::make_shared<MigrateGuestData>(guestSession, guestLists, guestStore, accounts, favorites, watchLater, continueWatching,
+            categoryVisibility, locator.get<AppLogger>());
+    });
     registerUseCase<LoadFavoritesUseCase, FavoritesRepository>(locator);
     registerUseCase<ToggleFavoriteUseCase, FavoritesRepository>(locator);
     registerUseCase<LoadWatchLaterUseCase, WatchLaterRepository>(locator);
@@ -59,8 +83,6 @@ void registerUseCases(ServiceLocator& locator)
     registerUseCase<RemoveProgressUseCase, ContinueWatchingRepository>(locator);
     registerUseCase<LoadCategoryVisibilityUseCase, CategoryVisibilityRepository>(locator);
     registerUseCase<SaveCategoryVisibilityUseCase, CategoryVisibilityRepository>(locator);
-    // The cached category lists of an account, read from the catalogue cache.
-    locator.registerLazySingleton<CachedCategoriesSource>([&locator] { return std::make_shared<CachedCategoryBoxes>(locator.get<AppLogger>()); });
     registerUseCase<FetchRemoteConfig, RemoteConfigRepository>(locator);
 }
 

@@ -6,19 +6,20 @@
 
 namespace tavelin {
 
+class CheckAuthStatus;
 class IsGuestSession;
 
-// Who uses the app, from what stands today: a user counts as signed in
-// while the backend client holds a session with a user; the guest flag is
-// the guest session repository's.
-class BackendSessionStatus final : public SessionStatusSource {
+// Who uses the app, as the first route needs it: the session check (a
+// confirmation of the last twelve hours is enough) and the guest flag.
+class UserSessionStatus final : public SessionStatusSource {
 public:
-    explicit BackendSessionStatus(std::shared_ptr<IsGuestSession> isGuest);
+    UserSessionStatus(std::shared_ptr<CheckAuthStatus> checkAuth, std::shared_ptr<IsGuestSession> isGuest);
 
     QCoro::Task<Result<bool>> checkSignedIn() override;
     QCoro::Task<Result<bool>> isGuestSession() override;
 
 private:
+    std::shared_ptr<CheckAuthStatus> checkAuth_;
     std::shared_ptr<IsGuestSession> isGuest_;
 };
 

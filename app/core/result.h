@@ -9,17 +9,22 @@ namespace tavelin {
 
 // The error value of a failed Result: one text, a readable message or a
 // message key that the screens translate ("auth.network", "error_panel_empty").
+// A failure may carry a detail beside it (the storage failure's reason), which
+// a Result keeps although it holds every failure as a plain Failure.
 class Failure {
 public:
     Failure() = default;
     explicit Failure(QString message) : message_(std::move(message)) {}
+    Failure(QString message, QString detail) : message_(std::move(message)), detail_(std::move(detail)) {}
     virtual ~Failure() = default;
 
     const QString& message() const { return message_; }
-    bool operator==(const Failure& other) const { return message_ == other.message_; }
+    const QString& detail() const { return detail_; }
+    bool operator==(const Failure& other) const { return message_ == other.message_ && detail_ == other.detail_; }
 
 private:
     QString message_;
+    QString detail_;
 };
 
 // The failure of the account backend calls. Made from an error, its message

@@ -6,6 +6,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <typeindex>
 #include <unordered_map>
 
@@ -37,12 +38,14 @@ public:
         put<T>(std::move(entry));
     }
 
+    // A lookup without a parameter takes `whenAbsent` when one is given.
     template <class T, class P>
-    void registerFactoryWithParam(std::function<std::shared_ptr<T>(P)> factory)
+    void registerFactoryWithParam(std::function<std::shared_ptr<T>(P)> factory, std::optional<P> whenAbsent = std::nullopt)
     {
         Entry entry;
         entry.kind = Kind::factoryWithParam;
-        entry.build = [f = std::move(factory)](const std::any* param) {
+        entry.build = [f = std::move(factory), whenAbsent](const std::any* param) {
+            if (!param && whenAbsent) return std::shared_ptr<void>(f(*whenAbsent));
             if (!param) {
                 throw AppError(QStringLiteral("ServiceLocator: ") + typeNameOf<T>() + QStringLiteral(" needs a parameter"));
             }

@@ -16,6 +16,13 @@ QString debugText(SecureStorageFailureReason reason)
     return QStringLiteral("SecureStorageFailureReason.") + reasonName(reason);
 }
 
+std::optional<SecureStorageFailureReason> SecureStorageFailure::reasonOf(const Failure& failure)
+{
+    if (failure.message() != kMessage) return std::nullopt;
+    if (failure.detail() == reasonName(SecureStorageFailureReason::corruptKey)) return SecureStorageFailureReason::corruptKey;
+    return SecureStorageFailureReason::unavailable;
+}
+
 SecureStorageException::SecureStorageException(SecureStorageFailure failure)
     : AppError(QStringLiteral("SecureStorageException(") + reasonName(failure.reason()) + QStringLiteral("): ") + failure.message()),
       failure_(std::move(failure)) {}

@@ -21,9 +21,14 @@ class SecureStorageFailure : public Failure {
 public:
     static inline const QString kMessage = messageKey(u"home_error_secure_storage_unavailable");
 
-    explicit SecureStorageFailure(SecureStorageFailureReason reason) : Failure(kMessage), reason_(reason) {}
+    explicit SecureStorageFailure(SecureStorageFailureReason reason) : Failure(kMessage, reasonName(reason)), reason_(reason) {}
     SecureStorageFailureReason reason() const { return reason_; }
     bool operator==(const SecureStorageFailure&) const = default;
+
+    // The reason of a storage failure that travelled as a plain Failure (in a
+    // Result); none for any other failure. A storage failure whose reason was
+    // lost on the way counts as unavailable, the reason that destroys nothing.
+    static std::optional<SecureStorageFailureReason> reasonOf(const Failure& failure);
 
 private:
     SecureStorageFailureReason reason_;

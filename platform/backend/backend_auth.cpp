@@ -228,7 +228,8 @@ QCoro::Task<AuthResponse> BackendAuth::signUp(QString email, QString password, Q
     body["data"] = json::object();
     body["code_challenge"] = toJsonString(codeChallengeS256(codeVerifier_));
     body["code_challenge_method"] = "s256";
-    const QByteArray query = "redirect_to=" + encodeQueryValue(emailRedirectTo);
+    // Without an address of its own the service links to its site address.
+    const QByteArray query = emailRedirectTo.isEmpty() ? QByteArray() : "redirect_to=" + encodeQueryValue(emailRedirectTo);
     const json::value reply = co_await call("POST", QStringLiteral("/auth/v1/signup"), query, body, transport_->config().publicKey);
     AuthResponse result = readAuthReply(reply);
     if (result.session) co_await adoptSession(*result.session, AuthChangeEvent::signedIn);

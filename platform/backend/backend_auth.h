@@ -75,7 +75,8 @@ public:
     // AuthRetryableFetchError).
     QCoro::Task<AuthResponse> refreshSession(std::optional<Milliseconds> timeout = std::nullopt);
     QCoro::Task<AuthResponse> signInWithPassword(QString email, QString password);
-    // Sign-up with PKCE (S256); the confirmation mail links to emailRedirectTo.
+    // Sign-up with PKCE (S256); the confirmation mail links to emailRedirectTo
+    // (the service's own site address when it is empty).
     QCoro::Task<AuthResponse> signUp(QString email, QString password, QString emailRedirectTo);
     // Local sign-out: drops the session and announces signedOut at once, then
     // asks the service to revoke it; 401, 403 and 404 to that are ignored.

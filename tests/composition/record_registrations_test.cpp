@@ -1,6 +1,6 @@
-#include "app/catalog/guide/get_epg_use_case.h"
 #include "app/catalog/guide/now_next_controller.h"
 #include "app/catalog/guide/playlist_guide_service.h"
+#include "app/catalog/loading/catalog_use_cases.h"
 #include "app/catalog/records/cached_epg_data.h"
 #include "app/catalog/search/recent_searches_use_cases.h"
 #include "app/composition/service_registrations.h"

@@ -1,11 +1,18 @@
+#include "app/browse/detail/content_details_controller.h"
+#include "app/browse/detail/content_details_model.h"
+#include "app/browse/home/active_account_holder.h"
+#include "app/browse/home/home_content_model.h"
+#include "app/browse/home/home_controller.h"
+#include "app/browse/search/search_controller.h"
 #include "app/catalog/lists/category_visibility_controller.h"
 #include "app/catalog/lists/category_visibility_page_controller.h"
 #include "app/catalog/lists/continue_watching_controller.h"
 #include "app/catalog/lists/stream_list_controllers.h"
-#include "app/composition/cached_category_boxes.h"
+#include "app/catalog/loading/catalog_use_cases.h"
 #include "app/composition/service_registrations.h"
 #include "app/core/service_locator.h"
 #include "app/shell/backend/backend_access.h"
+#include "app/sources/lineinfo/panel_info_controller.h"
 #include "tests/support/backend_standin/backend_standin.h"
 #include "tests/support/backend_standin/standin_schema.h"
 #include "tests/support/box_test_environment.h"
@@ -62,6 +69,7 @@ TEST_F(UserListRegistrationsTest, HoldersAndPagesComeFromTheContainerWithTheirKi
     for (const auto& request : standin.requests()) EXPECT_FALSE(request.path.startsWith("/rest/v1/")) << request.path.toStdString();
 }
 
+// What the category-visibility holder lists comes from the catalogue cache.
 TEST_F(UserListRegistrationsTest, CachedCategoriesAreReadFromTheCategoryBoxesOfTheAccount)
 {
     testing::LogCapture log;
@@ -71,13 +79,32 @@ TEST_F(UserListRegistrationsTest, CachedCategoriesAreReadFromTheCategoryBoxesOfT
         {QStringLiteral("8"), QStringLiteral("<html>not json</html>")},
         {QStringLiteral("9"), QStringLiteral(R"({"category":{"id":"9","name":"Drama"},"accountId":"k","cachedAt":1,"type":"movie"})")}}));
 
-    auto source = locator.get<CachedCategoriesSource>();
-    const auto lists = runTask(source->cachedCategories(endpoint));
+    const auto lists = runTask(locator.get<GetCachedCategoriesUseCase>()->call(endpoint));
     ASSERT_TRUE(lists.isSuccess());
     EXPECT_EQ(lists.value()->movieCategories,
-        (std::vector<MediaCategory>{{QStringLiteral("7"), QStringLiteral("Action")}, {QStringLiteral("9"), QStringLiteral("Drama")}}));
+        (QList<MediaCategory>{{QStringLiteral("7"), QStringLiteral("Action")}, {QStringLiteral("9"), QStringLiteral("Drama")}}));
     EXPECT_TRUE(lists.value()->seriesCategories.empty()) << "an account never cached has no categories";
     EXPECT_FALSE(log.linesContaining(QStringLiteral("Skipped 1 unreadable cached movie categories of 3")).isEmpty());
+}
+
+TEST_F(UserListRegistrationsTest, EachHomeRouteGetsItsOwnContentOverTheSharedServices)
+{
+    const auto first = locator.get<HomeContentModel>();
+    EXPECT_NE(locator.get<HomeContentModel>(), first);
+    EXPECT_EQ(locator.get<ActiveAccountHolder>(), locator.get<ActiveAccountHolder>());
+    EXPECT_EQ(locator.get<PanelInfoController>(), locator.get<PanelInfoController>());
+    EXPECT_NE(locator.get<ContentDetailsModel>(), locator.get<ContentDetailsModel>());
+    EXPECT_NE(locator.get<HomeController>(), locator.get<HomeController>());
+    EXPECT_NE(locator.get<ContentDetailsController>(), locator.get<ContentDetailsController>());
+    const auto search = locator.get<SearchController>();
+    EXPECT_EQ(search->query(), QString());
+    EXPECT_EQ(search->scope(), SearchScope::all);
+
+    // Nobody is signed in and no guest profile is active: no account to show.
+    runTask(first->load());
+    const auto* error = first->state().as<HomeContentError>();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->messageKey, QStringLiteral("home_error_no_account_selected"));
 }
 
 } // namespace

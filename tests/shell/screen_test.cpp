@@ -224,6 +224,38 @@ TEST_F(ScreenTest, ClickingTheBarrierDismissesTheDialog)
     EXPECT_EQ(result->value_or(QVariant()).toString(), QStringLiteral("ok"));
 }
 
+// A dialog opened as not dismissible (a question that needs its answer, a
+// progress ring) ignores the barrier and Escape; its buttons, or its opener,
+// still close it.
+TEST_F(ScreenTest, ADialogThatMayNotBeDismissedIgnoresTheBarrierAndEscape)
+{
+    QQuickWindow* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    std::optional<std::optional<QVariant>> result;
+    auto show = [&]() -> QCoro::Task<> { result = co_await shell.dialogs->showTintedDialog(testQml("TestDialog.qml"), {}, false); };
+    startDetached(show());
+    QQuickItem* ok = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (ok = window->findChild<QQuickItem*>(QStringLiteral("okButton"))) != nullptr && ok->width() > 0; }));
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTest::qWait(50);
+    EXPECT_FALSE(result.has_value());
+    EXPECT_EQ(shell.dialogs->openCount(), 1);
+    QTest::mouseClick(window, Qt::LeftButton, {}, ok->mapToScene(QPointF(ok->width() / 2, ok->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->value_or(QVariant()).toString(), QStringLiteral("ok"));
+
+    // One opened without waiting goes when its opener closes it.
+    QQuickItem* host = window->findChild<QQuickItem*>(QStringLiteral("dialogs"));
+    ASSERT_TRUE(waitUntil([&] { return host->property("openCount").toInt() == 0; }));
+    const int progress = shell.dialogs->openTintedDialog(testQml("TestDialog.qml"), {}, false);
+    ASSERT_TRUE(waitUntil([&] { return host->property("openCount").toInt() == 1; }));
+    shell.dialogs->close(progress, {});
+    ASSERT_TRUE(waitUntil([&] { return host->property("openCount").toInt() == 0; })) << host->property("openCount").toInt();
+    EXPECT_FALSE(host->isVisible());
+    EXPECT_EQ(shell.dialogs->openCount(), 0);
+}
+
 // A modal dialog holds the keyboard: Tab goes round its own buttons, Enter
 // and Escape act on it, never on the page behind, and focus goes back to
 // where it was when the dialog closes.

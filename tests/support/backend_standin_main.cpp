@@ -1,7 +1,7 @@
 // The stand-in of the Tavelin service as a program: serves the service's
 // tables on loopback until it is stopped, for trying the whole program on one
 // machine. Usage:
-//   tavelin-backend-standin [--port N] [--public-key KEY] [--user EMAIL:PASSWORD]...
+//   tavelin-backend-standin [--port N] [--public-key KEY] [--user EMAIL:PASSWORD]... [--auto-confirm]
 #include "tests/support/backend_standin/backend_standin.h"
 #include "tests/support/backend_standin/standin_runtime_config.h"
 #include "tests/support/backend_standin/standin_schema.h"
@@ -19,12 +19,14 @@ int main(int argc, char** argv)
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0 picks a free one)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption keyOption(QStringLiteral("public-key"), QStringLiteral("Public key the client presents."), QStringLiteral("key"), QStringLiteral("standin-public-key"));
     const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("A confirmed user, as email:password."), QStringLiteral("user"));
-    parser.addOptions({portOption, keyOption, userOption});
+    const QCommandLineOption autoConfirmOption(QStringLiteral("auto-confirm"), QStringLiteral("Sign-ups need no confirmation mail."));
+    parser.addOptions({portOption, keyOption, userOption, autoConfirmOption});
     parser.process(app);
 
     tavelin::testing::BackendStandin standin(tavelin::systemClock(), parser.value(keyOption));
     tavelin::testing::defineServiceTables(standin);
     tavelin::testing::defineRuntimeConfigProcedure(standin);
+    standin.setAutoConfirmSignUps(parser.isSet(autoConfirmOption));
     for (const QString& user : parser.values(userOption)) {
         const qsizetype colon = user.indexOf(u':');
         if (colon <= 0) {

@@ -16,13 +16,17 @@ bool screenshotsWanted()
 QString keepScreenshot(QQuickWindow* window, const QString& page, const QString& state, const QString& language)
 {
     if (!window || !screenshotsWanted()) return {};
-    QDir dir(qEnvironmentVariable("TAVELIN_SCREENSHOT_DIR"));
-    if (!dir.mkpath(QStringLiteral("."))) return {};
     // Let transitions, fades and image loads finish.
     QTest::qWait(700);
-    const QImage image = window->grabWindow();
-    if (image.isNull()) return {};
-    const QString name = QStringLiteral("%1-%2-%3-%4x%5.png").arg(page, state, language).arg(window->width()).arg(window->height());
+    return keepScreenshot(window->grabWindow(), page, state, language);
+}
+
+QString keepScreenshot(const QImage& image, const QString& page, const QString& state, const QString& language)
+{
+    if (image.isNull() || !screenshotsWanted()) return {};
+    QDir dir(qEnvironmentVariable("TAVELIN_SCREENSHOT_DIR"));
+    if (!dir.mkpath(QStringLiteral("."))) return {};
+    const QString name = QStringLiteral("%1-%2-%3-%4x%5.png").arg(page, state, language).arg(image.width()).arg(image.height());
     const QString path = dir.filePath(name);
     return image.save(path) ? path : QString();
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QImage;
 class QQuickWindow;
 
 namespace tavelin::testing {
@@ -15,5 +16,8 @@ bool screenshotsWanted();
 // screenshotsWanted(); the file's path, or an empty text when none was kept.
 // Waits for the scene to settle (animations, images) before grabbing.
 QString keepScreenshot(QQuickWindow* window, const QString& page, const QString& state, const QString& language = QStringLiteral("en-US"));
+
+// The same for a picture taken otherwise (of another program's window).
+QString keepScreenshot(const QImage& image, const QString& page, const QString& state, const QString& language = QStringLiteral("en-US"));
 
 } // namespace tavelin::testing

@@ -56,6 +56,13 @@ std::optional<json::object> parseEntry(const QString& text)
 
 enum class MergeKind { none, movie, series };
 
+CachedEpgData guideEntryOf(const QString& text)
+{
+    const json::value parsed = parseJson(text.toUtf8());
+    if (!parsed.is_object()) throw AppError(QStringLiteral("CachedEpgData: the entry is not a JSON object"));
+    return CachedEpgData::fromJson(parsed.get_object());
+}
+
 } // namespace
 
 struct CatalogBoxStore::ListKind {
@@ -418,6 +425,59 @@ QCoro::Task<> CatalogBoxStore::cacheSeriesDetails(QString accountKey, Series ser
     } catch (...) {
         logger_->logError(QStringLiteral("❌ Error caching series details: ") + errorOf(std::current_exception()), kTag);
     }
+}
+
+// Guides -------------------------------------------------------------------
+
+QCoro::Task<std::optional<CachedEpgData>> CatalogBoxStore::cachedEpg(QString accountKey, QString guideKey)
+{
+    try {
+        co_await sweepLegacyOnce();
+        auto pruning = pruneEpgOnce(accountKey);
+        co_await std::move(pruning);
+        auto reading = epg_.getText(accountKey, guideKey);
+        const std::optional<QString> text = co_await std::move(reading);
+        if (!text) co_return std::nullopt;
+        co_return guideEntryOf(*text);
+    } catch (...) {
+        logger_->logError(QStringLiteral("❌ Error getting cached EPG data: ") + errorOf(std::current_exception()), kTag);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> CatalogBoxStore::cacheEpg(QString accountKey, EpgData data, std::optional<CacheWriteTicket> ticket)
+{
+    const CacheWriteTicket current = ticket ? *ticket : writeTicket(accountKey);
+    try {
+        co_await sweepLegacyOnce();
+        const QString key = data.channelId;
+        const QString text = entryText(CachedEpgData{std::move(data), options_.clock->now()}.toJson());
+        auto writing = putDetailEntry(epg_, accountKey, key, text, current, QStringLiteral("EPG data"));
+        co_await std::move(writing);
+    } catch (...) {
+        logger_->logError(QStringLiteral("❌ Error caching EPG data: ") + errorOf(std::current_exception()), kTag);
+    }
+}
+
+QCoro::Task<> CatalogBoxStore::pruneEpgOnce(QString accountKey)
+{
+    if (prunedGuideAccounts_.contains(accountKey)) co_return;
+    prunedGuideAccounts_.insert(accountKey);
+    co_await sweepLegacyOnce();
+    const Instant cutoff = options_.clock->now().addMicroseconds(-kGuidePruneAgeMicros);
+    auto reading = epg_.textEntries(accountKey);
+    const TextEntries entries = co_await std::move(reading);
+    QStringList old;
+    for (const auto& [key, text] : entries) {
+        try {
+            if (guideEntryOf(text).cachedAt.isBefore(cutoff)) old.append(key);
+        } catch (const std::exception&) {
+            // An entry that cannot be read is never of use again.
+            old.append(key);
+        }
+    }
+    auto deleting = epg_.deleteKeys(accountKey, std::move(old));
+    co_await std::move(deleting);
 }
 
 // Clearing and sweeping ----------------------------------------------------

@@ -3,6 +3,8 @@
 #include "app/catalog/cache/cache_diff.h"
 #include "app/catalog/cache/catalog_box.h"
 #include "app/catalog/cache/catalog_cache_entries.h"
+#include "app/catalog/records/cached_epg_data.h"
+#include "app/catalog/records/epg_data.h"
 #include "app/catalog/records/live_stream.h"
 #include "app/catalog/records/media_category.h"
 #include "app/catalog/records/movie.h"
@@ -54,6 +56,9 @@ public:
     // at least this many entries.
     static constexpr qsizetype kDecodeParts = 4;
     static constexpr qsizetype kDecodePartSize = 10000;
+    // Guide entries written this long ago are deleted by the first guide
+    // read of their account in a run.
+    static constexpr std::int64_t kGuidePruneAgeMicros = 24LL * 3600 * 1000000;
     static inline const QString kTag = QStringLiteral("CatalogBoxStore");
 
     struct Options {
@@ -72,8 +77,6 @@ public:
     // The guides of the accounts: suffix the account key, key the channel id.
     CatalogBox& cachedEpgDataBox() { return epg_; }
     CatalogBox& listSignatureBox() { return signatures_; }
-    // Accounts whose guide entries were pruned in this run; emptied by clearAll.
-    QSet<QString>& prunedGuideAccountKeys() { return prunedGuideAccounts_; }
 
     // Sees every write the store sends to a box.
     void setWriteObserver(std::function<void(const CatalogBoxWrite&)> observer) { memo_->writeObserver = std::move(observer); }
@@ -105,6 +108,18 @@ public:
     // Keeps the list's name, added, category, icon, cover and rating of a
     // stored entry over those of the details.
     QCoro::Task<> cacheSeriesDetails(QString accountKey, Series series);
+
+    // Guide entries, one per guide key of a channel. The entry, after the
+    // account's prune of this run; none when absent or unreadable (logged).
+    QCoro::Task<std::optional<CachedEpgData>> cachedEpg(QString accountKey, QString guideKey);
+    // Stores {epgData, cachedAt: now} under the guide's channel id. A write
+    // whose ticket went stale (the account was cleared, or every catalogue
+    // wiped, since the ticket was taken) stores nothing; a failure is logged
+    // and not passed on.
+    QCoro::Task<> cacheEpg(QString accountKey, EpgData data, std::optional<CacheWriteTicket> ticket = std::nullopt);
+    // Once per account per run, and again after clearAll: deletes the guide
+    // entries written more than 24 hours ago and those that cannot be read.
+    QCoro::Task<> pruneEpgOnce(QString accountKey);
 
     // Empties every box of the account (the files stay).
     QCoro::Task<> clearAccount(QString accountKey);
@@ -150,6 +165,7 @@ private:
 
     SharedLoad<int> sweep_;
     bool sweepDone_ = false;
+    // Accounts whose guide entries were pruned in this run; emptied by clearAll.
     QSet<QString> prunedGuideAccounts_;
     std::uint64_t wipeGeneration_ = 0;
     QHash<QString, std::uint64_t> accountGenerations_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/catalog/guide/epg_loader.h"
+#include "app/catalog/guide/epg_request.h"
 #include "app/catalog/guide/now_next_prefetch_queue.h"
 #include "app/catalog/records/epg_data.h"
 #include "app/core/app_logger.h"

@@ -36,4 +36,24 @@ std::optional<double> programmeProgress(const EpgProgram& programme, const Insta
     return std::clamp(static_cast<double>(elapsed) / static_cast<double>(duration), 0.0, 1.0);
 }
 
+bool hasUsableProgramme(const QList<EpgProgram>& programmes, const Instant& now)
+{
+    for (const EpgProgram& programme : programmes) {
+        std::optional<Instant> end = programme.endTime;
+        if (!end && programme.startTime) end = programme.startTime->addMicroseconds(kAssumedProgrammeMicros);
+        if (end && end->isAfter(now)) return true;
+    }
+    return false;
+}
+
+bool isCachedEpgValid(const CachedEpgData& entry, const Instant& now)
+{
+    const QList<EpgProgram>& programmes = entry.epgData.programs;
+    if (!programmes.isEmpty()) {
+        const std::optional<Instant>& end = programmes.first().endTime;
+        return end && !end->isBefore(now);
+    }
+    return now.microsecondsSince(entry.cachedAt) < kEmptyGuideValidMicros;
+}
+
 } // namespace tavelin

@@ -38,6 +38,8 @@ std::int64_t XmltvGuideStore::retryDelaySeconds(int failures)
     return std::min<std::int64_t>(120LL << std::min(failures, 10), 900);
 }
 
+XmltvGuideStore::~XmltvGuideStore() { *alive_ = false; }
+
 const XmltvGuideState* XmltvGuideStore::guideState(const QString& sourceKey) const
 {
     const auto found = states_.constFind(sourceKey);
@@ -157,6 +159,7 @@ QCoro::Task<std::optional<QSet<QString>>> XmltvGuideStore::providedChannels(QStr
 
 QCoro::Task<bool> XmltvGuideStore::loadGuide(QString sourceKey, std::uint64_t token)
 {
+    const std::shared_ptr<bool> alive = alive_;
     bool stored = false;
     try {
         const std::optional<PlaylistGuideSource> playlist = playlistLookup_ ? playlistLookup_(sourceKey) : std::nullopt;
@@ -166,6 +169,7 @@ QCoro::Task<bool> XmltvGuideStore::loadGuide(QString sourceKey, std::uint64_t to
             const HttpHeaders headers{{QByteArray("User-Agent"), kUserAgent}, {QByteArray("Accept"), QByteArray("*/*")}};
             auto fetching = fetch_(url, kDownloadCap, kLabel, headers);
             QByteArray bytes = co_await fetching;
+            if (!*alive) co_return false;
 
             XmltvParseJob job;
             // The bytes decide, never the address: a ".gz" guide often arrives
@@ -177,11 +181,13 @@ QCoro::Task<bool> XmltvGuideStore::loadGuide(QString sourceKey, std::uint64_t to
             if (!job.wanted) {
                 auto asking = providedChannels(sourceKey);
                 job.wanted = co_await asking;
+                if (!*alive) co_return false;
             }
             job.window = GuideWindow::around(clock_->now());
             auto parse = [job = std::move(job)]() mutable { return runXmltvParseJob(std::move(job)); };
             auto parsing = runInBackground(std::move(parse));
             XmltvParseOutput output = co_await parsing;
+            if (!*alive) co_return false;
 
             if (isCurrent(sourceKey, token)) {
                 if (output.streamError) {
@@ -210,6 +216,7 @@ QCoro::Task<bool> XmltvGuideStore::loadGuide(QString sourceKey, std::uint64_t to
             }
         }
     } catch (...) {
+        if (!*alive) co_return false;
         logger_->logError(QStringLiteral("[EPG] XMLTV guide load failed: ") + describeException(std::current_exception()), kTag);
         if (isCurrent(sourceKey, token)) recordFailure(sourceKey);
     }

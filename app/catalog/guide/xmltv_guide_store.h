@@ -64,6 +64,10 @@ public:
 
     XmltvGuideStore(std::shared_ptr<AppLogger> logger, std::shared_ptr<Clock> clock, Fetch fetch, PlaylistLookup playlistLookup,
         qint64 decompressedCap = kDecompressedCap);
+    // A load still running when the store goes ends without touching it.
+    ~XmltvGuideStore();
+    XmltvGuideStore(const XmltvGuideStore&) = delete;
+    XmltvGuideStore& operator=(const XmltvGuideStore&) = delete;
 
     // Completes when the caller may read the source's guide: at once when
     // the held guide is fresh, when a retry is not yet due, or when an older
@@ -112,6 +116,8 @@ private:
     QHash<QString, QString> xmltvUrls_;
     QHash<QString, GuideLoad> loads_;
     std::uint64_t nextToken_ = 0;
+    // False once the store is gone; loads check it after every wait.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace tavelin

@@ -9,7 +9,7 @@ const QString kTag = QStringLiteral("CategoryVisibilityController");
 
 } // namespace
 
-const std::vector<MediaCategory>& CategoryVisibilityLoaded::categoriesOf() const
+const QList<MediaCategory>& CategoryVisibilityLoaded::categoriesOf() const
 {
     switch (selectedType) {
     case StreamType::live: return liveCategories;
@@ -36,11 +36,11 @@ OrderedKeySet hiddenCategoryKeys(const std::vector<CategoryVisibility>& entries)
 
 CategoryVisibilityController::CategoryVisibilityController(std::shared_ptr<LoadCategoryVisibilityUseCase> load,
     std::shared_ptr<SaveCategoryVisibilityUseCase> save, std::shared_ptr<GetSelectedAccount> getSelectedAccount,
-    std::shared_ptr<CachedCategoriesSource> cachedCategories, std::shared_ptr<AppLogger> logger, std::shared_ptr<AnalyticsService> analytics,
+    std::shared_ptr<GetCachedCategories> getCachedCategories, std::shared_ptr<AppLogger> logger, std::shared_ptr<AnalyticsService> analytics,
     QObject* parent)
     : StateHolder<CategoryVisibilityState>(CategoryVisibilityInitial{}, parent), load_(std::move(load)), save_(std::move(save)),
       resolver_(std::make_shared<SelectedAccountResolver>(std::move(getSelectedAccount), QStringLiteral("category visibility"))),
-      cachedCategories_(std::move(cachedCategories)), logger_(std::move(logger)), analytics_(std::move(analytics))
+      getCachedCategories_(std::move(getCachedCategories)), logger_(std::move(logger)), analytics_(std::move(analytics))
 {
 }
 
@@ -73,10 +73,12 @@ QCoro::Task<> CategoryVisibilityController::load()
         publish(CategoryVisibilityError{message.isEmpty() ? QStringLiteral("Failed to load category visibility") : message});
         co_return;
     }
-    CachedCategoryLists lists;
+    // A failed read (logged by the use case) or no account shows empty sections.
+    CachedCategories lists;
     if (const std::optional<ProviderAccount> account = resolver_->cachedAccount()) {
-        auto source = cachedCategories_;
-        const Result<CachedCategoryLists> cached = co_await source->cachedCategories(account->endpoint());
+        auto getCached = getCachedCategories_;
+        auto reading = getCached->call(account->endpoint());
+        const Result<CachedCategories> cached = co_await std::move(reading);
         if (!alive || !resolver_->isCurrent(*accountId)) co_return;
         if (cached.isSuccess()) lists = *cached.value();
     }

@@ -1,15 +1,18 @@
 #pragma once
 
-#include "app/catalog/lists/cached_categories_source.h"
 #include "app/catalog/lists/keyed_task_chain.h"
 #include "app/catalog/lists/list_state.h"
 #include "app/catalog/lists/ordered_key_set.h"
 #include "app/catalog/lists/user_list_use_cases.h"
+#include "app/catalog/loading/cached_categories.h"
+#include "app/catalog/records/media_category.h"
 #include "app/core/state_holder.h"
+#include "app/core/use_case.h"
 #include "app/shell/telemetry/analytics_service.h"
 #include "app/sources/accounts/selected_account_resolver.h"
 
 #include <QHash>
+#include <QList>
 
 #include <memory>
 #include <vector>
@@ -26,12 +29,13 @@ struct CategoryVisibilityLoaded {
     QString accountId;
     StreamType selectedType = StreamType::movie; // the section the screen shows
     OrderedKeySet hiddenKeys;
-    std::vector<MediaCategory> movieCategories;
-    std::vector<MediaCategory> seriesCategories;
-    std::vector<MediaCategory> liveCategories;
+    // From the local catalogue cache.
+    QList<MediaCategory> movieCategories;
+    QList<MediaCategory> seriesCategories;
+    QList<MediaCategory> liveCategories;
 
     // The categories of the selected section.
-    const std::vector<MediaCategory>& categoriesOf() const;
+    const QList<MediaCategory>& categoriesOf() const;
     bool operator==(const CategoryVisibilityLoaded&) const = default;
 };
 struct CategoryVisibilityError {
@@ -54,11 +58,14 @@ OrderedKeySet hiddenCategoryKeys(const std::vector<CategoryVisibility>& entries)
 // The application-wide holder of the selected account's hidden categories
 // and its cached category lists; the browse screens ask it whether a
 // category is shown. A change shows at once and is saved afterwards, after
-// any earlier change of the same category.
+// any earlier change of the same category. The category lists come from the
+// catalogue cache (GetCachedCategoriesUseCase in the program).
 class CategoryVisibilityController final : public StateHolder<CategoryVisibilityState> {
 public:
+    using GetCachedCategories = UseCase<ProviderEndpoint, CachedCategories>;
+
     CategoryVisibilityController(std::shared_ptr<LoadCategoryVisibilityUseCase> load, std::shared_ptr<SaveCategoryVisibilityUseCase> save,
-        std::shared_ptr<GetSelectedAccount> getSelectedAccount, std::shared_ptr<CachedCategoriesSource> cachedCategories,
+        std::shared_ptr<GetSelectedAccount> getSelectedAccount, std::shared_ptr<GetCachedCategories> getCachedCategories,
         std::shared_ptr<AppLogger> logger, std::shared_ptr<AnalyticsService> analytics, QObject* parent = nullptr);
 
     QCoro::Task<> load();
@@ -74,7 +81,7 @@ private:
     std::shared_ptr<LoadCategoryVisibilityUseCase> load_;
     std::shared_ptr<SaveCategoryVisibilityUseCase> save_;
     std::shared_ptr<SelectedAccountResolver> resolver_;
-    std::shared_ptr<CachedCategoriesSource> cachedCategories_;
+    std::shared_ptr<GetCachedCategories> getCachedCategories_;
     std::shared_ptr<AppLogger> logger_;
     std::shared_ptr<AnalyticsService> analytics_;
     std::shared_ptr<KeyedTaskChain> saves_ = std::make_shared<KeyedTaskChain>();

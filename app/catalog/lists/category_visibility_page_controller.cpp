@@ -39,8 +39,8 @@ void CategoryToggleListModel::show(const CategoryVisibilityState& state)
         endResetModel();
         return;
     }
-    const std::vector<MediaCategory>& categories = loaded->categoriesOf();
-    const bool sameRows = loaded->selectedType == type_ && categories.size() == rows_.size()
+    const QList<MediaCategory>& categories = loaded->categoriesOf();
+    const bool sameRows = loaded->selectedType == type_ && static_cast<std::size_t>(categories.size()) == rows_.size()
         && std::equal(categories.begin(), categories.end(), rows_.begin(), [](const MediaCategory& c, const Row& r) { return c == r.category; });
     if (!sameRows) {
         beginResetModel();

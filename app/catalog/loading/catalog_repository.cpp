@@ -1,7 +1,9 @@
 #include "app/catalog/loading/catalog_repository.h"
 
 #include "app/catalog/guide/playlist_guide_service.h"
+#include "app/catalog/guide/programme_timing.h"
 #include "app/catalog/loading/content_failure.h"
+#include "app/catalog/records/xtream_guide_records.h"
 #include "app/catalog/records/xtream_series_info.h"
 #include "app/core/when_all.h"
 #include "app/sources/stalker/stalker_portal_client.h"
@@ -44,6 +46,46 @@ QCoro::Task<QList<Record>> mapRows(QList<Row> rows, Record (*map)(const Row&), s
     if (count < CatalogBoxStore::kBackgroundListSize) co_return mapAll();
     auto mapping = executor->compute(std::move(mapAll));
     co_return co_await std::move(mapping);
+}
+
+// A playlist's channels as records; a long playlist on a worker. The
+// channels are shared data that never changes, so the worker reads them
+// while the UI thread may too.
+QCoro::Task<QList<LiveStream>> channelRecords(PlaylistChannels channels, std::shared_ptr<BackgroundExecutor> executor)
+{
+    if (channels.size() < CatalogBoxStore::kBackgroundListSize) co_return channels.toList();
+    auto mapping = executor->compute([channels = std::move(channels)] { return channels.toList(); });
+    co_return co_await std::move(mapping);
+}
+
+// The non-empty guide ids of an account's cached channels.
+QCoro::Task<QSet<QString>> cachedChannelIdsOf(std::shared_ptr<CatalogBoxStore> cache, QString accountKey)
+{
+    auto reading = cache->readCachedLiveStreams(std::move(accountKey));
+    const QList<LiveStream> streams = co_await std::move(reading);
+    QSet<QString> ids;
+    for (const LiveStream& stream : streams) {
+        if (stream.channelId && !stream.channelId->isEmpty()) ids.insert(*stream.channelId);
+    }
+    co_return ids;
+}
+
+// The coroutine keeps its own copies: the provider that starts it may be
+// replaced while it runs.
+QCoro::Task<std::optional<QSet<QString>>> wantedChannelsOf(std::shared_ptr<CatalogBoxStore> cache, QString accountKey)
+{
+    auto reading = cachedChannelIdsOf(std::move(cache), std::move(accountKey));
+    co_return co_await std::move(reading);
+}
+
+EpgData guideOf(const EpgChannelRef& channel, QList<EpgProgram> programmes)
+{
+    EpgData data;
+    data.channelId = channel.guideKey;
+    data.channelName = channel.channelName.value_or(QString());
+    data.hasEpgData = !programmes.isEmpty();
+    data.programs = std::move(programmes);
+    return data;
 }
 
 bool containsLabel(const SectionFailures& failures, const QString& label)
@@ -212,10 +254,11 @@ QCoro::Task<Result<CatalogSnapshot>> CatalogRepository::loadPlaylist(ProviderEnd
         M3uParseResult playlist = co_await std::move(loading);
         if (playlist.channels.isEmpty()) co_return Result<CatalogSnapshot>::failure(contentfailure::kPanelEmpty);
         CatalogSnapshot snapshot;
-        snapshot.liveStreams = playlist.channels.toList();
+        auto mapping = channelRecords(std::move(playlist.channels), options_.executor);
+        snapshot.liveStreams = co_await std::move(mapping);
         snapshot.liveCategories = std::move(playlist.categories);
         // The guide loads on its own; the catalogue does not wait for it.
-        if (options_.guide.ensureGuide) options_.guide.ensureGuide(endpoint.accountKey());
+        if (options_.guide.ensureGuide) options_.backgroundTasks->start(options_.guide.ensureGuide(endpoint.accountKey()));
         cacheInBackground(endpoint.accountKey(), snapshot.liveCategories, snapshot.liveStreams, QList<MediaCategory>(), QList<Movie>(),
             QList<Series>(), QList<MediaCategory>());
         co_return Result<CatalogSnapshot>::success(std::move(snapshot));
@@ -300,13 +343,7 @@ QCoro::Task<Result<CachedCategories>> CatalogRepository::cachedCategories(Provid
 
 QCoro::Task<QSet<QString>> CatalogRepository::cachedChannelIds(QString accountKey)
 {
-    auto reading = cache_->readCachedLiveStreams(std::move(accountKey));
-    const QList<LiveStream> streams = co_await std::move(reading);
-    QSet<QString> ids;
-    for (const LiveStream& stream : streams) {
-        if (stream.channelId && !stream.channelId->isEmpty()) ids.insert(*stream.channelId);
-    }
-    co_return ids;
+    return cachedChannelIdsOf(cache_, std::move(accountKey));
 }
 
 QCoro::Task<> CatalogRepository::clearAccount(ProviderEndpoint endpoint)
@@ -417,6 +454,117 @@ QCoro::Task<> CatalogRepository::refreshSeriesDetails(ProviderEndpoint endpoint,
     }
     // A later stale read may schedule a new refresh.
     refreshingSeriesIds_.remove(id);
+}
+
+// The guide ---------------------------------------------------------------
+
+QCoro::Task<Result<EpgData>> CatalogRepository::loadEpg(ProviderEndpoint endpoint, EpgChannelRef channel)
+{
+    if (endpoint.sourceType() == AccountSourceType::m3u) {
+        auto loading = playlistGuide(std::move(endpoint), std::move(channel));
+        co_return co_await std::move(loading);
+    }
+    std::exception_ptr error;
+    try {
+        if (endpoint.sourceType() == AccountSourceType::stalker) {
+            auto loading = portalGuide(std::move(endpoint), channel);
+            co_return co_await std::move(loading);
+        }
+        auto loading = panelGuide(std::move(endpoint), channel);
+        co_return co_await std::move(loading);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_return Result<EpgData>::failure(catalogFailure(kGuideFailureLabel, error));
+}
+
+QCoro::Task<Result<EpgData>> CatalogRepository::playlistGuide(ProviderEndpoint endpoint, EpgChannelRef channel)
+{
+    try {
+        const QString accountKey = endpoint.accountKey();
+        // The playlist names the guide and its channels' guide ids.
+        auto loadingPlaylist = playlists_->playlistFor(accountKey, uncategorizedCategory(), endpoint.url());
+        co_await std::move(loadingPlaylist);
+        auto lookingUp = playlists_->playlistGuideProgrammes(accountKey, channel.guideKey);
+        QList<EpgProgram> programmes = co_await std::move(lookingUp);
+        co_return Result<EpgData>::success(guideOf(channel, std::move(programmes)));
+    } catch (...) {
+        logger_->logError(QStringLiteral("[M3U] EPG lookup failed: ") + describeException(std::current_exception()), kTag);
+    }
+    co_return Result<EpgData>::success(guideOf(channel, {}));
+}
+
+QCoro::Task<Result<EpgData>> CatalogRepository::portalGuide(ProviderEndpoint endpoint, EpgChannelRef channel)
+{
+    const QString portalChannel = channel.streamId >= 1 ? QString::number(channel.streamId) : channel.guideKey;
+    auto asking = portals_->shortEpg(portalChannel, endpoint.username(), endpoint.url());
+    QList<EpgProgram> programmes = co_await std::move(asking);
+    co_return Result<EpgData>::success(guideOf(channel, std::move(programmes)));
+}
+
+QCoro::Task<Result<EpgData>> CatalogRepository::panelGuide(ProviderEndpoint endpoint, EpgChannelRef channel)
+{
+    const QString accountKey = endpoint.accountKey();
+    // Taken before the panel is asked: a clear while it answers keeps the
+    // answer out of the cache.
+    const CacheWriteTicket ticket = cache_->writeTicket(accountKey);
+    auto reading = cache_->cachedEpg(accountKey, channel.guideKey);
+    const std::optional<CachedEpgData> entry = co_await std::move(reading);
+    if (entry && isCachedEpgValid(*entry, options_.clock->now())) co_return Result<EpgData>::success(entry->epgData);
+
+    std::shared_ptr<XtreamCode> client = clients_->clientFor(endpoint);
+    auto asking = askPanel(std::move(client), endpoint, channel);
+    EpgData data = co_await std::move(asking);
+    // An empty answer is cached too, so an unreachable panel is asked again
+    // only after ten minutes.
+    auto writing = cache_->cacheEpg(accountKey, data, ticket);
+    co_await std::move(writing);
+    co_return Result<EpgData>::success(std::move(data));
+}
+
+QCoro::Task<EpgData> CatalogRepository::askPanel(std::shared_ptr<XtreamCode> client, ProviderEndpoint endpoint, EpgChannelRef channel)
+{
+    XtreamLiveStream request;
+    request.stream_id = channel.streamId;
+    request.epg_channel_id = channel.guideKey;
+    request.name = channel.channelName;
+
+    QList<EpgProgram> programmes;
+    try {
+        auto asking = client->shortEpg(request, kGuideCallTimeout);
+        const XtreamShortEpg shortEpg = co_await std::move(asking);
+        programmes = shortEpgToEpgData(shortEpg, channel.guideKey, channel.channelName.value_or(QString())).programs;
+    } catch (...) {
+        logger_->logError(QStringLiteral("[EPG] Short EPG failed: ") + describeException(std::current_exception()), kTag);
+    }
+
+    if (!hasUsableProgramme(programmes, options_.clock->now())) {
+        try {
+            auto asking = client->epgTable(request, kGuideCallTimeout);
+            const XtreamDataTable table = co_await std::move(asking);
+            QList<EpgProgram> fromTable = tableToProgrammes(table);
+            // Ended programmes of the short guide are kept unless the table
+            // has something better.
+            if (hasUsableProgramme(fromTable, options_.clock->now())) programmes = std::move(fromTable);
+        } catch (...) {
+            logger_->logError(QStringLiteral("[EPG] EPG table failed: ") + describeException(std::current_exception()), kTag);
+        }
+    }
+
+    // The panel's whole XMLTV guide is the last resort, and only for a
+    // channel with a guide id of its own.
+    if (!hasUsableProgramme(programmes, options_.clock->now()) && !channel.guideKey.isEmpty() &&
+        channel.guideKey != QString::number(channel.streamId)) {
+        const QString accountKey = endpoint.accountKey();
+        // Kept by the guide service for the account; it holds the cache, not
+        // the repository, so it stays valid whatever outlives what.
+        const std::shared_ptr<CatalogBoxStore> cache = cache_;
+        WantedChannelProvider wanted = [cache, accountKey] { return wantedChannelsOf(cache, accountKey); };
+        auto lookingUp = playlists_->panelGuideProgrammes(accountKey, channel.guideKey, std::move(wanted), endpoint.xmltvUrl());
+        QList<EpgProgram> fromGuide = co_await std::move(lookingUp);
+        if (hasUsableProgramme(fromGuide, options_.clock->now())) programmes = std::move(fromGuide);
+    }
+    co_return guideOf(channel, std::move(programmes));
 }
 
 // Line status ------------------------------------------------------------

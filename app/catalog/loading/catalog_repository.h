@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/catalog/cache/catalog_box_store.h"
+#include "app/catalog/guide/epg_request.h"
 #include "app/catalog/loading/cached_categories.h"
 #include "app/catalog/loading/vod_info_client.h"
 #include "app/catalog/records/catalog_snapshot.h"
+#include "app/catalog/records/epg_data.h"
 #include "app/catalog/records/movie.h"
 #include "app/catalog/records/series.h"
 #include "app/catalog/records/xtream_vod_info.h"
@@ -30,11 +32,12 @@ namespace tavelin {
 class PlaylistGuideService;
 class StalkerPortalClient;
 
-// What the catalogue asks of the guide half of the playlist service: start
-// an account's guide load after its playlist loaded, and forget an account
-// whose cache is cleared. Either may be left empty.
+// What the catalogue asks of the guide half of the playlist service: load an
+// account's guide after its playlist loaded (the repository starts it and
+// does not wait), and forget an account whose cache is cleared. Either may be
+// left empty.
 struct PlaylistGuideHooks {
-    std::function<void(const QString& accountKey)> ensureGuide;
+    std::function<QCoro::Task<>(QString accountKey)> ensureGuide;
     std::function<void(const QString& accountKey)> forget;
 };
 
@@ -43,7 +46,8 @@ struct CatalogRepositoryOptions {
     Milliseconds detailTimeout = Milliseconds{20000};
     std::shared_ptr<Clock> clock = systemClock();
     std::shared_ptr<BackgroundExecutor> executor = defaultBackgroundExecutor();
-    // Keeps the work nobody awaits: cache writes and series refreshes.
+    // Keeps the work nobody awaits: cache writes, series refreshes and the
+    // guide loads a playlist starts.
     std::shared_ptr<TaskTracker> backgroundTasks = std::make_shared<TaskTracker>();
     // The translation of a key, or the fallback when there is none.
     std::function<QString(const QString& key, const QString& fallback)> translateOr;
@@ -54,13 +58,16 @@ struct CatalogRepositoryOptions {
 // The one way to an account's catalogue: fetched from its provider (an
 // Xtream panel's six lists, a portal's channels and films, or a playlist's
 // channels), read back from the local cache, cleared; plus a movie's and a
-// series' details and the line status. A load returns its snapshot at once
-// and writes the cache in the background. Every operation returns a Result
-// and never throws.
+// series' details, a channel's guide and the line status. A load returns its
+// snapshot at once and writes the cache in the background. Every operation
+// returns a Result and never throws.
 class CatalogRepository : public ServerInfoSource {
 public:
     static constexpr Milliseconds kSectionTimeout{60000};
     static constexpr Milliseconds kDetailTimeout{20000};
+    // Each of a panel's guide calls (short EPG, guide table).
+    static constexpr Milliseconds kGuideCallTimeout{10000};
+    static inline const QString kGuideFailureLabel = QStringLiteral("Error fetching EPG data");
     // Cached series details older than this are refreshed in the background.
     static constexpr std::int64_t kSeriesStaleMicros = 86400LL * 1000 * 1000;
     static inline const QString kTag = QStringLiteral("CatalogRepository");
@@ -83,6 +90,15 @@ public:
     QCoro::Task<Result<Movie>> movieDetails(ProviderEndpoint endpoint, std::int64_t id);
     QCoro::Task<Result<Series>> seriesDetails(ProviderEndpoint endpoint, std::int64_t id);
     QCoro::Task<Result<ServerInfo>> serverInfo(ProviderEndpoint endpoint);
+
+    // The guide of one live channel, by the account's kind: a playlist account
+    // reads the XMLTV guide its playlist names; a portal asks its short guide;
+    // a panel answers from the guide cache while that holds, else asks the
+    // short EPG, then the guide table, then the panel's XMLTV guide, and
+    // caches the answer (an empty one too). Never fails for playlists (errors
+    // are logged and give an empty guide); for the others only errors outside
+    // the provider calls (client, cache) give "Error fetching EPG data: …".
+    QCoro::Task<Result<EpgData>> loadEpg(ProviderEndpoint endpoint, EpgChannelRef channel);
     QCoro::Task<Result<ServerInfo>> getServerInfo(ProviderEndpoint endpoint) override { return serverInfo(std::move(endpoint)); }
 
     QCoro::Task<XtreamVodInfo> fetchVodInfo(ProviderEndpoint endpoint, std::int64_t id);
@@ -110,6 +126,10 @@ private:
         std::optional<QList<LiveStream>> liveStreams, std::optional<QList<MediaCategory>> vodCategories, std::optional<QList<Movie>> movies,
         std::optional<QList<Series>> series, std::optional<QList<MediaCategory>> seriesCategories);
     QString translateOr(const QString& key, const QString& fallback) const;
+    QCoro::Task<Result<EpgData>> playlistGuide(ProviderEndpoint endpoint, EpgChannelRef channel);
+    QCoro::Task<Result<EpgData>> portalGuide(ProviderEndpoint endpoint, EpgChannelRef channel);
+    QCoro::Task<Result<EpgData>> panelGuide(ProviderEndpoint endpoint, EpgChannelRef channel);
+    QCoro::Task<EpgData> askPanel(std::shared_ptr<XtreamCode> client, ProviderEndpoint endpoint, EpgChannelRef channel);
 
     std::shared_ptr<XtreamClientProvider> clients_;
     std::shared_ptr<CatalogBoxStore> cache_;

@@ -1,6 +1,7 @@
 #include "app/catalog/loading/catalog_use_cases.h"
 
 namespace tavelin {
+
 QCoro::Task<Result<bool>> ClearCatalogCacheUseCase::execute(std::optional<ProviderEndpoint> endpoint)
 {
     if (!endpoint) co_return Result<bool>::failure(QStringLiteral("Account info required"));
@@ -14,6 +15,13 @@ QCoro::Task<Result<bool>> ClearCatalogCacheUseCase::execute(std::optional<Provid
     }
     logger().logError(QStringLiteral("Error clearing cache: ") + describeException(error), typeName());
     co_return Result<bool>::failure(QStringLiteral("Error clearing cache"));
+}
+
+QCoro::Task<Result<EpgData>> GetEpgUseCase::execute(std::optional<EpgRequest> request)
+{
+    if (!request) co_return Result<EpgData>::failure(QStringLiteral("Account info is required"));
+    auto loading = repository_->loadEpg(std::move(request->endpoint), std::move(request->channel));
+    co_return co_await std::move(loading);
 }
 
 QCoro::Task<Result<Movie>> GetMovieDetailsUseCase::execute(std::optional<DetailsRequest> request)

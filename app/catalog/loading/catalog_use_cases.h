@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/catalog/guide/epg_request.h"
 #include "app/catalog/loading/cached_categories.h"
 #include "app/catalog/loading/catalog_repository.h"
 #include "app/catalog/records/catalog_snapshot.h"
+#include "app/catalog/records/epg_data.h"
 #include "app/catalog/records/movie.h"
 #include "app/catalog/records/series.h"
 #include "app/core/use_case.h"
@@ -89,6 +91,16 @@ public:
 
 protected:
     QCoro::Task<Result<bool>> execute(std::optional<ProviderEndpoint> endpoint) override;
+};
+
+// The guide of one live channel of an account.
+class GetEpgUseCase : public UseCase<EpgRequest, EpgData>, CatalogUseCaseBase {
+public:
+    GetEpgUseCase(std::shared_ptr<CatalogRepository> repository, std::shared_ptr<AppLogger> logger)
+        : UseCase(std::move(logger)), CatalogUseCaseBase(std::move(repository)) {}
+
+protected:
+    QCoro::Task<Result<EpgData>> execute(std::optional<EpgRequest> request) override;
 };
 
 class GetMovieDetailsUseCase : public UseCase<DetailsRequest, Movie>, CatalogUseCaseBase {

@@ -1,6 +1,11 @@
 #include "app/shell/config/app_build_info.h"
 
+#include "app/core/app_logger.h"
+#include "app/core/errors.h"
 #include "app/core/flavor_config.h"
+#include "platform/system/package_info.h"
+
+#include <QRegularExpression>
 
 namespace tavelin {
 namespace {
@@ -27,6 +32,23 @@ QString appVersion() { return versionSlot(); }
 std::optional<int> appBuild() { return buildSlot(); }
 void setAppVersion(const QString& version) { versionSlot() = version; }
 void setAppBuild(std::optional<int> build) { buildSlot() = build; }
+
+QCoro::Task<> readPackageInfo(PackageInfoSource& source)
+{
+    PackageInfo info;
+    try {
+        info = co_await source.read();
+    } catch (const std::exception& error) {
+        AppLogger().logError(QStringLiteral("Package information could not be read: ") + describeException(error), QStringLiteral("readPackageInfo"));
+        co_return;
+    }
+    if (!info.version.isEmpty()) setAppVersion(info.version);
+    // Decimal digits only, with an optional sign: "12a", " 12" and "0x1f" are no build number.
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    bool ok = false;
+    const int build = decimal.match(info.buildNumber).hasMatch() ? info.buildNumber.toInt(&ok) : 0;
+    setAppBuild(ok ? std::optional<int>(build) : std::nullopt);
+}
 
 QString appVersionLabel()
 {

@@ -6,13 +6,26 @@
 
 namespace tavelin {
 
-QCoro::Task<std::optional<QVariant>> DialogService::showTintedDialog(QUrl component, QVariantMap properties)
+std::pair<int, std::shared_ptr<DialogService::OpenDialog>> DialogService::openDialog(const QUrl& component, const QVariantMap& properties,
+    bool barrierDismissible)
 {
     const int id = nextId_++;
     const auto dialog = std::make_shared<OpenDialog>();
+    dialog->barrierDismissible = barrierDismissible;
     open_.insert(id, dialog);
     Q_EMIT openCountChanged();
     Q_EMIT dialogRequested(id, component, properties);
+    return {id, dialog};
+}
+
+int DialogService::openTintedDialog(QUrl component, QVariantMap properties, bool barrierDismissible)
+{
+    return openDialog(component, properties, barrierDismissible).first;
+}
+
+QCoro::Task<std::optional<QVariant>> DialogService::showTintedDialog(QUrl component, QVariantMap properties, bool barrierDismissible)
+{
+    const std::shared_ptr<OpenDialog> dialog = openDialog(component, properties, barrierDismissible).second;
     auto waiter = Completion::waitFor(dialog->done);
     co_await waiter;
     const std::optional<QVariant> result = dialog->result;
@@ -26,6 +39,8 @@ void DialogService::close(int id, const QVariant& value)
 
 void DialogService::dismiss(int id)
 {
+    const auto dialog = open_.value(id);
+    if (!dialog || !dialog->barrierDismissible) return;
     finish(id, std::nullopt);
 }
 

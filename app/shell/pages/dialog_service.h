@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QJSEngine;
 class QQmlEngine;
@@ -21,7 +22,9 @@ class QQmlEngine;
 namespace tavelin {
 
 // Modal dialogs over the navigator, shown by the window's one DialogHost.qml
-// over a tinted barrier. A click on the barrier or Escape dismisses a dialog.
+// over a tinted barrier. A click on the barrier or Escape dismisses a dialog,
+// unless it was opened as not dismissible: then only its own controls (or
+// its opener) close it.
 class DialogService : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -35,10 +38,16 @@ public:
 
     // Completes with the value the dialog was closed with, or none when it
     // was dismissed.
-    QCoro::Task<std::optional<QVariant>> showTintedDialog(QUrl component, QVariantMap properties = {});
+    QCoro::Task<std::optional<QVariant>> showTintedDialog(QUrl component, QVariantMap properties = {}, bool barrierDismissible = true);
+    // Shows a dialog without waiting for it (a progress dialog): its id is
+    // what close() takes to end it.
+    int openTintedDialog(QUrl component, QVariantMap properties = {}, bool barrierDismissible = true);
+    bool isOpen(int id) const { return open_.contains(id); }
 
-    // Called by the dialog host.
+    // Called by the dialog's controls, or by whoever opened it.
     Q_INVOKABLE void close(int id, const QVariant& value);
+    // Called by the dialog host for a click on the barrier or Escape;
+    // ignored for a dialog that is not dismissible.
     Q_INVOKABLE void dismiss(int id);
 
     int openCount() const { return static_cast<int>(open_.size()); }
@@ -54,7 +63,9 @@ private:
     struct OpenDialog {
         std::shared_ptr<Completion> done = std::make_shared<Completion>();
         std::optional<QVariant> result;
+        bool barrierDismissible = true;
     };
+    std::pair<int, std::shared_ptr<OpenDialog>> openDialog(const QUrl& component, const QVariantMap& properties, bool barrierDismissible);
     void finish(int id, std::optional<QVariant> value);
 
     QHash<int, std::shared_ptr<OpenDialog>> open_;

@@ -30,6 +30,7 @@ void ScreenController::onStart()
 
 void ScreenController::onStop()
 {
+    stopped_ = true;
     setActive(false);
 }
 
@@ -74,6 +75,7 @@ void ScreenController::setPageContext(QQuickItem* page)
 {
     page_ = page;
     pageSet_ = true;
+    pageGiven_ = page != nullptr;
 }
 
 QObject* findControllerOfType(QQuickItem* item, const QMetaObject& type)

@@ -45,6 +45,10 @@ public:
 
     bool isActive() const { return active_; }
     bool isVisible() const { return visible_; }
+    // The page is shown and not gone: started by its page and not stopped
+    // since, and its item (when it had one) still exists. Work that finishes
+    // later checks it before it shows anything.
+    bool isMounted() const { return pageSet_ && !stopped_ && (!pageGiven_ || page_); }
     void setVisible(bool visible);
 
     // The page item; throws StateError before the page has set it.
@@ -70,6 +74,8 @@ private:
     std::shared_ptr<DialogService> dialogs_;
     QPointer<QQuickItem> page_;
     bool pageSet_ = false;
+    bool pageGiven_ = false;
+    bool stopped_ = false;
     QVariant params_;
     bool active_ = false;
     bool visible_ = false;

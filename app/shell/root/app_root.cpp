@@ -1,5 +1,9 @@
 #include "app/shell/root/app_root.h"
 
+#include "app/catalog/guide/now_next_controller.h"
+#include "app/catalog/lists/category_visibility_controller.h"
+#include "app/catalog/lists/continue_watching_controller.h"
+#include "app/catalog/lists/stream_list_controllers.h"
 #include "app/core/app_logger.h"
 #include "app/core/detached_task.h"
 #include "app/core/service_locator.h"
@@ -79,6 +83,9 @@ AppRoot::~AppRoot()
     gate_->close();
     if (playerSettings_) playerSettings_->close();
     if (themeVariant_) themeVariant_->close();
+    if (favorites_) favorites_->close();
+    if (watchLater_) watchLater_->close();
+    if (nowNext_) nowNext_->close();
 }
 
 void AppRoot::mountListeners()
@@ -129,6 +136,36 @@ std::shared_ptr<PlayerSettingsController> AppRoot::playerSettings()
 {
     if (!playerSettings_) playerSettings_ = locator_.get<PlayerSettingsController>();
     return playerSettings_;
+}
+
+std::shared_ptr<FavoritesController> AppRoot::favorites()
+{
+    if (!favorites_) favorites_ = locator_.get<FavoritesController>();
+    return favorites_;
+}
+
+std::shared_ptr<WatchLaterController> AppRoot::watchLater()
+{
+    if (!watchLater_) watchLater_ = locator_.get<WatchLaterController>();
+    return watchLater_;
+}
+
+std::shared_ptr<ContinueWatchingController> AppRoot::continueWatching()
+{
+    if (!continueWatching_) continueWatching_ = locator_.get<ContinueWatchingController>();
+    return continueWatching_;
+}
+
+std::shared_ptr<CategoryVisibilityController> AppRoot::categoryVisibility()
+{
+    if (!categoryVisibility_) categoryVisibility_ = locator_.get<CategoryVisibilityController>();
+    return categoryVisibility_;
+}
+
+std::shared_ptr<NowNextController> AppRoot::nowNext()
+{
+    if (!nowNext_) nowNext_ = locator_.get<NowNextController>();
+    return nowNext_;
 }
 
 AppRoot* AppRoot::current() { return currentSlot(); }

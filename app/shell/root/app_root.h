@@ -18,15 +18,20 @@ class QQmlEngine;
 namespace tavelin {
 
 class AppGateModel;
+class CategoryVisibilityController;
 class ConnectivityModel;
+class ContinueWatchingController;
+class FavoritesController;
 class GateFollower;
 class NavigationService;
 class NavigatorObserver;
+class NowNextController;
 class PlayerSettingsController;
 class RouteChangeNotifier;
 class ServiceLocator;
 class ThemeVariantModel;
 class Translator;
+class WatchLaterController;
 
 // The times of the frame's layers; tests shorten or drive them.
 struct AppRootTimings {
@@ -72,6 +77,12 @@ public:
     std::shared_ptr<AppGateModel> gateModel() const { return gate_; }
     std::shared_ptr<ThemeVariantModel> themeVariant();
     std::shared_ptr<PlayerSettingsController> playerSettings();
+    // The user lists: one of each for the run, made on first read.
+    std::shared_ptr<FavoritesController> favorites();
+    std::shared_ptr<WatchLaterController> watchLater();
+    std::shared_ptr<ContinueWatchingController> continueWatching();
+    std::shared_ptr<CategoryVisibilityController> categoryVisibility();
+    std::shared_ptr<NowNextController> nowNext();
 
     AppGateView* gateView() const { return gateView_.get(); }
     AppDialogsHost* dialogsHost() const { return dialogs_.get(); }
@@ -96,6 +107,11 @@ private:
     std::shared_ptr<AppGateModel> gate_;
     std::shared_ptr<ThemeVariantModel> themeVariant_;
     std::shared_ptr<PlayerSettingsController> playerSettings_;
+    std::shared_ptr<FavoritesController> favorites_;
+    std::shared_ptr<WatchLaterController> watchLater_;
+    std::shared_ptr<ContinueWatchingController> continueWatching_;
+    std::shared_ptr<CategoryVisibilityController> categoryVisibility_;
+    std::shared_ptr<NowNextController> nowNext_;
     std::unique_ptr<RouteChangeNotifier> routeChanges_;
     std::vector<std::shared_ptr<NavigatorObserver>> observers_;
     std::unique_ptr<GateFollower> follower_;

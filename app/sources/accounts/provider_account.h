@@ -34,6 +34,10 @@ public:
     ProviderAccount copyWith(std::optional<QString> name = std::nullopt, std::optional<ProviderEndpoint> endpoint = std::nullopt,
         std::optional<Instant> lastUsedAt = std::nullopt) const;
 
+    // The same account reaching the same provider: equal ids and equal
+    // account keys (an edited address or user name makes another account).
+    bool sameAs(const ProviderAccount& other) const { return id_ == other.id_ && endpoint_.accountKey() == other.endpoint_.accountKey(); }
+
 private:
     QString id_;
     QString name_;

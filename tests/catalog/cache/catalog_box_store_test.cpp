@@ -148,12 +148,10 @@ TEST_F(CatalogBoxStoreTest, ClearAllDeletesEveryCatalogueAndSignatureBoxAndNothi
     QFile unrelated(boxFile(QStringLiteral("recentsearches")));
     ASSERT_TRUE(unrelated.open(QIODevice::WriteOnly));
     unrelated.close();
-    store->prunedGuideAccountKeys().insert(kAccount);
 
     runTask(store->clearAll());
     const QStringList left = QDir(env.boxFolder()).entryList({QStringLiteral("*.box")}, QDir::Files);
     EXPECT_EQ(left, QStringList{QStringLiteral("recentsearches.box")});
-    EXPECT_TRUE(store->prunedGuideAccountKeys().isEmpty());
     // The memoised boxes were closed with their files and open again, empty.
     EXPECT_TRUE(runTask(store->readCachedMovies(kAccount)).isEmpty());
     runTask(store->syncMovies(kAccount, generated(2, generatedMovie)));

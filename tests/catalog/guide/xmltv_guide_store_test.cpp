@@ -272,6 +272,18 @@ TEST_F(XmltvGuideTest, ForgettingDuringALoadDropsItsResult)
     EXPECT_EQ(log.linesContaining(QStringLiteral("[EPG] XMLTV guide load failed: EPG fetch failed (500)")).size(), 1);
 }
 
+TEST_F(XmltvGuideTest, AServiceGoneDuringALoadIsLeftAlone)
+{
+    ScriptedResponse slow = ScriptedResponse::text(kGuide);
+    slow.headerDelay = 200ms;
+    server.on("/g.xml", slow);
+    auto owned = std::make_unique<PlaylistGuideService>(std::make_shared<AppLogger>(), clock, scheduler);
+    auto loading = owned->panelGuideProgrammes(kAccount, QStringLiteral("sport"), {}, url("/g.xml"));
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount("/g.xml") == 1; }));
+    owned.reset();
+    EXPECT_TRUE(runTask(std::move(loading)).isEmpty());
+}
+
 TEST_F(XmltvGuideTest, ABrokenGuideKeepsWhatWasReadAndSaysWhy)
 {
     // Cut in the middle of its second programme.

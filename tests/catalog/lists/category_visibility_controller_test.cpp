@@ -15,11 +15,11 @@ using testing::runTask;
 
 const QString kAccount = QStringLiteral("acc-1");
 
-std::vector<MediaCategory> categories(std::initializer_list<const char*> names)
+QList<MediaCategory> categories(std::initializer_list<const char*> names)
 {
-    std::vector<MediaCategory> list;
+    QList<MediaCategory> list;
     int id = 0;
-    for (const char* name : names) list.push_back(MediaCategory{QString::number(++id), QString::fromUtf8(name)});
+    for (const char* name : names) list.append(MediaCategory{QString::number(++id), QString::fromUtf8(name)});
     return list;
 }
 
@@ -33,7 +33,7 @@ class CategoryVisibilityControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cached->lists = CachedCategoryLists{categories({"Action", "Drama"}), categories({"Kids"}), categories({"News", "Adult"})};
+        cached->lists = CachedCategories{categories({"Action", "Drama"}), categories({"Kids"}), categories({"News", "Adult"})};
         QObject::connect(&controller, &StateHolderBase::stateChanged, [this] { states.push_back(controller.state()); });
     }
     void storeChoice(const QString& categoryId, StreamType type, bool visible)

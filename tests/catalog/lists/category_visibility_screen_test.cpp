@@ -55,10 +55,10 @@ QQuickItem* findItem(QQuickItem* root, const QString& name)
     return nullptr;
 }
 
-std::vector<MediaCategory> categories(std::initializer_list<std::pair<const char*, const char*>> entries)
+QList<MediaCategory> categories(std::initializer_list<std::pair<const char*, const char*>> entries)
 {
-    std::vector<MediaCategory> list;
-    for (const auto& [id, name] : entries) list.push_back(MediaCategory{QString::fromUtf8(id), QString::fromUtf8(name)});
+    QList<MediaCategory> list;
+    for (const auto& [id, name] : entries) list.append(MediaCategory{QString::fromUtf8(id), QString::fromUtf8(name)});
     return list;
 }
 
@@ -81,7 +81,7 @@ protected:
         translator->initialize(QStringLiteral("en_US"));
         locator.registerSingleton<Translator>(translator);
 
-        cached->lists = CachedCategoryLists{
+        cached->lists = CachedCategories{
             categories({{"11", "Action"}, {"12", "Comedy"}, {"13", "Documentaries"}, {"14", "Drama"}, {"15", "Family & Kids"}, {"16", "Horror"},
                 {"17", "Türkçe Filmler"}, {"18", "Adults only"}}),
             categories({{"21", "Crime series"}, {"22", "Sitcoms"}}), {}};

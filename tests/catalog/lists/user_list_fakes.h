@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/catalog/lists/cached_categories_source.h"
 #include "app/catalog/lists/user_list_repositories.h"
 #include "app/catalog/lists/user_list_use_cases.h"
+#include "app/catalog/loading/cached_categories.h"
 #include "app/core/completion.h"
 #include "app/sources/accounts/account_use_cases.h"
 #include "platform/securestore/in_memory_secure_store.h"
@@ -201,17 +201,21 @@ public:
     }
 };
 
-class FakeCachedCategories final : public CachedCategoriesSource {
+// The cached category lists of the catalogue, as the holder asks for them.
+class FakeCachedCategories final : public UseCase<ProviderEndpoint, CachedCategories> {
 public:
-    CachedCategoryLists lists;
+    FakeCachedCategories() : UseCase(std::make_shared<AppLogger>()) {}
+
+    CachedCategories lists;
     bool failing = false;
     QStringList accountKeys;
 
-    QCoro::Task<Result<CachedCategoryLists>> cachedCategories(ProviderEndpoint endpoint) override
+protected:
+    QCoro::Task<Result<CachedCategories>> execute(std::optional<ProviderEndpoint> endpoint) override
     {
-        accountKeys.append(endpoint.accountKey());
-        if (failing) co_return Result<CachedCategoryLists>::failure(QStringLiteral("error_content_load_generic"));
-        co_return Result<CachedCategoryLists>::success(CachedCategoryLists(lists));
+        if (endpoint) accountKeys.append(endpoint->accountKey());
+        if (failing) co_return Result<CachedCategories>::failure(QStringLiteral("error_content_load_generic"));
+        co_return Result<CachedCategories>::success(CachedCategories(lists));
     }
 };
 

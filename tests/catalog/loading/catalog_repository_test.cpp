@@ -280,6 +280,33 @@ TEST_F(CatalogRepositoryTest, APlaylistLoadStartsTheGuideWithoutWaitingAndForceD
     EXPECT_EQ(log.linesContaining(QStringLiteral("[M3U] getContent failed: ")).size(), 1);
 }
 
+// Channels of a long playlist become records on a worker, not on the UI thread.
+TEST_F(CatalogRepositoryTest, ALongPlaylistsChannelsAreMappedOnAWorker)
+{
+    const auto playlistOf = [](int channels) {
+        QByteArray text = "#EXTM3U\n";
+        for (int i = 1; i <= channels; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            text += "#EXTINF:-1 tvg-id=\"ch" + n + "\" group-title=\"G\",Channel " + n + "\nhttp://a.example/" + n + "\n";
+        }
+        return text;
+    };
+    for (const auto& [channels, jobs] : {std::pair{1499, 0}, std::pair{1500, 1}}) {
+        SCOPED_TRACE(channels);
+        const QByteArray path = "/list" + QByteArray::number(channels) + ".m3u";
+        server.on(path, ScriptedResponse::text(playlistOf(channels)));
+        const int before = executor->jobs;
+        const ProviderEndpoint account = playlistAccount(path.constData());
+        const Result<CatalogSnapshot> result = runTask(repository->loadContent(account, false));
+        ASSERT_TRUE(result.isSuccess()) << result.errorMessage().toStdString();
+        EXPECT_EQ(executor->jobs - before, jobs);
+        const QList<LiveStream>& streams = result.value()->liveStreams;
+        ASSERT_EQ(streams.size(), channels);
+        EXPECT_EQ(streams.last().channelId, QStringLiteral("ch%1").arg(channels));
+        EXPECT_EQ(streams, playlists->cachedPlaylist(account.accountKey())->result.channels.toList());
+    }
+}
+
 TEST_F(CatalogRepositoryTest, ClearingAnAccountForgetsItEverywhere)
 {
     serveCatalogue();

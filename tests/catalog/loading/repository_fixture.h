@@ -41,7 +41,11 @@ protected:
         options.clock = clock;
         options.backgroundTasks = tasks;
         options.translateOr = [](const QString&, const QString& fallback) { return fallback; };
-        options.guide.ensureGuide = [this](const QString& key) { guideStarts.append(key); };
+        options.executor = executor;
+        options.guide.ensureGuide = [this](QString key) -> QCoro::Task<> {
+            guideStarts.append(key);
+            co_return;
+        };
         options.guide.forget = [this](const QString& key) { guideForgets.append(key); };
         options.vodInfo = std::make_shared<VodInfoClient>(scheduler);
         repository = std::make_shared<CatalogRepository>(clients, cache, logger, playlists, portals, std::move(options));
@@ -113,6 +117,8 @@ protected:
     std::shared_ptr<PlaylistGuideService> playlists = std::make_shared<PlaylistGuideService>(logger, clock, scheduler);
     std::shared_ptr<StalkerPortalClient> portals = std::make_shared<StalkerPortalClient>(logger, scheduler);
     std::shared_ptr<TaskTracker> tasks = std::make_shared<TaskTracker>();
+    // The repository's own worker jobs (the store has its own executor).
+    std::shared_ptr<CountingExecutor> executor = std::make_shared<CountingExecutor>();
     WriteCounter writes;
     std::shared_ptr<CatalogBoxStore> cache;
     std::shared_ptr<CatalogRepository> repository;

@@ -68,6 +68,18 @@ QMap<QString, KeyUse> keysUsedInQml()
 // ("Series" is Spanish too), as "<locale>/<key>".
 const QSet<QString> kSameAsEnglishOnPurpose = {
     QStringLiteral("es-ES/nav_series"),
+    QStringLiteral("it-IT/label_password"),
+    // Language names that several languages share with English.
+    QStringLiteral("de-DE/language_hi"),
+    QStringLiteral("de-DE/language_ur"),
+    QStringLiteral("es-ES/language_hi"),
+    QStringLiteral("es-ES/language_ur"),
+    QStringLiteral("fr-FR/language_hi"),
+    QStringLiteral("it-IT/language_hi"),
+    QStringLiteral("it-IT/language_ur"),
+    QStringLiteral("de-DE/button_ok"),
+    QStringLiteral("fr-FR/button_ok"),
+    QStringLiteral("it-IT/button_ok"),
 };
 
 TEST(TranslationKeysTest, EveryKeyTheProgramUsesIsTranslatedInEveryLanguage)

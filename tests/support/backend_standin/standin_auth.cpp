@@ -324,19 +324,24 @@ ScriptedResponse BackendStandin::authorize(const RecordedRequest& request)
     if (redirectTo.isEmpty() || challenge.isEmpty() || request.queryValue(QStringLiteral("code_challenge_method")) != u"s256") {
         return authErrorReply(400, QStringLiteral("validation_failed"), QStringLiteral("PKCE with S256 and a redirect address are required"));
     }
+    // The browser goes back to the redirect address with its own query kept
+    // (a client's state travels there) and the outcome added to it.
     QUrl target(redirectTo);
+    const auto back = [&target](const QString& outcome) {
+        const QString query = target.query(QUrl::FullyEncoded);
+        target.setQuery(query.isEmpty() ? outcome : query + u'&' + outcome, QUrl::StrictMode);
+        return redirect(target.toString(QUrl::FullyEncoded));
+    };
     auto account = providerAccounts_.find(provider);
     if (account == providerAccounts_.end() || !account->second.first) {
-        target.setQuery(QStringLiteral("error=access_denied&error_description=") + QString::fromUtf8(QUrl::toPercentEncoding(QStringLiteral("User cancelled"))));
-        return redirect(target.toString(QUrl::FullyEncoded));
+        return back(QStringLiteral("error=access_denied&error_description=") + QString::fromUtf8(QUrl::toPercentEncoding(QStringLiteral("User cancelled"))));
     }
     const QString email = *account->second.first;
     User* user = findUserByEmail(email);
     const QString userId = user ? user->id : createUser(email, QString(), true, account->second.second, provider);
     const QString code = randomToken();
     pkceGrants_[code] = PkceGrant{userId, challenge};
-    target.setQuery(QStringLiteral("code=") + code);
-    return redirect(target.toString(QUrl::FullyEncoded));
+    return back(QStringLiteral("code=") + code);
 }
 
 } // namespace tavelin::testing

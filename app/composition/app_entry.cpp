@@ -1,0 +1,187 @@
+#include "app/composition/app_entry.h"
+
+#include "app/composition/app_process.h"
+#include "app/composition/program_startup_steps.h"
+#include "app/core/app_logger.h"
+#include "app/core/detached_task.h"
+#include "app/core/errors.h"
+#include "app/core/redaction.h"
+#include "app/core/service_locator.h"
+#include "app/player/engine/mpv_core.h"
+#include "app/shell/backend/backend_access.h"
+#include "app/shell/lifecycle/startup_failure_view.h"
+#include "app/shell/localization/translator.h"
+#include "app/shell/navigation/navigation_service.h"
+#include "app/shell/root/app_root.h"
+#include "app/storage/secure_box_manager.h"
+#include "platform/system/key_value_preferences.h"
+
+#include <QCoroSignal>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QThreadPool>
+
+namespace tavelin {
+namespace {
+
+const QString kTag = QStringLiteral("AppStartup");
+const QUrl kFramePage(QStringLiteral("qrc:/qt/qml/Tavelin/shell/root/qml/AppRootFrame.qml"));
+const QUrl kStartupErrorPage(QStringLiteral("qrc:/qt/qml/Tavelin/shell/lifecycle/qml/StartupErrorPage.qml"));
+
+class AppProcess final : public RunningApp {
+public:
+    AppProcess(AppEmbedding embedding, std::unique_ptr<StartupSteps> steps, ServiceLocator& locator, std::shared_ptr<Clock> clock)
+        : embedding_(std::move(embedding)), window_(embedding_.window), locator_(locator), steps_(std::move(steps)), clock_(std::move(clock))
+    {
+        if (window_) {
+            // The app's QML module is built into this library.
+            window_->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+            window_->setResizeMode(QQuickView::SizeRootObjectToView);
+        }
+    }
+
+    ~AppProcess() override
+    {
+        alive_.reset();
+        QObject::disconnect(frameWatch_);
+        if (window_) window_->setSource(QUrl());
+        root_.reset();
+        failure_.reset();
+        steps_.reset();
+        // Every service goes while the application object still exists.
+        locator_.reset();
+        setBackendClientInstance(nullptr);
+        SecureBoxManager::setShared(nullptr);
+        // The engines' teardown threads and the workers end before the host does.
+        if (!waitForMpvTeardowns(std::chrono::seconds(5))) AppLogger().logError(QStringLiteral("A player engine did not shut down in time"), kTag);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    void begin() { startDetached(main()); }
+
+private:
+    QCoro::Task<> main()
+    {
+        const std::weak_ptr<bool> alive = alive_;
+        QString route;
+        for (;;) {
+            std::exception_ptr error;
+            try {
+                auto starting = startApp(*steps_, locator_, clock_);
+                route = co_await starting;
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (alive.expired()) co_return;
+            if (!error) break;
+            AppLogger().logError(QStringLiteral("Start-up failed: ") + redactSensitiveText(describeException(error)), kTag);
+            showFailure(error);
+            co_await qCoro(failure_.get(), &StartupFailureView::retryRequested);
+            if (alive.expired()) co_return;
+        }
+        showRoot(route);
+    }
+
+    std::shared_ptr<Translator> failureTranslator()
+    {
+        std::shared_ptr<Translator> translator;
+        try {
+            translator = locator_.get<Translator>();
+        } catch (const std::exception& error) {
+            AppLogger().logError(QStringLiteral("No translator for the start-up error: ") + describeException(error), kTag);
+            translator = std::make_shared<Translator>(std::make_shared<SettingsPreferences>());
+        }
+        // Start-up may have failed before the language was chosen.
+        if (translator->locale().isEmpty()) translator->initialize();
+        return translator;
+    }
+
+    void showFailure(const std::exception_ptr& error)
+    {
+        if (!failure_) failure_ = std::make_unique<StartupFailureView>(failureTranslator());
+        failure_->show(error);
+        if (!window_ || showingFailure_) return;
+        showingFailure_ = true;
+        window_->setInitialProperties({{QStringLiteral("failure"), QVariant::fromValue(failure_.get())}});
+        window_->setSource(kStartupErrorPage);
+        logLoadErrors();
+        watchFirstFrame(kStartupErrorScreen);
+    }
+
+    void showRoot(const QString& route)
+    {
+        root_ = std::make_unique<AppRoot>(route, locator_);
+        if (!window_) return;
+        showingFailure_ = false;
+        window_->setInitialProperties({});
+        window_->setSource(kFramePage);
+        failure_.reset();
+        if (logLoadErrors()) {
+            // A frame that does not load is a fault of the program; say so
+            // instead of leaving the window empty.
+            showFailure(std::make_exception_ptr(AppError(QStringLiteral("The app's screens could not be loaded"))));
+            return;
+        }
+        watchFirstFrame({});
+    }
+
+    bool logLoadErrors()
+    {
+        if (window_->status() != QQuickView::Error) return false;
+        for (const QQmlError& error : window_->errors()) AppLogger().logError(QStringLiteral("Screen failed to load: ") + error.toString(), kTag);
+        return true;
+    }
+
+    // The first frame of the first screen: for the failure page the first
+    // frame at all, for the frame the first one with a route on the stack.
+    void watchFirstFrame(const QString& screen)
+    {
+        if (reported_ || !embedding_.firstScreenShown) return;
+        QObject::disconnect(frameWatch_);
+        // Swaps may be announced from the render thread; the context makes
+        // the check run on the UI thread.
+        frameWatch_ = QObject::connect(window_, &QQuickWindow::frameSwapped, &context_, [this, screen] {
+            // Several swaps may be queued before the first one is handled.
+            if (reported_) return;
+            QString shown = screen;
+            if (shown.isEmpty()) {
+                shown = locator_.get<NavigationService>()->topRoute();
+                if (shown.isEmpty()) return;
+            }
+            QObject::disconnect(frameWatch_);
+            reported_ = true;
+            embedding_.firstScreenShown(shown);
+        }, Qt::QueuedConnection);
+    }
+
+    AppEmbedding embedding_;
+    QPointer<QQuickView> window_;
+    ServiceLocator& locator_;
+    std::unique_ptr<StartupSteps> steps_;
+    std::shared_ptr<Clock> clock_;
+    std::unique_ptr<StartupFailureView> failure_;
+    std::unique_ptr<AppRoot> root_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    QObject context_;
+    QMetaObject::Connection frameWatch_;
+    bool showingFailure_ = false;
+    bool reported_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<RunningApp> startAppProcess(AppEmbedding embedding, std::unique_ptr<StartupSteps> steps, std::shared_ptr<Clock> clock)
+{
+    auto app = std::make_unique<AppProcess>(std::move(embedding), std::move(steps), ServiceLocator::instance(), std::move(clock));
+    app->begin();
+    return app;
+}
+
+std::unique_ptr<RunningApp> startTavelinApp(AppEmbedding embedding)
+{
+    auto steps = std::make_unique<ProgramStartupSteps>(ServiceLocator::instance(), embedding.window, embedding.messenger);
+    return startAppProcess(std::move(embedding), std::move(steps), systemClock());
+}
+
+} // namespace tavelin

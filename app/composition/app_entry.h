@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class QQuickView;
+
+namespace tavelin {
+
+class MethodMessenger;
+
+// What the host program hands the app: its main window with the window's QML
+// engine, the messenger of the channels between the two, and whom to tell
+// once the first screen is on screen.
+struct AppEmbedding {
+    QQuickView* window = nullptr;
+    std::shared_ptr<MethodMessenger> messenger;
+    // Called once, after the first frame that shows the first screen, with
+    // that screen's route name, or kStartupErrorScreen when start-up failed.
+    std::function<void(const QString& screen)> firstScreenShown;
+};
+
+inline const QString kStartupErrorScreen = QStringLiteral("startup-error");
+
+// The running app. Destroying it shuts the app down: its screens, services,
+// engines and worker threads. The host destroys its window first.
+class RunningApp {
+public:
+    virtual ~RunningApp() = default;
+};
+
+// The app library's one entry point: starts the app in the host's window and
+// returns at once; start-up runs on in the window's event loop.
+Q_DECL_EXPORT std::unique_ptr<RunningApp> startTavelinApp(AppEmbedding embedding);
+
+} // namespace tavelin

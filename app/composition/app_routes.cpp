@@ -1,0 +1,31 @@
+#include "app/composition/app_routes.h"
+
+#include "app/catalog/lists/category_visibility_page_controller.h"
+#include "app/shell/gate/follow_gate.h"
+#include "app/shell/navigation/navigation_service.h"
+#include "app/sources/accounts/screens/accounts_screen.h"
+#include "app/users/signin/login_screen_controller.h"
+#include "app/users/signin/sign_up_screen_controller.h"
+
+namespace tavelin {
+
+RouteTable appRouteTable()
+{
+    // In the order of the screens' owners: sign-in, accounts, home and
+    // browsing, settings, support, the gate, the player. One line per page.
+    return {
+        loginRoute(),
+        signUpRoute(),
+        accountManagementRoute(),
+        addAccountRoute(),
+        categoryVisibilityRoute(),
+        appGateRouteEntry(),
+    };
+}
+
+void registerAppRoutes(NavigationService& navigation)
+{
+    navigation.registerRoutes(appRouteTable());
+}
+
+} // namespace tavelin

@@ -1,0 +1,149 @@
+#include "app/player/engine/mpv_core.h"
+
+#include "app/player/engine/media_engine.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <mpv/client.h>
+
+#include <atomic>
+#include <clocale>
+#include <condition_variable>
+#include <thread>
+
+namespace tavelin {
+namespace {
+
+std::mutex teardownMutex;
+std::condition_variable teardownDone;
+int teardownsPending = 0;
+
+void setOrThrow(mpv_handle* handle, const char* name, const QString& value)
+{
+    const int error = mpv_set_option_string(handle, name, value.toUtf8().constData());
+    if (error < 0) {
+        mpv_terminate_destroy(handle);
+        throw EngineError(QStringLiteral("libmpv refused the option ") + QLatin1String(name) + QStringLiteral(": ")
+            + QString::fromUtf8(mpv_error_string(error)));
+    }
+}
+
+} // namespace
+
+struct MpvCore::Relay {
+    std::mutex mutex;
+    QObject* target = nullptr;
+    std::atomic<bool> posted{false};
+    QList<FfmpegLogLine> ffmpegLines;
+
+    // Called with the mutex held.
+    void post()
+    {
+        if (target && !posted.exchange(true)) {
+            QCoreApplication::postEvent(target, new QEvent(static_cast<QEvent::Type>(MpvCore::wakeupEventType())));
+        }
+    }
+
+    static void wakeup(void* context)
+    {
+        auto* relay = static_cast<Relay*>(context);
+        std::lock_guard lock(relay->mutex);
+        relay->post();
+    }
+};
+
+int MpvCore::wakeupEventType()
+{
+    static const int type = QEvent::registerEventType();
+    return type;
+}
+
+std::shared_ptr<MpvCore> MpvCore::create(const MpvCoreConfig& config)
+{
+    // libmpv refuses to start unless numbers are read and written the C way;
+    // the application object sets the user's locale when it starts.
+    std::setlocale(LC_NUMERIC, "C");
+    mpv_handle* handle = mpv_create();
+    if (!handle) throw EngineError(QStringLiteral("libmpv could not be created"));
+    setOrThrow(handle, "vo", config.videoOutput);
+    if (!config.audioOutput.isEmpty()) setOrThrow(handle, "ao", config.audioOutput);
+    setOrThrow(handle, "title", QStringLiteral("Tavelin"));
+    setOrThrow(handle, "demuxer-max-bytes", QStringLiteral("33554432"));
+    setOrThrow(handle, "idle", QStringLiteral("yes"));
+    // No user scripts and no youtube-dl hook: a provider's address must never
+    // start another program, and the player needs neither.
+    setOrThrow(handle, "load-scripts", QStringLiteral("no"));
+    setOrThrow(handle, "ytdl", QStringLiteral("no"));
+    setOrThrow(handle, "config", QStringLiteral("no"));
+    setOrThrow(handle, "input-default-bindings", QStringLiteral("no"));
+    const int error = mpv_initialize(handle);
+    if (error < 0) {
+        mpv_terminate_destroy(handle);
+        throw EngineError(QStringLiteral("libmpv could not be initialised: ") + QString::fromUtf8(mpv_error_string(error)));
+    }
+    // libmpv has just taken ffmpeg's log, if it was free; take it back.
+    FfmpegLogRouter::install();
+    auto relay = std::make_shared<Relay>();
+    mpv_set_wakeup_callback(handle, &Relay::wakeup, relay.get());
+    return std::shared_ptr<MpvCore>(new MpvCore(handle, std::move(relay)));
+}
+
+MpvCore::~MpvCore()
+{
+    setWakeupTarget(nullptr);
+    {
+        std::lock_guard lock(teardownMutex);
+        ++teardownsPending;
+    }
+    // The relay goes with the thread: mpv may call the wakeup callback until
+    // the handle is destroyed.
+    std::thread([handle = handle_, relay = relay_] {
+        mpv_terminate_destroy(handle);
+        // The core that had ffmpeg's log resets it when it goes.
+        FfmpegLogRouter::install();
+        std::lock_guard lock(teardownMutex);
+        --teardownsPending;
+        teardownDone.notify_all();
+    }).detach();
+}
+
+void MpvCore::setWakeupTarget(QObject* target)
+{
+    std::lock_guard lock(relay_->mutex);
+    relay_->target = target;
+    relay_->posted = target != nullptr;
+    if (target) QCoreApplication::postEvent(target, new QEvent(static_cast<QEvent::Type>(wakeupEventType())));
+}
+
+void MpvCore::rearmWakeup() { relay_->posted = false; }
+
+FfmpegLogRouter::Receiver MpvCore::ffmpegLogReceiver() const
+{
+    return [relay = relay_](const FfmpegLogLine& line) {
+        std::lock_guard lock(relay->mutex);
+        if (!relay->target) return;
+        relay->ffmpegLines.append(line);
+        relay->post();
+    };
+}
+
+QList<FfmpegLogLine> MpvCore::takeFfmpegLines()
+{
+    std::lock_guard lock(relay_->mutex);
+    return std::exchange(relay_->ffmpegLines, {});
+}
+
+int pendingMpvTeardowns()
+{
+    std::lock_guard lock(teardownMutex);
+    return teardownsPending;
+}
+
+bool waitForMpvTeardowns(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(teardownMutex);
+    return teardownDone.wait_for(lock, limit, [] { return teardownsPending == 0; });
+}
+
+} // namespace tavelin

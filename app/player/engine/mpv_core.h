@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/player/engine/ffmpeg_log_router.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+struct mpv_handle;
+
+namespace tavelin {
+
+// How a libmpv core is set up: "libmpv" for a picture through the render
+// API, "null" where no picture is needed; an empty audio output keeps mpv's
+// own choice.
+struct MpvCoreConfig {
+    QString videoOutput = QStringLiteral("libmpv");
+    QString audioOutput;
+};
+
+// The one owner of a libmpv handle. Whoever needs the handle to stay alive
+// (the engine, a render context made over it) holds a share of the core; when
+// the last share goes, the handle is destroyed on a thread of its own, since
+// mpv may wait for the network before it lets go. A render context made over
+// the core must be freed before its share is dropped.
+class MpvCore {
+public:
+    // Throws EngineError when libmpv cannot be created or initialised.
+    static std::shared_ptr<MpvCore> create(const MpvCoreConfig& config);
+    ~MpvCore();
+    MpvCore(const MpvCore&) = delete;
+    MpvCore& operator=(const MpvCore&) = delete;
+
+    mpv_handle* handle() const { return handle_; }
+
+    // The object that receives a posted event of `wakeupEventType()` whenever
+    // mpv has events waiting; none stops the posting. The target must clear
+    // itself here before it is destroyed.
+    void setWakeupTarget(QObject* target);
+    // Lets the next wakeup post again; the target calls it before it drains.
+    void rearmWakeup();
+    static int wakeupEventType();
+
+    // Receives ffmpeg's lines for this core (from any thread) and wakes the
+    // target; the target takes them after each mpv event it reads, so a
+    // line logged before mpv's reaction to it is handled first.
+    FfmpegLogRouter::Receiver ffmpegLogReceiver() const;
+    QList<FfmpegLogLine> takeFfmpegLines();
+
+private:
+    struct Relay;
+    MpvCore(mpv_handle* handle, std::shared_ptr<Relay> relay) : handle_(handle), relay_(std::move(relay)) {}
+
+    mpv_handle* handle_;
+    std::shared_ptr<Relay> relay_;
+};
+
+// Cores handed to their teardown thread and not yet destroyed.
+int pendingMpvTeardowns();
+// Waits until every handed-over core is destroyed; false when time ran out.
+bool waitForMpvTeardowns(std::chrono::milliseconds limit);
+
+} // namespace tavelin

@@ -1,0 +1,516 @@
+#include "app/player/engine/mpv_engine.h"
+
+#include "app/core/when_all.h"
+#include "app/player/engine/engine_options.h"
+
+#include <QPointer>
+
+#include <mpv/client.h>
+
+#include <cmath>
+#include <list>
+#include <vector>
+
+namespace tavelin {
+namespace {
+
+enum Observed : std::uint64_t {
+    kTimePos = 1,
+    kDuration,
+    kPause,
+    kPausedForCache,
+    kTrackList,
+    kVid,
+    kAid,
+    kSid,
+    kWidth,
+    kVolume,
+};
+
+QString text(const char* value) { return value ? QString::fromUtf8(value) : QString(); }
+
+QVariant toVariant(const mpv_node& node)
+{
+    switch (node.format) {
+    case MPV_FORMAT_STRING: return text(node.u.string);
+    case MPV_FORMAT_FLAG: return node.u.flag != 0;
+    case MPV_FORMAT_INT64: return QVariant::fromValue<qint64>(node.u.int64);
+    case MPV_FORMAT_DOUBLE: return node.u.double_;
+    case MPV_FORMAT_NODE_ARRAY: {
+        QVariantList list;
+        for (int i = 0; i < node.u.list->num; ++i) list.append(toVariant(node.u.list->values[i]));
+        return list;
+    }
+    case MPV_FORMAT_NODE_MAP: {
+        QVariantMap map;
+        for (int i = 0; i < node.u.list->num; ++i) map.insert(text(node.u.list->keys[i]), toVariant(node.u.list->values[i]));
+        return map;
+    }
+    default: return {};
+    }
+}
+
+// Keeps the texts of a node alive for as long as the node is used.
+class NodeBuilder {
+public:
+    mpv_node string(const QString& value)
+    {
+        texts_.push_back(value.toUtf8());
+        mpv_node node{};
+        node.format = MPV_FORMAT_STRING;
+        node.u.string = texts_.back().data();
+        return node;
+    }
+    mpv_node array(const QStringList& values)
+    {
+        std::vector<mpv_node> items;
+        for (const QString& value : values) items.push_back(string(value));
+        return array(std::move(items));
+    }
+    mpv_node array(std::vector<mpv_node> nodes)
+    {
+        auto& items = lists_.emplace_back(std::move(nodes));
+        auto& list = nodeLists_.emplace_back();
+        list.num = static_cast<int>(items.size());
+        list.values = items.data();
+        mpv_node node{};
+        node.format = MPV_FORMAT_NODE_ARRAY;
+        node.u.list = &list;
+        return node;
+    }
+
+private:
+    // Lists, not vectors: earlier nodes point into them.
+    std::list<QByteArray> texts_;
+    std::list<std::vector<mpv_node>> lists_;
+    std::list<mpv_node_list> nodeLists_;
+};
+
+QString endFileErrorText(int error)
+{
+    // mpv's own wording for a stream that no demuxer recognises, which is
+    // what garbage, an HTML page or a stalled download ends in.
+    if (error == MPV_ERROR_UNKNOWN_FORMAT) return QStringLiteral("Failed to recognize file format.");
+    return QStringLiteral("Playback failed: ") + text(mpv_error_string(error));
+}
+
+TrackLists tracksFrom(const mpv_node* node)
+{
+    TrackLists lists = TrackLists::initial();
+    if (!node || node->format != MPV_FORMAT_NODE_ARRAY) return lists;
+    for (int i = 0; i < node->u.list->num; ++i) {
+        const QVariantMap entry = toVariant(node->u.list->values[i]).toMap();
+        MediaTrack track;
+        track.id = QString::number(entry.value(QStringLiteral("id")).toLongLong());
+        if (entry.contains(QStringLiteral("title"))) track.title = entry.value(QStringLiteral("title")).toString();
+        if (entry.contains(QStringLiteral("lang"))) track.language = entry.value(QStringLiteral("lang")).toString();
+        const QString type = entry.value(QStringLiteral("type")).toString();
+        if (type == QStringLiteral("video")) lists.video.append(track);
+        else if (type == QStringLiteral("audio")) lists.audio.append(track);
+        else if (type == QStringLiteral("sub")) lists.subtitle.append(track);
+    }
+    return lists;
+}
+
+MediaTrack pick(const QList<MediaTrack>& list, const QString& id)
+{
+    for (const MediaTrack& track : list) {
+        if (track.id == id) return track;
+    }
+    return id == MediaTrack::kNoId ? MediaTrack::noTrack() : MediaTrack::autoTrack();
+}
+
+} // namespace
+
+class MpvEngine::ReplyAwaiter {
+public:
+    explicit ReplyAwaiter(std::shared_ptr<Reply> reply) : reply_(std::move(reply)) {}
+    bool await_ready() const noexcept { return reply_->done; }
+    void await_suspend(std::coroutine_handle<> handle) { reply_->waiter = handle; }
+    int await_resume() const noexcept { return reply_->error; }
+
+private:
+    std::shared_ptr<Reply> reply_;
+};
+
+bool MpvEngine::isDecoderProbe(const QString& prefix, const QString& line)
+{
+    return prefix == QStringLiteral("vd") || prefix.startsWith(QStringLiteral("ffmpeg/video"))
+        || prefix == QStringLiteral("ffmpeg/decoder") || line.contains(QLatin1String("AVHWDeviceContext"), Qt::CaseInsensitive);
+}
+
+void MpvEngine::onLogLine(bool isError, const QString& prefix, const QString& text)
+{
+    if (!inFile_) return;
+    // Warnings only from the network layer: they carry the HTTP status and
+    // the socket error.
+    if (!isError && prefix != QStringLiteral("ffmpeg")) return;
+    const QString line = prefix + QStringLiteral(": ") + text;
+    if (isDecoderProbe(prefix, line)) {
+        // mpv tries each hardware decoder in turn and falls back to software
+        // by itself; the failures of that search only matter when no picture
+        // comes of it.
+        if (!pictureShown_) heldDecoderErrors_.append(line);
+        return;
+    }
+    Q_EMIT errorOccurred(line);
+}
+
+MpvEngine::MpvEngine(const MpvCoreConfig& config, QObject* parent) : MediaEngine(parent), core_(MpvCore::create(config))
+{
+    mpv_handle* h = core_->handle();
+    // Warnings too: ffmpeg reports HTTP statuses and socket errors as warnings.
+    mpv_request_log_messages(h, "warn");
+    mpv_observe_property(h, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(h, kDuration, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(h, kPause, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(h, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv_observe_property(h, kTrackList, "track-list", MPV_FORMAT_NODE);
+    mpv_observe_property(h, kVid, "vid", MPV_FORMAT_STRING);
+    mpv_observe_property(h, kAid, "aid", MPV_FORMAT_STRING);
+    mpv_observe_property(h, kSid, "sid", MPV_FORMAT_STRING);
+    mpv_observe_property(h, kWidth, "width", MPV_FORMAT_INT64);
+    mpv_observe_property(h, kVolume, "volume", MPV_FORMAT_DOUBLE);
+    core_->setWakeupTarget(this);
+    ffmpegLog_ = FfmpegLogRouter::add(core_->ffmpegLogReceiver());
+}
+
+MpvEngine::~MpvEngine() { dispose(); }
+
+void MpvEngine::dispose()
+{
+    if (!core_) return;
+    Q_EMIT disposing();
+    ffmpegLog_.reset();
+    core_->setWakeupTarget(nullptr);
+    mpv_handle* h = core_->handle();
+    mpv_unobserve_property(h, 0);
+    for (std::uint64_t id = kTimePos; id <= kVolume; ++id) mpv_unobserve_property(h, id);
+    // Stop the media now; the core itself goes when its last share does.
+    const char* stopCommand[] = {"stop", nullptr};
+    mpv_command_async(h, 0, stopCommand);
+    core_.reset();
+    // Calls still waiting end as refused. The engine is fully disposed by
+    // now and nothing of it is touched after a caller resumes.
+    auto waiting = std::move(replies_);
+    replies_.clear();
+    for (auto& [id, reply] : waiting) {
+        reply->done = true;
+        reply->error = MPV_ERROR_UNINITIALIZED;
+        if (reply->waiter) reply->waiter.resume();
+    }
+}
+
+std::shared_ptr<MpvEngine::Reply> MpvEngine::expectReply(std::uint64_t id)
+{
+    auto reply = std::make_shared<Reply>();
+    replies_[id] = reply;
+    return reply;
+}
+
+QCoro::Task<> MpvEngine::awaitReply(std::shared_ptr<Reply> reply, QString what)
+{
+    // Touches nothing of the engine after the wait: a refused call may
+    // resume after the engine is gone.
+    ReplyAwaiter awaiter(reply);
+    const int error = co_await awaiter;
+    if (error < 0) throw EngineError(what + QStringLiteral(": ") + text(mpv_error_string(error)));
+}
+
+QCoro::Task<> MpvEngine::command(QStringList arguments, QString what)
+{
+    if (!core_) throw EngineError(what + QStringLiteral(": the engine was disposed"));
+    NodeBuilder builder;
+    const mpv_node node = builder.array(arguments);
+    const std::uint64_t id = nextReplyId_++;
+    auto reply = expectReply(id);
+    const int error = mpv_command_node_async(core_->handle(), id, const_cast<mpv_node*>(&node));
+    if (error < 0) {
+        replies_.erase(id);
+        throw EngineError(what + QStringLiteral(": ") + text(mpv_error_string(error)));
+    }
+    co_await awaitReply(std::move(reply), std::move(what));
+}
+
+QCoro::Task<> MpvEngine::setProperty(QString name, EngineOptionValue value)
+{
+    const QString what = QStringLiteral("Failed to set ") + name;
+    if (!core_) throw EngineError(what + QStringLiteral(": the engine was disposed"));
+    NodeBuilder builder;
+    mpv_node node = std::holds_alternative<QString>(value) ? builder.string(std::get<QString>(value))
+                                                           : builder.array(std::get<QStringList>(value));
+    const std::uint64_t id = nextReplyId_++;
+    auto reply = expectReply(id);
+    const int error = mpv_set_property_async(core_->handle(), id, name.toUtf8().constData(), MPV_FORMAT_NODE, &node);
+    if (error < 0) {
+        replies_.erase(id);
+        throw EngineError(what + QStringLiteral(": ") + text(mpv_error_string(error)));
+    }
+    co_await awaitReply(std::move(reply), std::move(what));
+}
+
+QCoro::Task<> MpvEngine::setOptions(EngineOptions options)
+{
+    if (!core_) throw EngineError(QStringLiteral("Failed to set options: the engine was disposed"));
+    // Everything is handed to mpv first and awaited afterwards.
+    std::vector<QCoro::Task<>> pending;
+    pending.reserve(options.size());
+    for (const EngineOption& option : options) pending.push_back(setProperty(option.name, option.value));
+    co_await whenAll(std::move(pending));
+}
+
+QCoro::Task<> MpvEngine::stop()
+{
+    QStringList arguments{QStringLiteral("stop")};
+    QString what = QStringLiteral("Failed to stop");
+    co_await command(std::move(arguments), std::move(what));
+}
+
+QCoro::Task<> MpvEngine::open(QString url, OrderedTextMap requestHeaders)
+{
+    // The headers go to the request options right before the load, which
+    // takes them over for this media. mpv takes per-load options only as
+    // texts, where a "," inside a header would split it; a list property
+    // keeps every entry whole. The user agent and the referrer have options
+    // of their own, so ffmpeg sends each of them once.
+    QString userAgent;
+    QString referrer;
+    OrderedTextMap others;
+    for (const auto& [name, value] : requestHeaders) {
+        if (name.compare(QStringLiteral("user-agent"), Qt::CaseInsensitive) == 0) {
+            if (userAgent.isEmpty()) userAgent = cleanHeaderValue(value);
+        } else if (name.compare(QStringLiteral("referer"), Qt::CaseInsensitive) == 0) {
+            if (referrer.isEmpty()) referrer = cleanHeaderValue(value);
+        } else {
+            others.insertOrAssign(name, value);
+        }
+    }
+    EngineOptions options;
+    if (!userAgent.isEmpty()) options.append({QStringLiteral("user-agent"), userAgent});
+    options.append({QStringLiteral("referrer"), referrer});
+    options.append({QStringLiteral("http-header-fields"), buildHttpHeaderFields(others)});
+    for (EngineOption& option : options) {
+        QString name = option.name;
+        EngineOptionValue value = option.value;
+        co_await setProperty(std::move(name), std::move(value));
+    }
+    QStringList arguments{QStringLiteral("loadfile"), url, QStringLiteral("replace")};
+    QString what = QStringLiteral("Failed to open");
+    co_await command(std::move(arguments), std::move(what));
+}
+
+QCoro::Task<> MpvEngine::seek(Micros position)
+{
+    const double seconds = static_cast<double>(position.count()) / 1e6;
+    QStringList arguments{QStringLiteral("seek"), QString::number(seconds, 'f', 6), QStringLiteral("absolute")};
+    QString what = QStringLiteral("Failed to seek");
+    co_await command(std::move(arguments), std::move(what));
+}
+
+QCoro::Task<> MpvEngine::setRate(double rate)
+{
+    QString name = QStringLiteral("speed");
+    EngineOptionValue value = QString::number(rate);
+    co_await setProperty(std::move(name), std::move(value));
+}
+
+QCoro::Task<> MpvEngine::selectTrack(TrackKind kind, QString id)
+{
+    QString name = kind == TrackKind::video ? QStringLiteral("vid") : kind == TrackKind::audio ? QStringLiteral("aid") : QStringLiteral("sid");
+    EngineOptionValue value = std::move(id);
+    co_await setProperty(std::move(name), std::move(value));
+}
+
+std::optional<QVariant> MpvEngine::readProperty(const QString& name) const
+{
+    if (!core_) return std::nullopt;
+    mpv_node node{};
+    if (mpv_get_property(core_->handle(), name.toUtf8().constData(), MPV_FORMAT_NODE, &node) < 0) return std::nullopt;
+    QVariant value = toVariant(node);
+    mpv_free_node_contents(&node);
+    return value;
+}
+
+bool MpvEngine::event(QEvent* event)
+{
+    if (event->type() == MpvCore::wakeupEventType()) {
+        pump();
+        return true;
+    }
+    return MediaEngine::event(event);
+}
+
+void MpvEngine::pump()
+{
+    QPointer<MpvEngine> self(this);
+    if (!core_) return;
+    core_->rearmWakeup();
+    while (self && core_) {
+        mpv_event* next = mpv_wait_event(core_->handle(), 0);
+        // ffmpeg's lines that came in meanwhile happened before the event.
+        for (const FfmpegLogLine& line : core_->takeFfmpegLines()) {
+            onLogLine(line.isError, line.prefix, line.text);
+            if (!self || !core_) return;
+        }
+        if (next->event_id == MPV_EVENT_NONE) return;
+        handle(*next);
+    }
+}
+
+void MpvEngine::handle(const mpv_event& event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_START_FILE:
+        inFile_ = true;
+        loading_ = true;
+        pictureShown_ = false;
+        heldDecoderErrors_.clear();
+        if (completed_) {
+            completed_ = false;
+            Q_EMIT completedChanged(false);
+        }
+        updateBuffering();
+        break;
+    case MPV_EVENT_FILE_LOADED:
+        fileLoaded_ = true;
+        updatePlaying();
+        break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        loading_ = false;
+        updateBuffering();
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        const bool ours = inFile_;
+        inFile_ = false;
+        fileLoaded_ = false;
+        loading_ = false;
+        pictureShown_ = false;
+        const QStringList held = std::exchange(heldDecoderErrors_, {});
+        updatePlaying();
+        updateBuffering();
+        if (!ours) break;
+        for (const QString& line : held) Q_EMIT errorOccurred(line);
+        if (end->reason == MPV_END_FILE_REASON_EOF) {
+            completed_ = true;
+            Q_EMIT completedChanged(true);
+        } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
+            Q_EMIT errorOccurred(endFileErrorText(end->error));
+        }
+        break;
+    }
+    case MPV_EVENT_LOG_MESSAGE: {
+        const auto* message = static_cast<const mpv_event_log_message*>(event.data);
+        if (message->log_level > MPV_LOG_LEVEL_WARN) break;
+        onLogLine(message->log_level <= MPV_LOG_LEVEL_ERROR, text(message->prefix), text(message->text).trimmed());
+        break;
+    }
+    case MPV_EVENT_VIDEO_RECONFIG:
+        if (inFile_) {
+            pictureShown_ = true;
+            heldDecoderErrors_.clear();
+        }
+        break;
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto* property = static_cast<const mpv_event_property*>(event.data);
+        if (property->format == MPV_FORMAT_NONE) {
+            onPropertyChange(event.reply_userdata, nullptr);
+            break;
+        }
+        mpv_node node{};
+        node.format = property->format;
+        switch (property->format) {
+        case MPV_FORMAT_DOUBLE: node.u.double_ = *static_cast<double*>(property->data); break;
+        case MPV_FORMAT_FLAG: node.u.flag = *static_cast<int*>(property->data); break;
+        case MPV_FORMAT_INT64: node.u.int64 = *static_cast<std::int64_t*>(property->data); break;
+        case MPV_FORMAT_STRING: node.u.string = *static_cast<char**>(property->data); break;
+        case MPV_FORMAT_NODE: node = *static_cast<mpv_node*>(property->data); break;
+        default: return;
+        }
+        onPropertyChange(event.reply_userdata, &node);
+        break;
+    }
+    case MPV_EVENT_SET_PROPERTY_REPLY:
+    case MPV_EVENT_COMMAND_REPLY: {
+        auto it = replies_.find(event.reply_userdata);
+        if (it == replies_.end()) break;
+        auto reply = it->second;
+        replies_.erase(it);
+        reply->done = true;
+        reply->error = event.error;
+        if (reply->waiter) reply->waiter.resume();
+        break;
+    }
+    default: break;
+    }
+}
+
+void MpvEngine::onPropertyChange(std::uint64_t id, const mpv_node* value)
+{
+    switch (id) {
+    case kTimePos:
+        if (value) Q_EMIT positionChanged(Micros(std::llround(value->u.double_ * 1e6)));
+        break;
+    case kDuration:
+        if (value) Q_EMIT durationChanged(Micros(std::llround(value->u.double_ * 1e6)));
+        break;
+    case kPause:
+        paused_ = value && value->u.flag;
+        updatePlaying();
+        break;
+    case kPausedForCache:
+        pausedForCache_ = value && value->u.flag;
+        updateBuffering();
+        break;
+    case kTrackList: {
+        TrackLists next = tracksFrom(value);
+        if (next != tracks_) {
+            tracks_ = std::move(next);
+            Q_EMIT tracksChanged(tracks_);
+        }
+        publishSelection();
+        break;
+    }
+    case kVid:
+    case kAid:
+    case kSid: {
+        const QString selected = value ? text(value->u.string) : MediaTrack::kAutoId;
+        (id == kVid ? videoId_ : id == kAid ? audioId_ : subtitleId_) = selected;
+        publishSelection();
+        break;
+    }
+    case kWidth:
+        Q_EMIT videoWidthChanged(value ? std::optional<int>(static_cast<int>(value->u.int64)) : std::nullopt);
+        break;
+    case kVolume:
+        if (value) Q_EMIT volumeChanged(value->u.double_);
+        break;
+    default: break;
+    }
+}
+
+void MpvEngine::updatePlaying()
+{
+    const bool playing = fileLoaded_ && !paused_;
+    if (playing == playing_) return;
+    playing_ = playing;
+    Q_EMIT playingChanged(playing);
+}
+
+void MpvEngine::updateBuffering()
+{
+    const bool buffering = inFile_ && (loading_ || pausedForCache_);
+    if (buffering == buffering_) return;
+    buffering_ = buffering;
+    Q_EMIT bufferingChanged(buffering);
+}
+
+void MpvEngine::publishSelection()
+{
+    TrackSelection next{pick(tracks_.video, videoId_), pick(tracks_.audio, audioId_), pick(tracks_.subtitle, subtitleId_)};
+    if (next == selection_) return;
+    selection_ = std::move(next);
+    Q_EMIT selectedTracksChanged(selection_);
+}
+
+} // namespace tavelin

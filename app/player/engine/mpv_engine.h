@@ -1,0 +1,100 @@
+#pragma once
+
+#include "app/player/engine/media_engine.h"
+#include "app/player/engine/mpv_core.h"
+
+#include <coroutine>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+struct mpv_event;
+struct mpv_node;
+
+namespace tavelin {
+
+// The player's engine over libmpv's client API. Lives on the thread that
+// made it: mpv's wakeups are posted to it and its events are read there, so
+// every signal is emitted on that thread. Calls go through mpv's
+// asynchronous API, so no call blocks the thread while the core is busy.
+//
+// Error events are mpv's error messages and ffmpeg's network warnings (they
+// carry the HTTP status and the socket error) of the media being opened or
+// played, and a failed end of that media; messages of media that was already
+// stopped are not passed on. Failures of mpv's search for a hardware decoder
+// are held back until the media ends without ever showing a picture.
+class MpvEngine final : public MediaEngine {
+    Q_OBJECT
+public:
+    // Throws EngineError when libmpv cannot be set up.
+    explicit MpvEngine(const MpvCoreConfig& config = {}, QObject* parent = nullptr);
+    ~MpvEngine() override;
+
+    bool isNative() const override { return false; }
+    QCoro::Task<> setOptions(EngineOptions options) override;
+    QCoro::Task<> stop() override;
+    QCoro::Task<> open(QString url, OrderedTextMap requestHeaders) override;
+    QCoro::Task<> seek(Micros position) override;
+    QCoro::Task<> setRate(double rate) override;
+    QCoro::Task<> selectTrack(TrackKind kind, QString id) override;
+    std::optional<QVariant> readProperty(const QString& name) const override;
+    void dispose() override;
+    bool isDisposed() const override { return !core_; }
+
+    // The core, for a render context made over it; none once disposed.
+    std::shared_ptr<MpvCore> core() const { return core_; }
+
+Q_SIGNALS:
+    // Emitted by dispose, before the core is let go: a render context over
+    // the core must be freed now.
+    void disposing();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    struct Reply {
+        std::coroutine_handle<> waiter;
+        int error = 0;
+        bool done = false;
+    };
+    class ReplyAwaiter;
+
+    std::shared_ptr<Reply> expectReply(std::uint64_t id);
+    static QCoro::Task<> awaitReply(std::shared_ptr<Reply> reply, QString what);
+    QCoro::Task<> command(QStringList arguments, QString what);
+    QCoro::Task<> setProperty(QString name, EngineOptionValue value);
+
+    void pump();
+    void handle(const mpv_event& event);
+    void onPropertyChange(std::uint64_t id, const mpv_node* value);
+    void updatePlaying();
+    void updateBuffering();
+    void publishSelection();
+    static bool isDecoderProbe(const QString& prefix, const QString& line);
+    void onLogLine(bool isError, const QString& prefix, const QString& text);
+
+    std::shared_ptr<MpvCore> core_;
+    std::unique_ptr<FfmpegLogRouter::Registration> ffmpegLog_;
+    std::uint64_t nextReplyId_ = 1000;
+    std::unordered_map<std::uint64_t, std::shared_ptr<Reply>> replies_;
+
+    // Between the start and the end of a media item this engine opened.
+    bool inFile_ = false;
+    bool fileLoaded_ = false;
+    bool loading_ = false;
+    bool paused_ = false;
+    bool pausedForCache_ = false;
+    bool playing_ = false;
+    bool buffering_ = false;
+    bool completed_ = false;
+    bool pictureShown_ = false;
+    QStringList heldDecoderErrors_;
+    TrackLists tracks_ = TrackLists::initial();
+    QString videoId_ = MediaTrack::kAutoId;
+    QString audioId_ = MediaTrack::kAutoId;
+    QString subtitleId_ = MediaTrack::kAutoId;
+    TrackSelection selection_;
+};
+
+} // namespace tavelin

@@ -1,0 +1,137 @@
+#include "app/player/engine/mpv_video_item.h"
+
+#include "app/player/engine/mpv_engine.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+
+#include <mpv/client.h>
+#include <mpv/render_gl.h>
+
+namespace tavelin {
+namespace {
+
+void* procAddress(void*, const char* name)
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    return context ? reinterpret_cast<void*>(context->getProcAddress(name)) : nullptr;
+}
+
+void onMpvUpdate(void* data)
+{
+    auto* relay = static_cast<MpvVideoItem::UpdateRelay*>(data);
+    std::lock_guard lock(relay->mutex);
+    if (relay->item) QMetaObject::invokeMethod(relay->item, "update", Qt::QueuedConnection);
+}
+
+class MpvVideoRenderer final : public QQuickFramebufferObject::Renderer {
+public:
+    ~MpvVideoRenderer() override { release(); }
+
+    void synchronize(QQuickFramebufferObject* item) override
+    {
+        auto* video = static_cast<MpvVideoItem*>(item);
+        relay_ = video->updateRelay();
+        frames_ = video->frameCounter();
+        std::shared_ptr<MpvCore> next = video->currentCore();
+        if (next != core_) {
+            release();
+            core_ = std::move(next);
+        }
+    }
+
+    QOpenGLFramebufferObject* createFramebufferObject(const QSize& size) override
+    {
+        ensureContext();
+        QOpenGLFramebufferObjectFormat format;
+        format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+        return new QOpenGLFramebufferObject(size, format);
+    }
+
+    void render() override
+    {
+        ensureContext();
+        if (!context_) return;
+        QOpenGLFramebufferObject* target = framebufferObject();
+        mpv_opengl_fbo fbo{static_cast<int>(target->handle()), target->width(), target->height(), 0};
+        int flipY = 0;
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+            {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        mpv_render_context_render(context_, params);
+        if (frames_) ++*frames_;
+    }
+
+private:
+    void ensureContext()
+    {
+        if (context_ || !core_ || !QOpenGLContext::currentContext()) return;
+        mpv_opengl_init_params gl{&procAddress, nullptr};
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
+            {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        if (mpv_render_context_create(&context_, core_->handle(), params) < 0) {
+            context_ = nullptr;
+            return;
+        }
+        mpv_render_context_set_update_callback(context_, &onMpvUpdate, relay_.get());
+    }
+
+    // The context goes first, then this share of the core.
+    void release()
+    {
+        if (context_) {
+            mpv_render_context_free(context_);
+            context_ = nullptr;
+        }
+        core_.reset();
+    }
+
+    std::shared_ptr<MpvCore> core_;
+    std::shared_ptr<MpvVideoItem::UpdateRelay> relay_;
+    std::shared_ptr<std::atomic<int>> frames_;
+    mpv_render_context* context_ = nullptr;
+};
+
+} // namespace
+
+MpvVideoItem::MpvVideoItem(QQuickItem* parent) : QQuickFramebufferObject(parent)
+{
+    relay_->item = this;
+    // mpv draws with the origin at the top, the framebuffer's is at the bottom.
+    setMirrorVertically(true);
+}
+
+MpvVideoItem::~MpvVideoItem()
+{
+    std::lock_guard lock(relay_->mutex);
+    relay_->item = nullptr;
+}
+
+QObject* MpvVideoItem::engine() const { return engine_.data(); }
+
+void MpvVideoItem::setEngine(QObject* engine)
+{
+    auto* mpv = qobject_cast<MpvEngine*>(engine);
+    if (mpv == engine_) return;
+    disconnect(disposing_);
+    engine_ = mpv;
+    core_ = mpv ? mpv->core() : nullptr;
+    if (mpv) disposing_ = connect(mpv, &MpvEngine::disposing, this, &MpvVideoItem::onEngineDisposing);
+    Q_EMIT engineChanged();
+    update();
+}
+
+void MpvVideoItem::onEngineDisposing()
+{
+    core_.reset();
+    update();
+}
+
+QQuickFramebufferObject::Renderer* MpvVideoItem::createRenderer() const { return new MpvVideoRenderer; }
+
+} // namespace tavelin

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "host/main_thread_hang_watchdog.h"
+
+#include <QQuickView>
+
+#include <memory>
+
+namespace tavelin {
+
+class MethodChannel;
+class MethodMessenger;
+
+// The program's one window. Its QML engine runs the app; the window owns the
+// hang watchdog and the channel the watchdog pings over, and pauses the
+// watchdog while the application is not active.
+class MainWindow : public QQuickView {
+    Q_OBJECT
+public:
+    explicit MainWindow(std::shared_ptr<MethodMessenger> messenger, HangWatchdogTiming watchdogTiming = {});
+    ~MainWindow() override;
+
+    // The window's set-up, once: its minimum size, its size and place on its
+    // screen, the hang-watchdog channel and the watchdog.
+    void setUp();
+
+    const std::shared_ptr<MethodMessenger>& messenger() const { return messenger_; }
+    MainThreadHangWatchdog& hangWatchdog() { return *hangWatchdog_; }
+
+private:
+    void place();
+    void followApplicationState(Qt::ApplicationState state);
+    void pauseHangWatchdog() { hangWatchdog_->pause(); }
+    void resumeHangWatchdog() { hangWatchdog_->resume(); }
+
+    std::shared_ptr<MethodMessenger> messenger_;
+    std::unique_ptr<MainThreadHangWatchdog> hangWatchdog_;
+    std::shared_ptr<MethodChannel> hangWatchdogChannel_;
+    bool applicationActive_ = true;
+    bool setUp_ = false;
+};
+
+} // namespace tavelin

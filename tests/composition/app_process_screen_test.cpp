@@ -1,0 +1,192 @@
+#include "app/composition/app_process.h"
+#include "app/composition/program_startup_steps.h"
+#include "app/core/service_locator.h"
+#include "app/shell/config/remote_config_cache.h"
+#include "app/shell/navigation/navigation_service.h"
+#include "app/shell/telemetry/analytics_service.h"
+#include "app/shell/telemetry/crash_reporting.h"
+#include "platform/embedding/hang_watchdog_channel.h"
+#include "platform/embedding/method_channel.h"
+#include "platform/securestore/in_memory_secure_store.h"
+#include "platform/telemetry/telemetry_runtime.h"
+#include "tests/support/backend_standin/backend_standin.h"
+#include "tests/support/backend_standin/standin_runtime_config.h"
+#include "tests/support/box_test_environment.h"
+#include "tests/support/run_task.h"
+#include "tests/support/thread_names.h"
+#include "tests/support/screenshots.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+namespace tavelin {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::runTask;
+using testing::waitUntil;
+
+// A keychain that is locked until the test unlocks it.
+class LockableKeychain final : public SecureKeyValueStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        check();
+        co_return co_await inner->read(key);
+    }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        check();
+        co_await inner->write(key, value);
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        check();
+        co_await inner->remove(key);
+    }
+    void check() const
+    {
+        if (locked) throw SecureStoreUnavailableError(QStringLiteral("The login keyring is locked"));
+    }
+    bool locked = false;
+    std::shared_ptr<InMemorySecureStore> inner = std::make_shared<InMemorySecureStore>();
+};
+
+// The program's own start-up steps, over this test's keychain, boxes and
+// service stand-in.
+class TestProgramSteps final : public ProgramStartupSteps {
+public:
+    TestProgramSteps(QWindow* window, std::shared_ptr<MethodMessenger> messenger, std::shared_ptr<SecureKeyValueStore> keychain,
+        testing::BoxTestEnvironment& boxes, BackendConfig service)
+        : ProgramStartupSteps(ServiceLocator::instance(), window, std::move(messenger)), keychain_(std::move(keychain)), boxes_(boxes),
+          service_(std::move(service))
+    {
+    }
+    void configureServices() override
+    {
+        ProgramStartupSteps::configureServices();
+        locator_.registerSingleton<SecureKeyValueStore>(keychain_);
+        boxes_.installAsShared();
+    }
+
+protected:
+    BackendConfig backendConfig() override { return service_; }
+
+private:
+    std::shared_ptr<SecureKeyValueStore> keychain_;
+    testing::BoxTestEnvironment& boxes_;
+    BackendConfig service_;
+};
+
+// The app in a real window over its real services: the start-up error
+// page, its retry, the frame on the first route, and the shutdown.
+class AppProcessScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(testing::startWithRuntimeConfig(standin));
+        setTelemetryDataFolder(telemetry.path());
+        // The service says maintenance, and the last run kept that answer:
+        // the first route is the gate.
+        standin.putRow(QStringLiteral("app_config"), json::object{{"key", "maintenance"}, {"value", json::object{{"title", json::object{{"en", "Back soon"}}}}}});
+        runTask(RemoteConfigCache(keychain->inner).saveEnvelope(testing::runtimeConfigReply(standin, QStringLiteral("macos"), std::nullopt)));
+        window->resize(1280, 820);
+        window->show();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        app.reset();
+        uninstallCrashReportingForTesting();
+        setTelemetryDataFolder(QString());
+    }
+
+    void start()
+    {
+        AppEmbedding embedding;
+        embedding.window = window.get();
+        embedding.messenger = messenger;
+        embedding.firstScreenShown = [this](const QString& screen) { firstScreens.append(screen); };
+        app = startAppProcess(std::move(embedding), std::make_unique<TestProgramSteps>(window.get(), messenger, keychain, boxes, standin.config()),
+            systemClock());
+    }
+    QQuickItem* item(const char* name) const
+    {
+        QQuickItem* root = window->rootObject();
+        if (!root) return nullptr;
+        if (root->objectName() == QLatin1String(name)) return root;
+        return root->findChild<QQuickItem*>(QString::fromLatin1(name));
+    }
+    QString textOf(const char* name) const
+    {
+        QQuickItem* found = item(name);
+        return found ? found->property("text").toString() : QString();
+    }
+
+    testing::BackendStandin standin;
+    testing::BoxTestEnvironment boxes;
+    QTemporaryDir telemetry;
+    std::shared_ptr<LockableKeychain> keychain = std::make_shared<LockableKeychain>();
+    std::shared_ptr<MethodMessenger> messenger = std::make_shared<MethodMessenger>();
+    std::unique_ptr<QQuickView> window = std::make_unique<QQuickView>();
+    std::unique_ptr<RunningApp> app;
+    QStringList firstScreens;
+};
+
+TEST_F(AppProcessScreenTest, ALockedKeychainShowsTheErrorPageAndRetryingOnceItIsOpenGoesToTheFirstRoute)
+{
+    keychain->locked = true;
+    start();
+    ASSERT_TRUE(waitUntil([&] { return !firstScreens.isEmpty(); }));
+    EXPECT_EQ(firstScreens, QStringList{kStartupErrorScreen});
+    EXPECT_EQ(textOf("startupErrorTitle"), QStringLiteral("Tavelin could not start"));
+    EXPECT_TRUE(textOf("startupErrorMessage").contains(QStringLiteral("keychain"))) << textOf("startupErrorMessage").toStdString();
+    EXPECT_TRUE(textOf("startupErrorDetails").contains(QStringLiteral("locked")));
+    if (testing::screenshotsWanted()) {
+        EXPECT_FALSE(testing::keepScreenshot(window.get(), QStringLiteral("startup-error"), QStringLiteral("keychain")).isEmpty());
+    }
+
+    // Still locked: the retry ends on the same page, ready to try again.
+    QQuickItem* retry = item("startupRetryButton");
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !retry->property("loading").toBool(); }));
+    EXPECT_NE(item("startupErrorPage"), nullptr);
+
+    keychain->locked = false;
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+    const auto navigation = [] { return ServiceLocator::instance().get<NavigationService>(); };
+    ASSERT_TRUE(waitUntil([&] { return ServiceLocator::instance().isRegistered<AnalyticsService>() && navigation()->topRoute() == QStringLiteral("app-gate"); }));
+    EXPECT_EQ(item("startupErrorPage"), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return item("appGatePage") != nullptr; }));
+}
+
+TEST_F(AppProcessScreenTest, StartedAppAnswersTheWatchdogAndShutsDownItsServicesAndThreads)
+{
+    start();
+    ASSERT_TRUE(waitUntil([&] { return firstScreens == QStringList{QStringLiteral("app-gate")}; }));
+    std::optional<MethodResult> pong;
+    QObject host;
+    messenger->send(kHangWatchdogChannel, MethodCall{kHangWatchdogPing, {}}, &host, [&](const MethodResult& r) { pong = r; });
+    ASSERT_TRUE(waitUntil([&] { return pong.has_value(); }));
+    EXPECT_EQ(pong->value(), QVariant(true));
+
+    window.reset();
+    app.reset();
+    EXPECT_FALSE(ServiceLocator::instance().isRegistered<NavigationService>()) << "the services are gone";
+    // The watchdog's answer went with the app.
+    pong.reset();
+    messenger->send(kHangWatchdogChannel, MethodCall{kHangWatchdogPing, {}}, &host, [&](const MethodResult& r) { pong = r; });
+    ASSERT_TRUE(waitUntil([&] { return pong.has_value(); }));
+    EXPECT_EQ(pong->kind(), MethodResult::Kind::notImplemented);
+    for (const QString& name : testing::threadNamesOfThisProcess()) EXPECT_FALSE(name.startsWith(QStringLiteral("mpv"))) << name.toStdString();
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0) << "no worker is left running";
+}
+
+} // namespace
+} // namespace tavelin

@@ -1,0 +1,7 @@
+import QtQuick
+import Tavelin
+
+// The page a sign-in screen leads to.
+PageBase {
+    objectName: "page-" + (host ? host.routeName : "none")
+}
