@@ -84,27 +84,17 @@ std::vector<Box::Entry> Box::entries() const
 
 QCoro::Task<std::vector<Box::Entry>> Box::readEntries() const
 {
-    ensureOpen();
-    // The copy shares the index's data; the worker lets go of it before it
-    // hands back, so a write taken in afterwards does not have to copy it.
-    auto reading = runInBackground([view = index_]() mutable {
-        std::vector<Entry> out = entriesOf(view);
-        view = Index{};
-        return out;
-    });
+    std::vector<Entry> into;
+    into.reserve(static_cast<std::size_t>(size()));
+    auto reading = gather(std::move(into), [](std::vector<Entry>& out, const QString& key, const BoxValue& value) { out.emplace_back(key, value); });
     co_return co_await std::move(reading);
 }
 
 QCoro::Task<QStringList> Box::readKeys() const
 {
-    ensureOpen();
-    auto reading = runInBackground([order = index_.order]() mutable {
-        QStringList out;
-        out.reserve(order.size());
-        for (const QString& key : std::as_const(order)) out.append(key);
-        order = {};
-        return out;
-    });
+    QStringList into;
+    into.reserve(size());
+    auto reading = gather(std::move(into), [](QStringList& out, const QString& key, const BoxValue&) { out.append(key); });
     co_return co_await std::move(reading);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/background_work.h"
 #include "app/core/completion.h"
 #include "platform/boxes/box_file.h"
 #include "platform/boxes/box_value.h"
@@ -65,6 +66,26 @@ public:
     // stands at the call. Each raises BoxClosedError on a closed box.
     [[nodiscard]] QCoro::Task<std::vector<Entry>> readEntries() const;
     [[nodiscard]] QCoro::Task<QStringList> readKeys() const;
+    // Hands every entry, in box order and as the box stands at the call, to
+    // take(into, key, value) on a worker, and hands `into` back; for callers
+    // that want only part of each entry, so that nothing of the box's size is
+    // copied or freed on this thread. `into` and `take` are plain data.
+    template <class T, class Take>
+    [[nodiscard]] QCoro::Task<T> gather(T into, Take take) const
+    {
+        ensureOpen();
+        auto gathering = runInBackground([view = index_, into = std::move(into), take = std::move(take)]() mutable {
+            for (const QString& key : std::as_const(view.order)) {
+                const auto slot = view.byKey.constFind(key);
+                take(into, key, slot->value);
+            }
+            // Let go of the index before handing back, so that a write taken
+            // in afterwards does not find it shared and copy it.
+            view = Index{};
+            return std::move(into);
+        });
+        co_return co_await std::move(gathering);
+    }
 
     // Each raises BoxClosedError on a closed box and BoxError when the file
     // cannot be written.

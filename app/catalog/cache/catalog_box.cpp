@@ -54,53 +54,43 @@ QCoro::Task<std::optional<QString>> CatalogBox::getText(QString suffix, QString 
     co_return std::nullopt;
 }
 
-namespace {
-
-// Reads every text of the box, gathered on a worker, so that a box of a
-// hundred thousand entries is read without freezing the screen. `take`
-// receives each key and text in box order.
-template <class Take>
-QCoro::Task<> readTexts(std::shared_ptr<Box> box, Take take)
-{
-    auto reading = box->readEntries();
-    std::vector<Box::Entry> entries = co_await std::move(reading);
-    for (auto& [key, value] : entries) {
-        if (QString* text = std::get_if<QString>(&value)) take(std::move(key), std::move(*text));
-    }
-}
-
-} // namespace
+// Every read of a whole box is gathered on a worker, so that a box of a
+// hundred thousand entries is read without freezing the screen.
 
 QCoro::Task<TextEntries> CatalogBox::textEntries(QString suffix)
 {
     auto opening = open(suffix);
-    std::shared_ptr<Box> box = co_await std::move(opening);
-    TextEntries out;
-    out.reserve(static_cast<std::size_t>(box->size()));
-    auto reading = readTexts(std::move(box), [&out](QString key, QString text) { out.emplace_back(std::move(key), std::move(text)); });
-    co_await std::move(reading);
-    co_return out;
+    const std::shared_ptr<Box> box = co_await std::move(opening);
+    TextEntries into;
+    into.reserve(static_cast<std::size_t>(box->size()));
+    auto reading = box->gather(std::move(into), [](TextEntries& out, const QString& key, const BoxValue& value) {
+        if (const QString* text = std::get_if<QString>(&value)) out.emplace_back(key, *text);
+    });
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<QHash<QString, QString>> CatalogBox::readAllTexts(QString suffix)
 {
-    auto reading = textEntries(suffix);
-    const TextEntries entries = co_await std::move(reading);
-    QHash<QString, QString> out;
-    out.reserve(static_cast<qsizetype>(entries.size()));
-    for (const auto& [key, text] : entries) out.insert(key, text);
-    co_return out;
+    auto opening = open(suffix);
+    const std::shared_ptr<Box> box = co_await std::move(opening);
+    QHash<QString, QString> into;
+    into.reserve(box->size());
+    auto reading = box->gather(std::move(into), [](QHash<QString, QString>& out, const QString& key, const BoxValue& value) {
+        if (const QString* text = std::get_if<QString>(&value)) out.insert(key, *text);
+    });
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<QStringList> CatalogBox::valueTexts(QString suffix)
 {
     auto opening = open(suffix);
-    std::shared_ptr<Box> box = co_await std::move(opening);
-    QStringList out;
-    out.reserve(box->size());
-    auto reading = readTexts(std::move(box), [&out](QString, QString text) { out.append(std::move(text)); });
-    co_await std::move(reading);
-    co_return out;
+    const std::shared_ptr<Box> box = co_await std::move(opening);
+    QStringList into;
+    into.reserve(box->size());
+    auto reading = box->gather(std::move(into), [](QStringList& out, const QString&, const BoxValue& value) {
+        if (const QString* text = std::get_if<QString>(&value)) out.append(*text);
+    });
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<QStringList> CatalogBox::keys(QString suffix)
