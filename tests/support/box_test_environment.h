@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/detached_task.h"
 #include "app/storage/local_box_opener.h"
 #include "app/storage/secure_box_manager.h"
 #include "platform/boxes/box_store.h"
@@ -25,7 +26,11 @@ public:
             SecureBoxManager::setShared(nullptr);
             LocalBoxOpener::setShared(nullptr);
         }
-        closeEverything();
+        // Started, not waited for: the code under test may be gone by now
+        // with tasks of its own still waiting on the store, and running the
+        // event loop here would resume them into freed objects. Closing goes
+        // on if the loop runs again; otherwise the process lets the files go.
+        startDetached(boxStore->closeAll());
     }
     BoxTestEnvironment(const BoxTestEnvironment&) = delete;
     BoxTestEnvironment& operator=(const BoxTestEnvironment&) = delete;

@@ -132,7 +132,7 @@ TEST_F(BoxStoreTest, DamagedOrForeignFilesAreRecognisedAsUnreadable)
              file.write(QByteArray(5000, 'x'));
          }},
         {"key check edited by hand", [](BoxStoreTest& t) {
-             t.runSql(QStringLiteral("victim"), "UPDATE meta SET value = substr(value, 1, 20) || x'00' || substr(value, 22)");
+             t.runSql(QStringLiteral("victim"), "UPDATE meta SET value = substr(value, 1, 20) || iif(substr(value, 21, 1) = x'00', x'01', x'00') || substr(value, 22)");
          }},
         {"key check removed", [](BoxStoreTest& t) { t.runSql(QStringLiteral("victim"), "DELETE FROM meta"); }},
         {"file of another box", [](BoxStoreTest& t) {
@@ -169,7 +169,7 @@ TEST_F(BoxStoreTest, ADamagedEntryCostsOnlyItself)
     for (int i = 1; i <= 6; ++i) runTask(box->put(QStringLiteral("k%1").arg(i), QStringLiteral("value %1").arg(i)));
     restart();
     // Entry 2 changed on disk; entry 4 sealed properly but holding no entry.
-    runSql(QStringLiteral("Partly"), "UPDATE entries SET data = substr(data, 1, 20) || x'00' || substr(data, 22) WHERE seq = 2");
+    runSql(QStringLiteral("Partly"), "UPDATE entries SET data = substr(data, 1, 20) || iif(substr(data, 21, 1) = x'00', x'01', x'00') || substr(data, 22) WHERE seq = 2");
     {
         const QByteArray sealed = BoxCipher(kKey).seal(QByteArrayView("\x7f"), QByteArrayView("partly"));
         sqlite3* db = nullptr;
@@ -304,8 +304,15 @@ TEST_F(BoxStoreTest, DeletionWhileOpeningGivesABoxOnAFileThatExists)
 
 TEST_F(BoxStoreTest, WritesAskedForTogetherLandInOrderAndShowOnlyOnceOnDisk)
 {
+    // Writes wait for the lock here (the bound only ends a hung test).
+    store = std::make_unique<BoxStore>(folder.path(), std::chrono::seconds(30));
     auto box = open(QStringLiteral("Queue"));
     runTask(box->put(QStringLiteral("a"), QStringLiteral("old")));
+    // Another connection holds the write lock, so none of the writes below
+    // can reach the file until it lets go.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(store->pathFor(QStringLiteral("Queue")).toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     // Asked for one after the other without waiting, as callers that do not
     // await each other do.
     auto update = box->put(QStringLiteral("a"), QStringLiteral("new"));
@@ -313,8 +320,13 @@ TEST_F(BoxStoreTest, WritesAskedForTogetherLandInOrderAndShowOnlyOnceOnDisk)
     auto removal = box->remove(QStringLiteral("a"));
     auto again = box->put(QStringLiteral("a"), QStringLiteral("again, now after b"));
     auto several = box->putAll({{QStringLiteral("c"), true}, {QStringLiteral("b"), std::int64_t(2)}});
+    QElapsedTimer turning;
+    turning.start();
+    while (turning.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(box->get(QStringLiteral("a")), BoxValue(QStringLiteral("old")));
     EXPECT_FALSE(box->contains(QStringLiteral("b")));
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
     runTask(std::move(update));
     runTask(std::move(add));
     runTask(std::move(removal));
