@@ -1,6 +1,7 @@
 #include "app/composition/app_routes.h"
 
 #include "app/catalog/lists/category_visibility_page_controller.h"
+#include "app/player/page/player_screen_controller.h"
 #include "app/shell/gate/follow_gate.h"
 #include "app/shell/navigation/navigation_service.h"
 #include "app/sources/accounts/screens/accounts_screen.h"
@@ -20,6 +21,7 @@ RouteTable appRouteTable()
         addAccountRoute(),
         categoryVisibilityRoute(),
         appGateRouteEntry(),
+        playerRouteEntry(),
     };
 }
 
