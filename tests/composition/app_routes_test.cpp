@@ -1,7 +1,13 @@
 #include "app/composition/app_routes.h"
 
+#include "app/composition/service_registrations.h"
+#include "app/core/service_locator.h"
+#include "app/player/page/player_screen_controller.h"
+
 #include <QFile>
 #include <QSet>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +32,29 @@ TEST(AppRoutesTest, EveryRouteHasOneNameAPageThatShipsAndItsTransitions)
     }
     // The gate is reachable from start-up on, whatever else is there.
     EXPECT_TRUE(names.contains(QStringLiteral("app-gate")));
+}
+
+TEST(AppRoutesTest, ThePlayerRouteNeedsItsArgumentsAndMakesItsScreen)
+{
+    const RouteTable routes = appRouteTable();
+    const auto player = std::find_if(routes.begin(), routes.end(), [](const RouteEntry& entry) { return entry.name == QStringLiteral("player"); });
+    ASSERT_NE(player, routes.end());
+    EXPECT_EQ(player->requiredArgument, std::optional<QString>(QStringLiteral("PlayerPageParams")));
+    try {
+        player->checkArguments(QVariant());
+        ADD_FAILURE() << "a page without arguments was accepted";
+    } catch (const RouteArgumentError& error) {
+        EXPECT_EQ(error.text(), QStringLiteral("PlayerPageParams required for player route"));
+    }
+    ASSERT_TRUE(player->createController);
+    ServiceLocator& locator = ServiceLocator::instance();
+    locator.reset();
+    configureServices(locator);
+    {
+        const std::unique_ptr<ScreenController> controller = player->createController();
+        EXPECT_NE(qobject_cast<PlayerScreenController*>(controller.get()), nullptr);
+    }
+    locator.reset();
 }
 
 } // namespace

@@ -503,6 +503,12 @@ void PlayerController::onStartCheck(int generation)
 void PlayerController::confirmStart()
 {
     awaitingStart_ = false;
+    // An error seen while the attempt was starting may have begun a retry
+    // that still waits; the picture came after all, so the attempt stands.
+    if (retryLoopGeneration_ == attemptGeneration_) {
+        ++attemptGeneration_;
+        cancelRetryWait();
+    }
     reportStartLatency(true);
     writeLiveRow();
     startCheckTimer_.reset();

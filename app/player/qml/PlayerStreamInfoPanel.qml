@@ -5,7 +5,7 @@ import Tavelin
 // while the panel is shown.
 Rectangle {
     id: root
-    property var engine
+    property QtObject engine: null
     implicitWidth: 360
     implicitHeight: content.implicitHeight + 32
     radius: 12

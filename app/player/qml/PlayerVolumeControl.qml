@@ -29,6 +29,8 @@ Item {
         anchors.leftMargin: 4
         anchors.verticalCenter: button.verticalCenter
         width: root.hovering ? 96 : 0
+        height: 24
+        padding: 6
         visible: width > 0
         clip: true
         focusPolicy: Qt.NoFocus

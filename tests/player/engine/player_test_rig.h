@@ -152,6 +152,9 @@ public:
     ScriptedStreamSource() : GetStreamSource(nullptr, std::make_shared<AppLogger>()) {}
 
     QList<StreamSourceParams> requests;
+    // Where the primary address of every stream points.
+    QString baseUrl = QStringLiteral("http://panel.example/");
+    QString extension;
     bool fail = false;
     std::shared_ptr<Completion> hold;
 
@@ -165,7 +168,7 @@ protected:
         }
         if (fail) co_return Result<StreamSource>::failure(QStringLiteral("Stream not found in playlist"));
         co_return Result<StreamSource>::success(StreamSource{params->streamId, params->contentType, params->title,
-            u"http://panel.example/"_qs + params->streamId, {u"http://backup.example/"_qs + params->streamId}, std::nullopt,
+            baseUrl + params->streamId + extension, {u"http://backup.example/"_qs + params->streamId}, std::nullopt,
             {{u"Referer"_qs, u"http://panel.example/"_qs}}});
     }
 };

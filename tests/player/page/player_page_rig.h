@@ -79,7 +79,7 @@ public:
 
     // Every player controller gets an engine of its own, as in the program.
     explicit PlayerPageWorld(EngineMaker makeEngine = [] { return std::make_shared<FakeMediaEngine>(); },
-        std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>())
+        std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>(), const QUrl& homePage = QUrl())
         : scheduler(std::move(scheduler)), parts{nullptr, this->scheduler, this->scheduler->clock()}, makeEngine_(std::move(makeEngine))
     {
         parts.windowService = windowService;
@@ -104,7 +104,7 @@ public:
             player = shared;
             return shared;
         }, false);
-        navigation->registerRoutes({appRoute(QStringLiteral("home"), QUrl(), [] { return std::make_unique<ScreenController>(); }), playerRouteEntry()});
+        navigation->registerRoutes({appRoute(QStringLiteral("home"), homePage, [] { return std::make_unique<ScreenController>(); }), playerRouteEntry()});
     }
     ~PlayerPageWorld() { ServiceLocator::instance().reset(); }
 
