@@ -18,8 +18,10 @@ PageBase {
 
     function lerp(a, b) { return a + (b - a) * t }
 
-    Component.onCompleted: playerScreen.forceActiveFocus()
-    StackView.onActivating: if (grows) growIn.restart()
+    Component.onCompleted: {
+        playerScreen.forceActiveFocus()
+        if (grows) growIn.restart()
+    }
     StackView.onDeactivating: if (grows) { growIn.stop(); shrinkOut.restart() }
 
     NumberAnimation {

@@ -190,6 +190,21 @@ TEST_F(PlayerScreenTest, ALiveChannelFarBehindShowsTheLiveBadgeAndNoSeekBar)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
+TEST_F(PlayerScreenTest, GrowsOutOfItsLaunchRectangleToTheWholeWindow)
+{
+    PlayerPageParams params = testing::movie();
+    params.launchRect = QRectF(120, 200, 320, 180);
+    ASSERT_NE(openPlayer(params), nullptr) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(window->findChild<QQuickItem*>(u"navigator"_qs)->property("ownTransition").toBool()) << "no fade on top of the growth";
+    QQuickItem* frame = find(u"playerFrame"_qs);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return frame->width() == page()->width() && frame->height() == page()->height(); }));
+    EXPECT_EQ(frame->position(), QPointF(0, 0));
+    EXPECT_EQ(frame->property("radius").toDouble(), 0.0);
+    EXPECT_EQ(page()->opacity(), 1.0);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
 // The screen over the real engine and the render API: a generated test
 // pattern served on loopback, driven from the keyboard.
 class PlayerVideoScreenTest : public PlayerScreenTest {
