@@ -505,7 +505,8 @@ void PlayerController::confirmStart()
     awaitingStart_ = false;
     // An error seen while the attempt was starting may have begun a retry
     // that still waits; the picture came after all, so the attempt stands.
-    if (retryLoopGeneration_ == attemptGeneration_) {
+    // A retry that is opening already carries on with its own attempt.
+    if (retryLoopGeneration_ == attemptGeneration_ && retryWaiter_) {
         ++attemptGeneration_;
         cancelRetryWait();
     }
