@@ -80,6 +80,16 @@ const QSet<QString> kSameAsEnglishOnPurpose = {
     QStringLiteral("de-DE/button_ok"),
     QStringLiteral("fr-FR/button_ok"),
     QStringLiteral("it-IT/button_ok"),
+    // Player words those languages took over as they are.
+    QStringLiteral("de-DE/player_audio"),
+    QStringLiteral("es-ES/player_audio"),
+    QStringLiteral("fr-FR/player_audio"),
+    QStringLiteral("it-IT/player_audio"),
+    QStringLiteral("de-DE/player_live"),
+    QStringLiteral("de-DE/player_pause"),
+    QStringLiteral("fr-FR/player_pause"),
+    QStringLiteral("fr-FR/player_volume"),
+    QStringLiteral("it-IT/player_volume"),
 };
 
 TEST(TranslationKeysTest, EveryKeyTheProgramUsesIsTranslatedInEveryLanguage)
