@@ -97,7 +97,10 @@ SubtitleCues parseSrtText(QString text)
 QCoro::Task<SubtitleCues> parseSrt(QString text)
 {
     if (text.size() <= kSrtBackgroundThreshold) co_return parseSrtText(std::move(text));
-    co_return co_await runInBackground([text = std::move(text)]() { return parseSrtText(text); });
+    // The worker's task is held in a variable: g++ 12 mishandles a
+    // temporary task (and the lambda it owns) inside a co_await expression.
+    auto parsing = runInBackground([text = std::move(text)]() { return parseSrtText(text); });
+    co_return co_await parsing;
 }
 
 } // namespace tavelin
