@@ -10,6 +10,7 @@ FocusScope {
     property real hostWidth: 1280
     property real hostHeight: 720
     property real maxWidth: 640
+    property color color: AppTheme.colors.surfaceRaised
     readonly property real contentWidth: width - 48
     // The most the content may take: the sheet stays clear of the top.
     readonly property real availableHeight: hostHeight - 88
@@ -26,7 +27,7 @@ FocusScope {
         anchors.fill: parent
         anchors.bottomMargin: -16
         radius: 16
-        color: AppTheme.colors.surfaceRaised
+        color: root.color
     }
     Column {
         id: column

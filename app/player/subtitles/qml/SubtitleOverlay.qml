@@ -28,12 +28,14 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: root.compact ? 14 : 64
-        width: Math.min(label.implicitWidth, parent.width - 2 * (root.compact ? 12 : 28))
-        height: label.implicitHeight
+        width: label.width
+        height: label.height
 
         Rectangle {
-            anchors.fill: parent
-            anchors.margins: -6
+            // Around the laid-out lines only.
+            anchors.centerIn: parent
+            width: label.contentWidth + 24
+            height: label.contentHeight + 12
             visible: root.background
             color: Qt.rgba(0, 0, 0, 0.6)
             radius: 4
@@ -53,7 +55,8 @@ Item {
             Text {
                 id: label
                 objectName: "subtitleText"
-                width: parent.width
+                // As wide as its longest line, wrapping inside the side padding.
+                width: Math.min(implicitWidth, root.width - 2 * (root.compact ? 12 : 28))
                 text: model.text
                 color: "white"
                 horizontalAlignment: Text.AlignHCenter

@@ -9,6 +9,8 @@ BottomSheetFrame {
     signal dismissed()
     readonly property int offsetMs: subtitles ? subtitles.offsetMs : 0
 
+    // Darker than the raised buttons it holds.
+    color: AppTheme.colors.surface
     focus: true
     Keys.onEscapePressed: root.dismissed()
 
