@@ -1,6 +1,11 @@
 // Writes 100 000 entries of about 400 bytes into one encrypted box in one
-// transaction, then opens the box afresh from disk and reads every entry.
+// transaction, then opens the box afresh from disk and reads every entry (on
+// a worker where the box can).
+// Each reports the longest time the UI thread went without running its event
+// loop ("ui_block_ms") and the most processor time it spent between two
+// turns ("ui_busy_ms").
 
+#include "bench/ui_block_meter.h"
 #include "platform/boxes/box_store.h"
 
 #include <QCoreApplication>
@@ -15,6 +20,8 @@
 namespace {
 
 using namespace tavelin;
+using bench::runMeasuringBlocks;
+using bench::UiBlocks;
 
 constexpr int kEntries = 100000;
 const QByteArray kKey(32, '\x42');
@@ -45,18 +52,21 @@ std::vector<Box::Entry> makeEntries()
 void BM_WriteAllInOneTransaction(benchmark::State& state)
 {
     const auto entries = makeEntries();
+    UiBlocks block;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir folder;
         BoxStore store(folder.path());
         auto box = wait(store.open(QStringLiteral("Bench"), kKey));
+        std::vector<Box::Entry> batch = entries;
         state.ResumeTiming();
-        box->putAll(entries);
+        runMeasuringBlocks([&] { return box->putAll(std::move(batch)); }, block);
         state.PauseTiming();
-        store.closeAll();
+        wait(store.closeAll());
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kEntries);
+    block.report(state);
 }
 
 void BM_OpenFromDiskAndReadAll(benchmark::State& state)
@@ -64,21 +74,34 @@ void BM_OpenFromDiskAndReadAll(benchmark::State& state)
     QTemporaryDir folder;
     {
         BoxStore store(folder.path());
-        wait(store.open(QStringLiteral("Bench"), kKey))->putAll(makeEntries());
-        store.closeAll();
+        wait(wait(store.open(QStringLiteral("Bench"), kKey))->putAll(makeEntries()));
+        wait(store.closeAll());
     }
     std::size_t bytes = 0;
-    for (auto _ : state) {
+    const auto openAndReadAll = [&](UiBlocks& blocks) {
         BoxStore store(folder.path());
-        auto box = wait(store.open(QStringLiteral("Bench"), kKey));
+        const std::vector<Box::Entry> entries = runMeasuringBlocks(
+            [&]() -> QCoro::Task<std::vector<Box::Entry>> {
+                const std::shared_ptr<Box> box = co_await store.open(QStringLiteral("Bench"), kKey);
+                co_return co_await box->readEntries();
+            },
+            blocks);
         bytes = 0;
-        for (const BoxValue& value : box->values()) bytes += std::get<QString>(value).size();
+        for (const auto& [key, value] : entries) bytes += std::get<QString>(value).size();
         benchmark::DoNotOptimize(bytes);
-        if (box->size() != kEntries) state.SkipWithError("entries missing");
-        store.closeAll();
-    }
+        if (entries.size() != kEntries) state.SkipWithError("entries missing");
+        wait(store.closeAll());
+    };
+    // One untimed round first: freeing what the set-up wrote leaves the
+    // allocator tidying up at its next large request, which is not the box
+    // store's doing.
+    UiBlocks warmUp;
+    openAndReadAll(warmUp);
+    UiBlocks block;
+    for (auto _ : state) openAndReadAll(block);
     state.SetItemsProcessed(state.iterations() * kEntries);
     state.counters["chars_read"] = static_cast<double>(bytes);
+    block.report(state);
 }
 
 BENCHMARK(BM_WriteAllInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -6,23 +6,23 @@
 // - its first write (the diffs and both boxes of every list), against putting
 //   the same entry texts into the boxes in one transaction each.
 // Each also reports the longest time the UI thread went without running its
-// event loop ("ui_block_ms"), measured by a 1 ms timer; two more runs split
-// that time between the cache's own work and the box store's opening.
+// event loop ("ui_block_ms", how late a 1 ms timer came) and the most
+// processor time it spent between two turns ("ui_busy_ms"); two more runs
+// split that time between the cache's own work and the box store's opening
+// and closing.
 #include "app/catalog/cache/catalog_box_store.h"
 #include "app/catalog/cache/catalog_cache_entries.h"
 #include "app/catalog/loading/catalog_repository.h"
 #include "app/core/when_all.h"
 #include "app/storage/local_box_opener.h"
 #include "app/storage/secure_box_manager.h"
-#include "platform/boxes/box_file.h"
+#include "bench/ui_block_meter.h"
 #include "platform/boxes/box_store.h"
 #include "platform/securestore/in_memory_secure_store.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <QCoroTask>
 
@@ -33,6 +33,8 @@
 namespace {
 
 using namespace tavelin;
+using bench::runMeasuringBlocks;
+using bench::UiBlocks;
 
 constexpr int kMovies = 100000;
 constexpr int kSeries = 30000;
@@ -122,7 +124,7 @@ struct Run {
         opener = std::make_shared<LocalBoxOpener>(manager);
         cache = std::make_shared<CatalogBoxStore>(std::make_shared<AppLogger>(), opener);
     }
-    ~Run() { boxes->closeAll(); }
+    ~Run() { QCoro::waitFor(boxes->closeAll()); }
 
     std::shared_ptr<InMemorySecureStore> secure;
     std::shared_ptr<BoxStore> boxes;
@@ -142,36 +144,6 @@ QCoro::Task<> writeCatalogue(CatalogBoxStore& cache)
     writes.push_back(cache.syncCategories(kAccount, CategoryType::series, data.seriesCategories));
     writes.push_back(cache.syncCategories(kAccount, CategoryType::live, data.liveCategories));
     co_await whenAll(std::move(writes));
-}
-
-// Runs the task on this thread's event loop and measures the longest gap
-// between two turns of that loop.
-template <class T>
-T runMeasuringBlocks(QCoro::Task<T> task, double& longestBlockMs)
-{
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceTick.nsecsElapsed());
-        sinceTick.restart();
-    });
-    ticker.start();
-    std::optional<T> value;
-    auto waiting = [&]() -> QCoro::Task<> { value.emplace(co_await std::move(task)); };
-    QCoro::waitFor(waiting());
-    longest = std::max(longest, sinceTick.nsecsElapsed());
-    longestBlockMs = std::max(longestBlockMs, static_cast<double>(longest) / 1e6 - 1.0);
-    return std::move(*value);
-}
-
-QCoro::Task<bool> writeAndFinish(CatalogBoxStore& cache)
-{
-    co_await writeCatalogue(cache);
-    co_return true;
 }
 
 // A box folder holding the catalogue, written once.
@@ -225,17 +197,17 @@ QString plainFile()
 void BM_CachedSnapshotInANewRun(benchmark::State& state)
 {
     const QString folder = writtenFolder().path();
-    double block = 0;
+    UiBlocks block;
     qsizetype items = 0;
     for (auto _ : state) {
         Run run(folder);
         CatalogRepository repository(nullptr, run.cache, std::make_shared<AppLogger>(), nullptr, nullptr);
-        const Result<CatalogSnapshot> read = runMeasuringBlocks(repository.cachedSnapshot(benchEndpoint()), block);
+        const Result<CatalogSnapshot> read = runMeasuringBlocks([&] { return repository.cachedSnapshot(benchEndpoint()); }, block);
         items = read.value()->movies.size() + read.value()->series.size() + read.value()->liveStreams.size();
         if (items != kMovies + kSeries + kChannels) state.SkipWithError("items missing");
     }
     state.counters["items"] = static_cast<double>(items);
-    state.counters["ui_block_ms"] = block;
+    block.report(state);
 }
 
 void BM_PlainFileParseOnly(benchmark::State& state)
@@ -277,18 +249,20 @@ void BM_PlainFileParseAndBuildRecords(benchmark::State& state)
 
 void BM_FirstWrite(benchmark::State& state)
 {
-    double block = 0;
+    // Made before timing: the lists a load hands to the cache.
+    catalogue();
+    UiBlocks block;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir folder;
         auto run = std::make_unique<Run>(folder.path());
         state.ResumeTiming();
-        runMeasuringBlocks(writeAndFinish(*run->cache), block);
+        runMeasuringBlocks([&] { return writeCatalogue(*run->cache); }, block);
         state.PauseTiming();
         run.reset();
         state.ResumeTiming();
     }
-    state.counters["ui_block_ms"] = block;
+    block.report(state);
 }
 
 // The same entry texts put into the same boxes, one transaction per box, with
@@ -307,9 +281,9 @@ void BM_PutAllTextsInOneTransactionPerBox(benchmark::State& state)
         QTemporaryDir folder;
         BoxStore store(folder.path());
         state.ResumeTiming();
-        for (const auto& [name, entries] : boxes) QCoro::waitFor(store.open(name, QByteArray(32, '\x11')))->putAll(entries);
+        for (const auto& [name, entries] : boxes) QCoro::waitFor(QCoro::waitFor(store.open(name, QByteArray(32, '\x11')))->putAll(entries));
         state.PauseTiming();
-        store.closeAll();
+        QCoro::waitFor(store.closeAll());
         state.ResumeTiming();
     }
 }
@@ -320,36 +294,35 @@ void BM_CachedSnapshotWithBoxesOpen(benchmark::State& state)
 {
     Run run(writtenFolder().path());
     CatalogRepository repository(nullptr, run.cache, std::make_shared<AppLogger>(), nullptr, nullptr);
-    double block = 0;
-    runMeasuringBlocks(repository.cachedSnapshot(benchEndpoint()), block);
-    block = 0;
-    for (auto _ : state) runMeasuringBlocks(repository.cachedSnapshot(benchEndpoint()), block);
-    state.counters["ui_block_ms"] = block;
+    UiBlocks block;
+    runMeasuringBlocks([&] { return repository.cachedSnapshot(benchEndpoint()); }, block);
+    block = UiBlocks{};
+    for (auto _ : state) runMeasuringBlocks([&] { return repository.cachedSnapshot(benchEndpoint()); }, block);
+    block.report(state);
 }
 
-// Where the UI-thread time of opening the 100 000-entry box goes: the file is
-// loaded and decrypted on a worker, then the box's index is built on the
-// thread that opened it.
-void BM_OpenTheFilmBox(benchmark::State& state)
+// Opening the 100 000-entry box in a new run, and closing it: what the UI
+// thread is held up for while the file is loaded, decrypted and indexed, and
+// while it is let go.
+void BM_OpenAndCloseTheFilmBox(benchmark::State& state)
 {
     const QString folder = writtenFolder().path();
     const QString name = QStringLiteral("cachedmovie_") + kAccount;
+    UiBlocks openBlock;
+    UiBlocks closeBlock;
     for (auto _ : state) {
-        Run run(folder);
-        QElapsedTimer step;
-        step.start();
-        BoxFile::Loaded loaded = BoxFile::load(run.boxes->pathFor(name), name, BoxCipher(QByteArray(32, '\x11')), 0);
-        state.counters["load_on_worker_ms"] = static_cast<double>(step.nsecsElapsed()) / 1e6;
-        step.restart();
-        const std::shared_ptr<Box> box = Box::overFile(name, std::move(loaded));
-        state.counters["index_on_ui_ms"] = static_cast<double>(step.nsecsElapsed()) / 1e6;
-        box->close();
+        BoxStore store(folder);
+        const std::shared_ptr<Box> box = runMeasuringBlocks([&] { return store.open(name, QByteArray(32, '\x11')); }, openBlock);
+        if (box->size() != kMovies) state.SkipWithError("entries missing");
+        runMeasuringBlocks([&] { return store.closeAll(); }, closeBlock);
     }
+    openBlock.report(state, "open_ui");
+    closeBlock.report(state, "close_ui");
 }
 
 BENCHMARK(BM_CachedSnapshotInANewRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CachedSnapshotWithBoxesOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenTheFilmBox)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenAndCloseTheFilmBox)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainFileParseOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainFileParseAndBuildRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FirstWrite)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -14,6 +14,7 @@
 #include "app/shell/navigation/navigation_service.h"
 #include "app/shell/root/app_root.h"
 #include "app/storage/secure_box_manager.h"
+#include "platform/imagecache/artwork_image_provider.h"
 #include "platform/system/key_value_preferences.h"
 
 #include <QCoroSignal>
@@ -37,6 +38,15 @@ public:
         if (window_) {
             // The app's QML module is built into this library.
             window_->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+            // Every artwork view loads through the disk cache; the engine owns the provider.
+            window_->engine()->addImageProvider(kArtworkImageProviderId,
+                new ArtworkImageProvider(
+                    [] {
+                        // None once the services are gone at the end of the run.
+                        ServiceLocator& locator = ServiceLocator::instance();
+                        return locator.isRegistered<ArtworkImageCache>() ? locator.get<ArtworkImageCache>() : nullptr;
+                    },
+                    window_.data()));
             window_->setResizeMode(QQuickView::SizeRootObjectToView);
         }
     }

@@ -1,5 +1,8 @@
 #include "app/composition/app_routes.h"
 
+#include "app/browse/detail/content_detail_route.h"
+#include "app/browse/favorites/favorites_page_controller.h"
+#include "app/browse/home/home_route.h"
 #include "app/catalog/lists/category_visibility_page_controller.h"
 #include "app/shell/gate/follow_gate.h"
 #include "app/shell/navigation/navigation_service.h"
@@ -18,7 +21,10 @@ RouteTable appRouteTable()
         signUpRoute(),
         accountManagementRoute(),
         addAccountRoute(),
+        homeRoute(),
         categoryVisibilityRoute(),
+        contentDetailRouteEntry(),
+        favoritesRouteEntry(),
         appGateRouteEntry(),
     };
 }

@@ -35,6 +35,7 @@
 #include "app/users/session/backend_auth_source.h"
 #include "app/users/session/user_cache.h"
 #include "platform/boxes/box_store.h"
+#include "platform/imagecache/disk_artwork_cache.h"
 #include "platform/securestore/qt_keychain_secure_store.h"
 #include "platform/system/url_launcher.h"
 
@@ -124,6 +125,9 @@ void registerDataSources(ServiceLocator& locator)
     locator.registerLazySingleton<RemoteConfigCache>([&locator] { return std::make_shared<RemoteConfigCache>(locator.get<SecureKeyValueStore>()); });
 
     // Typed record readers: each rebuilds its record from the decoded JSON object.
+    // The one artwork cache of the process, behind every artwork view and the settings' size and clear.
+    locator.registerLazySingleton<ArtworkImageCache>(
+        [&locator] { return std::make_shared<DiskArtworkCache>(ArtworkCacheSettings{}, systemClock(), locator.get<AppLogger>()); });
     registerRecordReader<CachedMovie>(locator);
     registerRecordReader<CachedSeries>(locator);
     registerRecordReader<CachedLiveStream>(locator);

@@ -1,6 +1,7 @@
 #include "app/composition/service_registrations.h"
 
 #include "app/browse/detail/content_details_controller.h"
+#include "app/browse/favorites/favorites_page_controller.h"
 #include "app/browse/home/home_controller.h"
 #include "app/browse/search/search_controller.h"
 #include "app/catalog/lists/category_visibility_page_controller.h"
@@ -17,6 +18,7 @@ void registerScreenControllers(ServiceLocator& locator)
     locator.registerFactory<HomeController>([] { return std::make_shared<HomeController>(); });
     locator.registerFactory<CategoryVisibilityPageController>([] { return std::make_shared<CategoryVisibilityPageController>(); });
     locator.registerFactory<ContentDetailsController>([] { return std::make_shared<ContentDetailsController>(); });
+    locator.registerFactory<FavoritesPageController>([] { return std::make_shared<FavoritesPageController>(); });
     locator.registerFactory<SearchController>([] { return std::make_shared<SearchController>(); });
     // A new one per sign-in page, each with its own AuthController.
     locator.registerFactory<LoginScreenController>([] { return std::make_shared<LoginScreenController>(); });

@@ -44,7 +44,8 @@ public:
     QCoro::Task<> put(QString ownerKey, QString entryKey, T value)
     {
         const auto box = co_await open(ownerKey);
-        box->put(entryKey, toStoredValue(value));
+        auto writing = box->put(entryKey, toStoredValue(value));
+        co_await std::move(writing);
     }
 
     // Every value in the box's order. A value that cannot be rebuilt raises.
@@ -67,7 +68,8 @@ public:
     QCoro::Task<> deleteEntry(QString ownerKey, QString entryKey)
     {
         const auto box = co_await open(ownerKey);
-        box->remove(entryKey);
+        auto removing = box->remove(entryKey);
+        co_await std::move(removing);
     }
 
     // Deletes this owner's box file; the key stays.

@@ -3,6 +3,7 @@
 #include "platform/boxes/box_errors.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 namespace tavelin {
 namespace {
@@ -60,15 +61,28 @@ QCoro::Task<std::shared_ptr<Box>> LocalBoxOpener::open(QString name, AppLogger l
     auto box = co_await openOrRecreate(name, *key.value(), logger);
     // Entries are copied only now, so that whatever was written to the
     // stand-in while the file was opening comes along; the stand-in is given
-    // up only once its entries are safely in the encrypted box.
+    // up only once its entries are safely in the encrypted box. What it takes
+    // while they are being written is copied in another round.
     const std::shared_ptr<Box> current = fallbacks_.value(id);
     if (current && current->isOpen()) {
-        box->putAll(current->entries());
+        QSet<QString> moved;
+        for (;;) {
+            const std::uint64_t revision = current->revision();
+            std::vector<Box::Entry> entries = current->entries();
+            QStringList gone;
+            for (const QString& key : std::as_const(moved)) {
+                if (!current->contains(key)) gone.append(key);
+            }
+            for (const Box::Entry& entry : entries) moved.insert(entry.first);
+            auto putting = box->putAll(std::move(entries));
+            co_await std::move(putting);
+            auto removing = box->removeAll(gone);
+            co_await std::move(removing);
+            if (!current->isOpen() || current->revision() == revision) break;
+        }
         current->close();
-        fallbacks_.remove(id);
-    } else if (current) {
-        fallbacks_.remove(id);
     }
+    if (current && fallbacks_.value(id) == current) fallbacks_.remove(id);
     co_return box;
 }
 
@@ -84,7 +98,8 @@ QCoro::Task<std::shared_ptr<Box>> LocalBoxOpener::openOrRecreate(QString name, Q
     logger.logError(QStringLiteral("Recreating unreadable box ") + name + QStringLiteral(": ") + unreadable + QStringLiteral(" (the file is kept as ")
             + QFileInfo(store.unreadablePathFor(name)).fileName() + u')',
         kTag);
-    store.moveAside(name);
+    auto movingAside = store.moveAside(name);
+    co_await std::move(movingAside);
     co_return co_await store.open(name, key);
 }
 

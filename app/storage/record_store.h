@@ -56,7 +56,8 @@ public:
     QCoro::Task<> writeTyped(QString key, T record)
     {
         const auto target = co_await box();
-        target->put(key, toStoredValue(record));
+        auto writing = target->put(key, toStoredValue(record));
+        co_await std::move(writing);
     }
 
     QCoro::Task<> write(T record) { co_await writeTyped(storageKey(), std::move(record)); }

@@ -123,11 +123,11 @@ QCoro::Task<SecureStorageResult<QByteArray>> SecureBoxManager::loadKey(AppLogger
 QCoro::Task<> SecureBoxManager::deleteBoxFromDisk(QString name, AppLogger logger)
 {
     try {
-        boxStore_->deleteFromDisk(name);
+        auto deleting = boxStore_->deleteFromDisk(name);
+        co_await std::move(deleting);
     } catch (const std::exception& error) {
         logger.logError(QStringLiteral("Failed to delete box ") + name + QStringLiteral(" from disk: ") + describeException(error), kTag);
     }
-    co_return;
 }
 
 QCoro::Task<> SecureBoxManager::resetAll(AppLogger logger, QStringList names)
@@ -142,8 +142,9 @@ QCoro::Task<> SecureBoxManager::resetAll(AppLogger logger, QStringList names)
     // Boxes left open would go on sealing under the deleted key, and what is
     // written to them could not be read at the next start. Their owners find
     // them closed and reopen them under the new key.
-    boxStore_->closeAll();
     openBoxes_.clear();
+    auto closing = boxStore_->closeAll();
+    co_await std::move(closing);
     for (const QString& name : names) {
         co_await deleteBoxFromDisk(name, logger);
     }
@@ -169,7 +170,8 @@ QCoro::Task<SecureStorageResult<std::shared_ptr<Box>>> SecureBoxManager::openEnc
     logger.logError(QStringLiteral("Recreating undecryptable sensitive box ") + name + QStringLiteral(" under a valid key: ") + unreadable
             + QStringLiteral(" (the file is kept as ") + QFileInfo(boxStore_->unreadablePathFor(name)).fileName() + u')',
         kTag);
-    boxStore_->moveAside(name);
+    auto movingAside = boxStore_->moveAside(name);
+    co_await std::move(movingAside);
     co_return BoxResult::success(co_await boxStore_->open(name, *key.value()));
 }
 

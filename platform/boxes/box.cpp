@@ -1,22 +1,29 @@
 #include "platform/boxes/box.h"
 
+#include "app/core/background_work.h"
+#include "app/core/detached_task.h"
 #include "platform/boxes/box_errors.h"
+
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace tavelin {
 
 std::shared_ptr<Box> Box::inMemory(QString name)
 {
-    return std::shared_ptr<Box>(new Box(std::move(name)));
+    return std::shared_ptr<Box>(new Box(std::move(name), true));
 }
 
 std::shared_ptr<Box> Box::overFile(QString name, BoxFile::Loaded loaded)
 {
-    std::shared_ptr<Box> box(new Box(std::move(name)));
+    std::shared_ptr<Box> box(new Box(std::move(name), false));
     box->file_ = std::move(loaded.file);
-    box->slots_.reserve(static_cast<qsizetype>(loaded.rows.size()));
+    box->index_.byKey.reserve(static_cast<qsizetype>(loaded.rows.size()));
     for (BoxFileRow& row : loaded.rows) {
-        box->order_.emplace_hint(box->order_.end(), row.seq, row.key);
-        box->slots_.insert(row.key, Slot{row.seq, std::move(row.value)});
+        box->index_.order.insert(box->index_.order.cend(), row.seq, row.key);
+        box->index_.byKey.insert(row.key, Slot{row.seq, std::move(row.value)});
         box->nextSeq_ = std::max(box->nextSeq_, row.seq + 1);
     }
     // A damaged entry keeps its place in the file; new entries never take it.
@@ -25,6 +32,17 @@ std::shared_ptr<Box> Box::overFile(QString name, BoxFile::Loaded loaded)
         box->dropped_.append(QStringLiteral("entry %1: %2").arg(row.seq).arg(row.reason));
     }
     return box;
+}
+
+Box::~Box() = default;
+
+void Box::freeOnWorker(Index index)
+{
+    // Freeing the index of a large box takes long enough to be felt; nothing
+    // else refers to this one any more.
+    if (index.byKey.size() < 1000) return;
+    QFuture<void> freeing = QtConcurrent::run([doomed = std::move(index)]() mutable { doomed = Index{}; });
+    Q_UNUSED(freeing);
 }
 
 void Box::ensureOpen() const
@@ -37,111 +55,294 @@ void Box::ensureOpen() const
 std::optional<BoxValue> Box::get(const QString& key) const
 {
     ensureOpen();
-    const auto it = slots_.constFind(key);
-    return it == slots_.constEnd() ? std::nullopt : std::optional<BoxValue>(it->value);
+    const auto it = index_.byKey.constFind(key);
+    return it == index_.byKey.constEnd() ? std::nullopt : std::optional<BoxValue>(it->value);
 }
 
 QStringList Box::keys() const
 {
     ensureOpen();
     QStringList out;
-    out.reserve(static_cast<qsizetype>(order_.size()));
-    for (const auto& [seq, key] : order_) out.append(key);
+    out.reserve(index_.order.size());
+    for (const QString& key : index_.order) out.append(key);
+    return out;
+}
+
+std::vector<Box::Entry> Box::entriesOf(const Index& index)
+{
+    std::vector<Entry> out;
+    out.reserve(static_cast<std::size_t>(index.order.size()));
+    for (const QString& key : index.order) out.emplace_back(key, index.byKey.constFind(key)->value);
     return out;
 }
 
 std::vector<Box::Entry> Box::entries() const
 {
     ensureOpen();
-    std::vector<Entry> out;
-    out.reserve(order_.size());
-    for (const auto& [seq, key] : order_) out.emplace_back(key, slots_.value(key).value);
-    return out;
+    return entriesOf(index_);
+}
+
+QCoro::Task<std::vector<Box::Entry>> Box::readEntries() const
+{
+    std::vector<Entry> into;
+    into.reserve(static_cast<std::size_t>(size()));
+    auto reading = gather(std::move(into), [](std::vector<Entry>& out, const QString& key, const BoxValue& value) { out.emplace_back(key, value); });
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<QStringList> Box::readKeys() const
+{
+    QStringList into;
+    into.reserve(size());
+    auto reading = gather(std::move(into), [](QStringList& out, const QString& key, const BoxValue&) { out.append(key); });
+    co_return co_await std::move(reading);
 }
 
 std::vector<BoxValue> Box::values() const
 {
     ensureOpen();
     std::vector<BoxValue> out;
-    out.reserve(order_.size());
-    for (const auto& [seq, key] : order_) out.push_back(slots_.value(key).value);
+    out.reserve(static_cast<std::size_t>(index_.order.size()));
+    for (const QString& key : index_.order) out.push_back(index_.byKey.constFind(key)->value);
     return out;
 }
 
-void Box::put(const QString& key, BoxValue value)
+QCoro::Task<> Box::put(QString key, BoxValue value)
 {
-    putAll({Entry(key, std::move(value))});
+    std::vector<Entry> one;
+    one.emplace_back(std::move(key), std::move(value));
+    auto writing = putAll(std::move(one));
+    co_await std::move(writing);
 }
 
-void Box::putAll(const std::vector<Entry>& entries)
+QCoro::Task<> Box::putAll(std::vector<Entry> entries)
 {
     ensureOpen();
-    if (entries.empty()) return;
-    std::vector<BoxFileRow> rows;
-    rows.reserve(entries.size());
+    if (entries.empty()) co_return;
+    auto submitting = submit(Request{false, std::move(entries), {}});
+    co_await std::move(submitting);
+}
+
+QCoro::Task<> Box::remove(QString key)
+{
+    auto removing = removeAll(QStringList{std::move(key)});
+    co_await std::move(removing);
+}
+
+QCoro::Task<> Box::removeAll(QStringList keys)
+{
+    ensureOpen();
+    if (keys.isEmpty()) co_return;
+    auto submitting = submit(Request{false, {}, std::move(keys)});
+    co_await std::move(submitting);
+}
+
+QCoro::Task<> Box::clear()
+{
+    ensureOpen();
+    auto submitting = submit(Request{true, {}, {}});
+    co_await std::move(submitting);
+}
+
+Box::Plan Box::plan(Request request, const Index& index, std::int64_t nextSeq)
+{
+    Plan plan;
+    plan.clearFirst = request.clear;
+    QSet<QString> removed;
+    for (QString& key : request.removals) {
+        if (removed.contains(key)) continue;
+        const auto slot = index.byKey.constFind(key);
+        if (slot == index.byKey.constEnd()) continue;
+        removed.insert(key);
+        plan.removals.emplace_back(std::move(key), slot->seq);
+    }
     QHash<QString, std::size_t> rowOfKey;
-    std::int64_t next = nextSeq_;
-    for (const Entry& entry : entries) {
+    rowOfKey.reserve(static_cast<qsizetype>(request.upserts.size()));
+    plan.upserts.reserve(request.upserts.size());
+    for (Entry& entry : request.upserts) {
         const auto pending = rowOfKey.constFind(entry.first);
         if (pending != rowOfKey.constEnd()) {
-            rows[*pending].value = entry.second;
+            plan.upserts[*pending].value = std::move(entry.second);
             continue;
         }
-        const auto existing = slots_.constFind(entry.first);
-        const std::int64_t seq = existing != slots_.constEnd() ? existing->seq : next++;
-        rowOfKey.insert(entry.first, rows.size());
-        rows.push_back(BoxFileRow{seq, entry.first, entry.second});
+        const auto slot = request.clear ? index.byKey.constEnd() : index.byKey.constFind(entry.first);
+        const std::int64_t seq = slot != index.byKey.constEnd() ? slot->seq : nextSeq++;
+        rowOfKey.insert(entry.first, plan.upserts.size());
+        plan.upserts.push_back(BoxFileRow{seq, std::move(entry.first), std::move(entry.second)});
     }
-    if (file_) file_->write(rows, {});
-    for (BoxFileRow& row : rows) {
-        auto it = slots_.find(row.key);
-        if (it == slots_.end()) {
-            order_.emplace_hint(order_.end(), row.seq, row.key);
-            slots_.insert(row.key, Slot{row.seq, std::move(row.value)});
+    plan.nextSeq = nextSeq;
+    return plan;
+}
+
+void Box::writeTo(BoxFile& file, const Plan& plan)
+{
+    std::vector<std::int64_t> removals;
+    removals.reserve(plan.removals.size());
+    for (const auto& [key, seq] : plan.removals) removals.push_back(seq);
+    file.write(plan.upserts, removals, plan.clearFirst);
+}
+
+bool Box::wouldRehash(std::size_t added) const
+{
+    const qsizetype size = index_.byKey.size();
+    return size >= static_cast<qsizetype>(kIndexOnWorker) && size + static_cast<qsizetype>(added) > index_.byKey.capacity();
+}
+
+void Box::applyTo(Index& index, Plan& plan)
+{
+    if (plan.clearFirst) index = Index{};
+    // Grown once for all of it (on a copy, this is where it is copied).
+    if (!plan.upserts.empty()) index.byKey.reserve(index.byKey.size() + static_cast<qsizetype>(plan.upserts.size()));
+    for (const auto& [key, seq] : plan.removals) {
+        index.order.remove(seq);
+        index.byKey.remove(key);
+    }
+    for (BoxFileRow& row : plan.upserts) {
+        auto it = index.byKey.find(row.key);
+        if (it == index.byKey.end()) {
+            index.order.insert(index.order.cend(), row.seq, row.key);
+            index.byKey.insert(row.key, Slot{row.seq, std::move(row.value)});
         } else {
             it->value = std::move(row.value);
         }
     }
-    nextSeq_ = next;
 }
 
-void Box::remove(const QString& key)
+void Box::apply(Plan& plan)
 {
-    removeAll({key});
+    if (plan.clearFirst) freeOnWorker(std::exchange(index_, Index{}));
+    applyTo(index_, plan);
+    nextSeq_ = plan.nextSeq;
+    ++revision_;
 }
 
-void Box::removeAll(const QStringList& keys)
+QCoro::Task<> Box::submit(Request request)
 {
-    ensureOpen();
-    std::vector<std::int64_t> removals;
-    for (const QString& key : keys) {
-        const auto it = slots_.constFind(key);
-        if (it != slots_.constEnd()) removals.push_back(it->seq);
+    if (inMemory_) {
+        Plan planned = plan(std::move(request), index_, nextSeq_);
+        if (!planned.isEmpty()) apply(planned);
+        co_return;
     }
-    if (removals.empty()) return;
-    if (file_) file_->write({}, removals);
-    for (const QString& key : keys) {
-        const auto it = slots_.find(key);
-        if (it == slots_.end()) continue;
-        order_.erase(it->seq);
-        slots_.erase(it);
-    }
+    // Queued now, so that writes reach the file in the order they were asked for.
+    std::shared_ptr<Completion> mine = std::make_shared<Completion>();
+    std::shared_ptr<Completion> previous = std::exchange(tail_, mine);
+    auto committing = commit(shared_from_this(), std::move(previous), std::move(mine), std::move(request));
+    co_await std::move(committing);
 }
 
-void Box::clear()
+QCoro::Task<> Box::commit(std::shared_ptr<Box> self, std::shared_ptr<Completion> previous, std::shared_ptr<Completion> mine, Request request)
 {
-    ensureOpen();
-    if (file_) file_->write({}, {}, true);
-    slots_.clear();
-    order_.clear();
+    if (previous) {
+        auto waiting = Completion::waitFor(previous);
+        co_await waiting;
+    }
+    // At the front of the queue: nothing else changes the index until this
+    // job is done, so it is planned against the index as it stands.
+    std::exception_ptr error;
+    const std::shared_ptr<BoxFile> file = self->file_;
+    try {
+        if (request.size() < kIndexOnWorker) {
+            auto planned = std::make_shared<Plan>(plan(std::move(request), self->index_, self->nextSeq_));
+            if (!planned->isEmpty()) {
+                auto writing = runInBackground([file, planned]() {
+                    writeTo(*file, *planned);
+                    return true;
+                });
+                co_await std::move(writing);
+                if (self->open_ && (self->index_.isShared() || self->wouldRehash(planned->upserts.size()))) {
+                    // A read on a worker still holds the index, or a large
+                    // index is about to grow: either way taking the write in
+                    // here would copy all of it on this thread, so the next
+                    // index is built on a worker. Nothing else changes the
+                    // index until this job is done.
+                    auto rebuilding = runInBackground([base = self->index_, planned]() mutable {
+                        Index next = std::move(base);
+                        applyTo(next, *planned);
+                        return next;
+                    });
+                    Index next = co_await std::move(rebuilding);
+                    if (self->open_) {
+                        freeOnWorker(std::exchange(self->index_, std::move(next)));
+                        self->nextSeq_ = planned->nextSeq;
+                        ++self->revision_;
+                    } else {
+                        freeOnWorker(std::move(next));
+                    }
+                } else if (self->open_) {
+                    self->apply(*planned);
+                }
+            }
+        } else {
+            struct Outcome {
+                Index next;
+                std::int64_t nextSeq = 1;
+            };
+            // The worker plans against a copy of the index (sharing its data,
+            // so this thread may go on reading it) and builds the next one.
+            auto writing = runInBackground([file, request = std::move(request), base = self->index_, nextSeq = self->nextSeq_]() mutable {
+                Plan planned = plan(std::move(request), base, nextSeq);
+                if (planned.isEmpty()) return std::optional<Outcome>();
+                writeTo(*file, planned);
+                Outcome outcome{std::move(base), planned.nextSeq};
+                applyTo(outcome.next, planned);
+                return std::optional<Outcome>(std::move(outcome));
+            });
+            std::optional<Outcome> outcome = co_await std::move(writing);
+            if (outcome && self->open_) {
+                freeOnWorker(std::exchange(self->index_, std::move(outcome->next)));
+                self->nextSeq_ = outcome->nextSeq;
+                ++self->revision_;
+            } else if (outcome) {
+                freeOnWorker(std::move(outcome->next));
+            }
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    mine->complete();
+    if (error) std::rethrow_exception(error);
 }
 
 void Box::close()
 {
+    if (!open_) return;
     open_ = false;
-    if (file_) file_->close();
-    slots_.clear();
-    order_.clear();
+    auto done = std::make_shared<Completion>();
+    released_ = done;
+    if (inMemory_) {
+        freeOnWorker(std::exchange(index_, Index{}));
+        done->complete();
+        return;
+    }
+    // The closing is the last job of the queue: every write asked for before
+    // still reaches the file, none can be asked for after.
+    std::shared_ptr<Completion> previous = std::exchange(tail_, done);
+    startDetached(closeFile(shared_from_this(), std::move(previous), done));
+}
+
+QCoro::Task<> Box::closeFile(std::shared_ptr<Box> self, std::shared_ptr<Completion> previous, std::shared_ptr<Completion> done)
+{
+    if (previous) {
+        auto waiting = Completion::waitFor(previous);
+        co_await waiting;
+    }
+    // SQLite may fold its journal into the file while closing, so that is
+    // done on a worker, and the index is freed there too.
+    auto closing = runInBackground([file = std::exchange(self->file_, nullptr), index = std::exchange(self->index_, Index{})]() mutable {
+        file->close();
+        index = Index{};
+        return true;
+    });
+    co_await std::move(closing);
+    done->complete();
+}
+
+QCoro::Task<> Box::released()
+{
+    if (!released_) co_return;
+    const std::shared_ptr<Completion> done = released_;
+    auto waiting = Completion::waitFor(done);
+    co_await waiting;
 }
 
 } // namespace tavelin

@@ -35,8 +35,8 @@ struct DamagedBoxRow {
 // on its own with the box name as associated data. Each write is one
 // transaction, so a crash leaves either the old or the new state.
 //
-// Not bound to a thread: the box store loads files on a worker and writes on
-// the UI thread, never both at once.
+// Not bound to a thread: the box store loads files and writes them on
+// workers, one job of a file at a time.
 class BoxFile {
 public:
     struct Loaded {

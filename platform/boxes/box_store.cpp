@@ -12,9 +12,10 @@
 namespace tavelin {
 namespace {
 
-// What the worker hands back: plain data, the error as a kind and a text.
+// What the worker hands back: the box, not yet used by anyone, or the error
+// as a kind and a text.
 struct LoadOutcome {
-    BoxFile::Loaded loaded;
+    std::shared_ptr<Box> box;
     enum class Error { none, unreadable, io, other } error = Error::none;
     QString text;
 };
@@ -26,7 +27,9 @@ std::shared_ptr<LoadOutcome> loadOnWorker(const QString& path, const QString& na
 {
     auto outcome = std::make_shared<LoadOutcome>();
     try {
-        outcome->loaded = BoxFile::load(path, name, BoxCipher(key), lockWaitMs);
+        // Indexed here too: for a box of a hundred thousand entries that
+        // alone would hold the UI thread up for tens of milliseconds.
+        outcome->box = Box::overFile(name, BoxFile::load(path, name, BoxCipher(key), lockWaitMs));
     } catch (const BoxUnreadableError& error) {
         outcome->error = LoadOutcome::Error::unreadable;
         outcome->text = error.text();
@@ -67,8 +70,10 @@ QString BoxStore::unreadablePathFor(const QString& name) const
 QCoro::Task<std::shared_ptr<Box>> BoxStore::open(QString name, QByteArray key)
 {
     const QString id = name.toLower();
+    std::shared_ptr<Box> previous;
     if (const auto it = open_.constFind(id); it != open_.constEnd()) {
         if ((*it)->isOpen()) co_return *it;
+        previous = *it;
         open_.erase(it);
     }
     auto& shared = loads_[id];
@@ -77,22 +82,35 @@ QCoro::Task<std::shared_ptr<Box>> BoxStore::open(QString name, QByteArray key)
     const auto joined = shared;
     // Named, not built inside the co_await: g++ 12 destroys the captures of a
     // lambda temporary there twice.
-    std::function<QCoro::Task<std::shared_ptr<Box>>()> loader = [this, name, key]() { return load(name, key); };
+    std::function<QCoro::Task<std::shared_ptr<Box>>()> loader = [this, name, key, previous]() { return load(name, key, previous); };
     co_return co_await joined->run(std::move(loader));
 }
 
-QCoro::Task<std::shared_ptr<Box>> BoxStore::load(QString name, QByteArray key)
+QCoro::Task<std::shared_ptr<Box>> BoxStore::load(QString name, QByteArray key, std::shared_ptr<Box> previous)
 {
     const QString id = name.toLower();
     const QString path = pathFor(name);
+    // A second connection must not read the file while the last one still
+    // writes to it: the new box would miss those writes.
+    if (previous) {
+        auto releasing = previous->released();
+        co_await std::move(releasing);
+    }
     std::shared_ptr<LoadOutcome> outcome;
     for (;;) {
+        auto waiting = waitForFileChange(id);
+        co_await std::move(waiting);
         const quint64 deletionsBefore = deletions_.value(id);
         outcome = co_await QtConcurrent::run(loadOnWorker, path, name, key, static_cast<int>(lockWait_.count()));
         if (deletions_.value(id) == deletionsBefore) break;
         // The file was deleted while the worker had it open: the box would
-        // live on a removed file and lose every write. Open it again.
-        if (outcome->loaded.file) outcome->loaded.file->close();
+        // live on a removed file and lose every write. Open it again, once
+        // this connection has let go of it.
+        if (outcome->box) {
+            outcome->box->close();
+            auto releasing = outcome->box->released();
+            co_await std::move(releasing);
+        }
     }
     switch (outcome->error) {
     case LoadOutcome::Error::unreadable: throw BoxUnreadableError(outcome->text);
@@ -100,9 +118,8 @@ QCoro::Task<std::shared_ptr<Box>> BoxStore::load(QString name, QByteArray key)
     case LoadOutcome::Error::other: throw BoxError(outcome->text);
     case LoadOutcome::Error::none: break;
     }
-    auto box = Box::overFile(name, std::move(outcome->loaded));
-    open_.insert(id, box);
-    co_return box;
+    open_.insert(id, outcome->box);
+    co_return outcome->box;
 }
 
 std::shared_ptr<Box> BoxStore::openInMemory(const QString& name) const
@@ -116,18 +133,72 @@ bool BoxStore::isOpen(const QString& name) const
     return it != open_.constEnd() && (*it)->isOpen();
 }
 
-void BoxStore::forget(const QString& name)
+QCoro::Task<> BoxStore::forget(QString id)
 {
-    ++deletions_[name.toLower()];
-    if (const auto it = open_.constFind(name.toLower()); it != open_.constEnd()) {
-        (*it)->close();
-        open_.erase(it);
+    ++deletions_[id];
+    const std::shared_ptr<Box> box = open_.take(id);
+    if (!box) co_return;
+    box->close();
+    auto releasing = box->released();
+    co_await std::move(releasing);
+}
+
+QCoro::Task<> BoxStore::waitForFileChange(QString id)
+{
+    for (;;) {
+        const std::shared_ptr<Completion> change = fileChanges_.value(id);
+        if (!change) co_return;
+        auto waiting = Completion::waitFor(change);
+        co_await waiting;
     }
 }
 
-void BoxStore::deleteFromDisk(const QString& name)
+QCoro::Task<std::shared_ptr<Completion>> BoxStore::beginFileChange(QString id)
 {
-    forget(name);
+    auto waiting = waitForFileChange(id);
+    co_await std::move(waiting);
+    auto change = std::make_shared<Completion>();
+    fileChanges_.insert(id, change);
+    co_return change;
+}
+
+void BoxStore::endFileChange(const QString& id, const std::shared_ptr<Completion>& change)
+{
+    if (fileChanges_.value(id) == change) fileChanges_.remove(id);
+    change->complete();
+}
+
+QCoro::Task<> BoxStore::deleteFromDisk(QString name)
+{
+    auto changing = changeFiles(std::move(name), &BoxStore::removeFiles);
+    co_await std::move(changing);
+}
+
+QCoro::Task<> BoxStore::moveAside(QString name)
+{
+    auto changing = changeFiles(std::move(name), &BoxStore::moveFilesAside);
+    co_await std::move(changing);
+}
+
+QCoro::Task<> BoxStore::changeFiles(QString name, void (BoxStore::*change)(const QString&))
+{
+    const QString id = name.toLower();
+    auto starting = beginFileChange(id);
+    const std::shared_ptr<Completion> changing = co_await std::move(starting);
+    std::exception_ptr error;
+    try {
+        auto forgetting = forget(id);
+        co_await std::move(forgetting);
+        (this->*change)(name);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    endFileChange(id, changing);
+    if (error) std::rethrow_exception(error);
+}
+
+void BoxStore::removeFiles(const QString& name)
+{
     QStringList left;
     for (const QString& path : {pathFor(name), unreadablePathFor(name)}) {
         for (const QString& suffix : kSqliteSuffixes) {
@@ -143,9 +214,8 @@ void BoxStore::deleteFromDisk(const QString& name)
     }
 }
 
-void BoxStore::moveAside(const QString& name)
+void BoxStore::moveFilesAside(const QString& name)
 {
-    forget(name);
     const QString from = pathFor(name);
     const QString to = unreadablePathFor(name);
     for (const QString& suffix : kSqliteSuffixes) {
@@ -172,10 +242,18 @@ void BoxStore::moveAside(const QString& name)
     }
 }
 
-void BoxStore::closeAll()
+QCoro::Task<> BoxStore::closeAll()
 {
-    for (const auto& box : std::as_const(open_)) box->close();
+    std::vector<std::shared_ptr<Box>> closing;
+    for (const auto& box : std::as_const(open_)) {
+        box->close();
+        closing.push_back(box);
+    }
     open_.clear();
+    for (const std::shared_ptr<Box>& box : closing) {
+        auto releasing = box->released();
+        co_await std::move(releasing);
+    }
 }
 
 } // namespace tavelin

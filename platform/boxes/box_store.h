@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/boxes/box.h"
-
+#include "app/core/completion.h"
 #include "app/core/shared_load.h"
+#include "platform/boxes/box.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -18,7 +18,8 @@ namespace tavelin {
 // on that). There is no way to open a box file without the key: without it a
 // box can only live in memory.
 //
-// Used on the UI thread; files are loaded and decrypted on a worker.
+// Used on the UI thread; files are loaded, decrypted, indexed and written on
+// workers.
 class BoxStore {
 public:
     static inline const QString kFileExtension = QStringLiteral(".box");
@@ -46,20 +47,33 @@ public:
     std::shared_ptr<Box> openInMemory(const QString& name) const;
 
     bool isOpen(const QString& name) const;
-    // Closes the box when open and removes its files, the kept unreadable
+    // Closes the box when open and, once the writes asked for before are on
+    // disk and the file is let go, removes its files, the kept unreadable
     // copy included. Throws BoxIoError when a file stays.
-    void deleteFromDisk(const QString& name);
+    [[nodiscard]] QCoro::Task<> deleteFromDisk(QString name);
     // Closes the box when open and moves its files to the unreadable copy,
     // replacing an older one, so that the box opens empty next time. Throws
     // BoxIoError when the files cannot be moved (they are then left alone).
-    void moveAside(const QString& name);
-    // Closes every open box (for example because their key is gone).
-    void closeAll();
+    [[nodiscard]] QCoro::Task<> moveAside(QString name);
+    // Closes every open box (for example because their key is gone) and ends
+    // once their files are let go.
+    [[nodiscard]] QCoro::Task<> closeAll();
 
 private:
-    QCoro::Task<std::shared_ptr<Box>> load(QString name, QByteArray key);
-    // Closes the box when open and makes a load under way start over.
-    void forget(const QString& name);
+    // `previous`: the box of that name found closed, whose file may still be
+    // taking its last writes.
+    QCoro::Task<std::shared_ptr<Box>> load(QString name, QByteArray key, std::shared_ptr<Box> previous);
+    // Closes the box when open, makes a load under way start over and ends
+    // once the file is let go.
+    QCoro::Task<> forget(QString id);
+    // Deleting or moving the files of a box: one at a time per box, and no
+    // loading of it meanwhile; the box is closed and its file let go first.
+    QCoro::Task<> changeFiles(QString name, void (BoxStore::*change)(const QString&));
+    QCoro::Task<std::shared_ptr<Completion>> beginFileChange(QString id);
+    void endFileChange(const QString& id, const std::shared_ptr<Completion>& change);
+    QCoro::Task<> waitForFileChange(QString id);
+    void removeFiles(const QString& name);
+    void moveFilesAside(const QString& name);
 
     QString directory_;
     std::chrono::milliseconds lockWait_;
@@ -67,6 +81,7 @@ private:
     QHash<QString, std::shared_ptr<SharedLoad<std::shared_ptr<Box>>>> loads_;
     // Deletions per box name, so that a load that raced with one starts over.
     QHash<QString, quint64> deletions_;
+    QHash<QString, std::shared_ptr<Completion>> fileChanges_;
 };
 
 } // namespace tavelin

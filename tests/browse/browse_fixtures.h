@@ -122,6 +122,25 @@ protected:
     }
 };
 
+// Details or a guide as the test scripts them, optionally held at its gate
+// until the test lets them through; every request is kept.
+template <class Request, class Value>
+class ScriptedLookup final : public UseCase<Request, Value> {
+public:
+    ScriptedLookup() : UseCase<Request, Value>(std::make_shared<AppLogger>()) {}
+    std::function<Result<Value>(const Request&)> answer = [](const Request&) { return Result<Value>::failure(QStringLiteral("not scripted")); };
+    std::vector<Request> requests;
+    CallGate gate;
+
+protected:
+    QCoro::Task<Result<Value>> execute(std::optional<Request> request) override
+    {
+        requests.push_back(*request);
+        co_await gate.pass();
+        co_return answer(*request);
+    }
+};
+
 // The provider accounts, with failures a test can switch on.
 class ScriptedAccounts final : public AccountRepository {
 public:

@@ -71,7 +71,7 @@ TEST_F(AuthRegistrationsTest, ASignInCachesTheUserAndASignOutWipesTheCatalogues)
     EXPECT_EQ(analytics->eventNames(), (QStringList{QStringLiteral("login"), QStringLiteral("auth_result")}));
 
     for (const QString& name : {QStringLiteral("cachedmovie_k1"), QStringLiteral("listsignature_k1"), QStringLiteral("ThemePrefs")}) {
-        runTask(env.opener->open(name, AppLogger()))->put(QStringLiteral("e"), QStringLiteral("{}"));
+        runTask(runTask(env.opener->open(name, AppLogger()))->put(QStringLiteral("e"), QStringLiteral("{}")));
     }
     runTask(locator.get<AuthController>()->signOut());
     EXPECT_FALSE(client->currentUser());

@@ -75,9 +75,9 @@ TEST_F(UserListRegistrationsTest, CachedCategoriesAreReadFromTheCategoryBoxesOfT
     testing::LogCapture log;
     const ProviderEndpoint endpoint(QStringLiteral("user"), QStringLiteral("pass"), QStringLiteral("http://panel.example:8080"), AccountSourceType::xtream);
     const auto box = runTask(env.opener->open(QStringLiteral("cachedmediacategory_") + endpoint.accountKey() + QStringLiteral("_movie"), AppLogger()));
-    box->put(QStringLiteral("7"), QStringLiteral(R"({"category":{"id":"7","name":"Action"},"accountId":"k","cachedAt":1,"type":"movie"})"));
-    box->put(QStringLiteral("8"), QStringLiteral("<html>not json</html>"));
-    box->put(QStringLiteral("9"), QStringLiteral(R"({"category":{"id":"9","name":"Drama"},"accountId":"k","cachedAt":1,"type":"movie"})"));
+    runTask(box->putAll({{QStringLiteral("7"), QStringLiteral(R"({"category":{"id":"7","name":"Action"},"accountId":"k","cachedAt":1,"type":"movie"})")},
+        {QStringLiteral("8"), QStringLiteral("<html>not json</html>")},
+        {QStringLiteral("9"), QStringLiteral(R"({"category":{"id":"9","name":"Drama"},"accountId":"k","cachedAt":1,"type":"movie"})")}}));
 
     const auto lists = runTask(locator.get<GetCachedCategoriesUseCase>()->call(endpoint));
     ASSERT_TRUE(lists.isSuccess());

@@ -4,6 +4,7 @@
 #include "tests/support/recording_crash_reporter.h"
 #include "tests/support/run_task.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ TEST_F(RecordStoreTest, UnreadableStoredRecordsRaiseToTheCaller)
     const auto box = runTask(store.box());
     for (const BoxValue& bad : {BoxValue(QStringLiteral("{broken")), BoxValue(QStringLiteral("[1]")), BoxValue(std::int64_t(3)),
              BoxValue(QStringLiteral("{\"text\":1}"))}) {
-        box->put(kNoteKey, bad);
+        runTask(box->put(kNoteKey, bad));
         EXPECT_THROW(runTask(store.read()), AppError);
     }
 }
@@ -135,6 +136,46 @@ TEST_F(RecordStoreTest, WithoutTheKeyAnEncryptedFileIsLeftUntouched)
     EXPECT_EQ(runTask(store.read()), std::optional<Note>(Note{QStringLiteral("written meanwhile"), 5}));
     env.restart();
     EXPECT_EQ(runTask(notes().read()), std::optional<Note>(Note{QStringLiteral("written meanwhile"), 5}));
+}
+
+TEST_F(RecordStoreTest, WhatIsWrittenToTheMemoryBoxWhileItMovesToDiskComesAlong)
+{
+    env.secureStore->setFailing(InMemorySecureStore::Operation::read, true);
+    const auto memory = runTask(env.opener->open(QStringLiteral("Moving"), AppLogger()));
+    ASSERT_TRUE(memory->isInMemory());
+    std::vector<Box::Entry> early;
+    for (int i = 0; i < 3000; ++i) early.emplace_back(QStringLiteral("early%1").arg(i), QString(200, u'e'));
+    runTask(memory->putAll(early));
+
+    // The key is back: the next opening moves the entries to disk, which
+    // takes a few turns of the event loop; writes keep coming meanwhile.
+    env.secureStore->setFailing(InMemorySecureStore::Operation::read, false);
+    std::shared_ptr<Box> moved;
+    auto opening = [&]() -> QCoro::Task<> { moved = co_await env.opener->open(QStringLiteral("Moving"), AppLogger()); };
+    auto running = opening();
+    QStringList late;
+    bool removedWhileOpen = false;
+    for (int i = 0; !moved; ++i) {
+        if (memory->isOpen() && i < 40) {
+            late.append(QStringLiteral("late%1").arg(i));
+            runTask(memory->put(late.last(), std::int64_t(i)));
+            if (i == 20) {
+                runTask(memory->remove(QStringLiteral("early0")));
+                removedWhileOpen = true;
+            }
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    runTask(std::move(running));
+    EXPECT_FALSE(memory->isOpen());
+    EXPECT_FALSE(moved->isInMemory());
+    for (const QString& key : late) EXPECT_TRUE(moved->contains(key)) << key.toStdString();
+    EXPECT_TRUE(moved->contains(QStringLiteral("early2999")));
+    EXPECT_EQ(moved->contains(QStringLiteral("early0")), !removedWhileOpen);
+
+    env.restart();
+    const auto reopened = runTask(env.opener->open(QStringLiteral("Moving"), AppLogger()));
+    EXPECT_EQ(reopened->size(), 3000 + late.size() - (removedWhileOpen ? 1 : 0));
 }
 
 TEST_F(RecordStoreTest, DamagedFileWithTheKeyIsKeptAsideAndRecreatedEmptyOnce)

@@ -314,9 +314,9 @@ TEST_F(EncryptedAccountBoxTest, StoredTextThatIsNotARecordRaises)
 {
     const auto opened = runTask(env.manager->openEncryptedBox(QStringLiteral("CachedAccount_u1"), logger));
     ASSERT_TRUE(opened.isSuccess());
-    (*opened.value())->put(QStringLiteral("bad"), QStringLiteral("{not json"));
+    runTask((*opened.value())->put(QStringLiteral("bad"), QStringLiteral("{not json")));
     EXPECT_THROW(runTask(accounts().readAll(QStringLiteral("u1"))), AppError);
-    (*opened.value())->put(QStringLiteral("bad"), QStringLiteral("{\"id\":\"x\"}"));
+    runTask((*opened.value())->put(QStringLiteral("bad"), QStringLiteral("{\"id\":\"x\"}")));
     EXPECT_THROW(runTask(accounts().get(QStringLiteral("u1"), QStringLiteral("bad"))), AppError);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/core/detached_task.h"
 #include "app/storage/local_box_opener.h"
 #include "app/storage/secure_box_manager.h"
 #include "platform/boxes/box_store.h"
 #include "platform/securestore/in_memory_secure_store.h"
+#include "tests/support/run_task.h"
 
 #include <QTemporaryDir>
 
@@ -24,7 +26,11 @@ public:
             SecureBoxManager::setShared(nullptr);
             LocalBoxOpener::setShared(nullptr);
         }
-        boxStore->closeAll();
+        // Started, not waited for: the code under test may be gone by now
+        // with tasks of its own still waiting on the store, and running the
+        // event loop here would resume them into freed objects. Closing goes
+        // on if the loop runs again; otherwise the process lets the files go.
+        startDetached(boxStore->closeAll());
     }
     BoxTestEnvironment(const BoxTestEnvironment&) = delete;
     BoxTestEnvironment& operator=(const BoxTestEnvironment&) = delete;
@@ -34,7 +40,7 @@ public:
 
     void restart()
     {
-        boxStore->closeAll();
+        closeEverything();
         build();
         if (installed_) installAsShared();
     }
@@ -54,6 +60,9 @@ public:
     std::shared_ptr<LocalBoxOpener> opener;
 
 private:
+    // As at the end of a run: every box closed and its file let go.
+    void closeEverything() { runTask(boxStore->closeAll()); }
+
     void build()
     {
         // No waiting on locks: a test that holds one wants the failure at once.

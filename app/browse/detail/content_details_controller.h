@@ -95,6 +95,8 @@ public:
     // The loaded details, else the route's series.
     std::optional<Series> currentSeries() const;
     ContentDetailsModel* model() const { return services_ ? services_->model.get() : nullptr; }
+    // The holders and use cases the controller works with; none before it started.
+    const std::optional<Services>& services() const { return services_; }
     // The label key of the primary action.
     QString primaryActionLabel() const;
 

@@ -77,6 +77,7 @@ void HomeController::onStart()
         keepTabValid(shown);
         checkAccountChange(shown);
     }
+    Q_EMIT started();
 }
 
 void HomeController::onResume()

@@ -99,6 +99,9 @@ public:
 
 Q_SIGNALS:
     void selectedTabChanged();
+    // The page has started the controller: content(), browsers() and
+    // search() are available from now on.
+    void started();
     // For the page's snack-bar host; the texts are message keys.
     void snackRequested(const QString& key, const QVariantMap& arguments, int durationMs, const QString& actionLabelKey);
 

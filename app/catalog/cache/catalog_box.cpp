@@ -1,6 +1,5 @@
 #include "app/catalog/cache/catalog_box.h"
 
-#include "app/core/event_loop_yield.h"
 #include "app/storage/box_names.h"
 
 namespace tavelin {
@@ -40,7 +39,8 @@ QCoro::Task<> CatalogBox::put(QString suffix, QString key, BoxValue value)
 {
     auto opening = open(suffix);
     const std::shared_ptr<Box> box = co_await std::move(opening);
-    box->put(key, std::move(value));
+    auto writing = box->put(key, std::move(value));
+    co_await std::move(writing);
     observe(box->name(), CatalogBoxWrite::Kind::put, 1);
 }
 
@@ -54,64 +54,51 @@ QCoro::Task<std::optional<QString>> CatalogBox::getText(QString suffix, QString 
     co_return std::nullopt;
 }
 
-namespace {
-
-// Reads every text of the box in slices, with the event loop running between
-// them, so that a box of a hundred thousand entries is read without freezing
-// the screen. `take` receives each key and text in box order.
-template <class Take>
-QCoro::Task<> readTextsInSlices(std::shared_ptr<Box> box, qsizetype slice, Take take)
-{
-    const QStringList keys = box->keys();
-    for (qsizetype start = 0; start < keys.size(); start += slice) {
-        if (start > 0) co_await yieldToEventLoop();
-        const qsizetype end = std::min(keys.size(), start + slice);
-        for (qsizetype i = start; i < end; ++i) {
-            const std::optional<BoxValue> value = box->get(keys[i]);
-            if (const QString* text = value ? std::get_if<QString>(&*value) : nullptr) take(keys[i], *text);
-        }
-    }
-}
-
-} // namespace
+// Every read of a whole box is gathered on a worker, so that a box of a
+// hundred thousand entries is read without freezing the screen.
 
 QCoro::Task<TextEntries> CatalogBox::textEntries(QString suffix)
 {
     auto opening = open(suffix);
-    std::shared_ptr<Box> box = co_await std::move(opening);
-    TextEntries out;
-    out.reserve(static_cast<std::size_t>(box->size()));
-    auto reading = readTextsInSlices(std::move(box), kReadSlice, [&out](const QString& key, const QString& text) { out.emplace_back(key, text); });
-    co_await std::move(reading);
-    co_return out;
+    const std::shared_ptr<Box> box = co_await std::move(opening);
+    TextEntries into;
+    into.reserve(static_cast<std::size_t>(box->size()));
+    auto reading = box->gather(std::move(into), [](TextEntries& out, const QString& key, const BoxValue& value) {
+        if (const QString* text = std::get_if<QString>(&value)) out.emplace_back(key, *text);
+    });
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<QHash<QString, QString>> CatalogBox::readAllTexts(QString suffix)
 {
-    auto reading = textEntries(suffix);
-    const TextEntries entries = co_await std::move(reading);
-    QHash<QString, QString> out;
-    out.reserve(static_cast<qsizetype>(entries.size()));
-    for (const auto& [key, text] : entries) out.insert(key, text);
-    co_return out;
+    auto opening = open(suffix);
+    const std::shared_ptr<Box> box = co_await std::move(opening);
+    QHash<QString, QString> into;
+    into.reserve(box->size());
+    auto reading = box->gather(std::move(into), [](QHash<QString, QString>& out, const QString& key, const BoxValue& value) {
+        if (const QString* text = std::get_if<QString>(&value)) out.insert(key, *text);
+    });
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<QStringList> CatalogBox::valueTexts(QString suffix)
 {
     auto opening = open(suffix);
-    std::shared_ptr<Box> box = co_await std::move(opening);
-    QStringList out;
-    out.reserve(box->size());
-    auto reading = readTextsInSlices(std::move(box), kReadSlice, [&out](const QString&, const QString& text) { out.append(text); });
-    co_await std::move(reading);
-    co_return out;
+    const std::shared_ptr<Box> box = co_await std::move(opening);
+    QStringList into;
+    into.reserve(box->size());
+    auto reading = box->gather(std::move(into), [](QStringList& out, const QString&, const BoxValue& value) {
+        if (const QString* text = std::get_if<QString>(&value)) out.append(*text);
+    });
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<QStringList> CatalogBox::keys(QString suffix)
 {
     auto opening = open(suffix);
     const std::shared_ptr<Box> box = co_await std::move(opening);
-    co_return box->keys();
+    auto reading = box->readKeys();
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<> CatalogBox::putAll(QString suffix, TextEntries entries)
@@ -122,8 +109,10 @@ QCoro::Task<> CatalogBox::putAll(QString suffix, TextEntries entries)
     std::vector<Box::Entry> values;
     values.reserve(entries.size());
     for (auto& [key, text] : entries) values.emplace_back(std::move(key), BoxValue(std::move(text)));
-    box->putAll(values);
-    observe(box->name(), CatalogBoxWrite::Kind::put, static_cast<qsizetype>(values.size()));
+    const auto count = static_cast<qsizetype>(values.size());
+    auto writing = box->putAll(std::move(values));
+    co_await std::move(writing);
+    observe(box->name(), CatalogBoxWrite::Kind::put, count);
 }
 
 QCoro::Task<> CatalogBox::deleteKeys(QString suffix, QStringList keys)
@@ -131,7 +120,8 @@ QCoro::Task<> CatalogBox::deleteKeys(QString suffix, QStringList keys)
     if (keys.isEmpty()) co_return;
     auto opening = open(suffix);
     const std::shared_ptr<Box> box = co_await std::move(opening);
-    box->removeAll(keys);
+    auto removing = box->removeAll(keys);
+    co_await std::move(removing);
     observe(box->name(), CatalogBoxWrite::Kind::remove, keys.size());
 }
 
@@ -139,7 +129,8 @@ QCoro::Task<> CatalogBox::clear(QString suffix)
 {
     auto opening = open(suffix);
     const std::shared_ptr<Box> box = co_await std::move(opening);
-    box->clear();
+    auto clearing = box->clear();
+    co_await std::move(clearing);
     observe(box->name(), CatalogBoxWrite::Kind::clear, 0);
 }
 

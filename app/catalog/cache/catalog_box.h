@@ -43,9 +43,6 @@ using TextEntries = std::vector<std::pair<QString, QString>>;
 // operation opens the box first; values are texts (records as their JSON).
 class CatalogBox {
 public:
-    // Entries read from a box per turn of the event loop.
-    static constexpr qsizetype kReadSlice = 2000;
-
     CatalogBox(QString recordTypeName, std::shared_ptr<LocalBoxOpener> opener, std::shared_ptr<CatalogBoxMemo> memo, AppLogger logger);
 
     const QString& recordTypeName() const { return recordTypeName_; }

@@ -215,8 +215,10 @@ QCoro::Task<bool> CatalogBoxStore::writeEntries(CatalogBox& box, QString suffix,
         std::vector<Box::Entry> values;
         values.reserve(end - start);
         for (std::size_t i = start; i < end; ++i) values.emplace_back(std::move(entries[i].first), BoxValue(std::move(entries[i].second)));
-        target->putAll(values);
-        box.observe(target->name(), CatalogBoxWrite::Kind::put, static_cast<qsizetype>(values.size()));
+        const auto count = static_cast<qsizetype>(values.size());
+        auto writing = target->putAll(std::move(values));
+        co_await std::move(writing);
+        box.observe(target->name(), CatalogBoxWrite::Kind::put, count);
     }
     co_return true;
 }
@@ -231,7 +233,8 @@ QCoro::Task<bool> CatalogBoxStore::deleteEntries(CatalogBox& box, QString suffix
         const std::shared_ptr<Box> target = co_await std::move(opening);
         if (!isCurrent(ticket)) co_return false;
         const QStringList part = keys.mid(start, slice);
-        target->removeAll(part);
+        auto removing = target->removeAll(part);
+        co_await std::move(removing);
         box.observe(target->name(), CatalogBoxWrite::Kind::remove, part.size());
     }
     co_return true;
@@ -372,7 +375,8 @@ QCoro::Task<> CatalogBoxStore::putDetailEntry(CatalogBox& box, QString accountKe
         logDropped(what);
         co_return;
     }
-    target->put(key, text);
+    auto writing = target->put(key, text);
+    co_await std::move(writing);
     box.observe(target->name(), CatalogBoxWrite::Kind::put, 1);
 }
 
@@ -520,10 +524,13 @@ QCoro::Task<> CatalogBoxStore::clearAll()
         co_await std::move(sweeping);
         // Boxes that live in memory while the box key is missing have no file
         // to delete; they are emptied instead.
-        for (auto it = memo_->inMemory.begin(); it != memo_->inMemory.end(); ++it) {
-            if (const std::shared_ptr<Box> box = it->lock(); box && box->isOpen()) box->clear();
+        const QHash<QString, std::weak_ptr<Box>> inMemory = std::exchange(memo_->inMemory, {});
+        for (const std::weak_ptr<Box>& entry : inMemory) {
+            if (const std::shared_ptr<Box> box = entry.lock(); box && box->isOpen()) {
+                auto clearing = box->clear();
+                co_await std::move(clearing);
+            }
         }
-        memo_->inMemory.clear();
     } catch (...) {
         logger_->logError(QStringLiteral("❌ Error clearing every catalogue: ") + errorOf(std::current_exception()), kTag);
     }

@@ -54,7 +54,7 @@ Item {
         anchors.fill: parent
         anchors.margins: root.padding
         visible: !root.showingFallback
-        source: root.currentSource
+        source: ArtworkRules.cachedSource(root.currentSource)
         asynchronous: true
         cache: true
         fillMode: root.fillMode

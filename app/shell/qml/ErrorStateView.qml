@@ -31,6 +31,7 @@ Item {
         }
         Item { width: 1; height: 24 }
         AppButton {
+            objectName: "retryButton"
             anchors.horizontalCenter: parent.horizontalCenter
             primary: true
             icon: "refresh"

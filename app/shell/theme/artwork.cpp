@@ -1,5 +1,9 @@
 #include "app/shell/theme/artwork.h"
 
+#include "platform/imagecache/artwork_image_cache.h"
+
+#include <QQmlEngine>
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,6 +27,14 @@ QString artworkSourceAfterFailure(const QString& imageUrl, const QString& second
         return secondUrl;
     }
     return QString();
+}
+
+QString ArtworkRules::cachedSource(const QString& url) const
+{
+    // Only downloads go through the cache; bundled pictures load as they are.
+    if (!url.startsWith(u"http://", Qt::CaseInsensitive) && !url.startsWith(u"https://", Qt::CaseInsensitive)) return url;
+    const QQmlEngine* engine = qmlEngine(this);
+    return engine && engine->imageProvider(kArtworkImageProviderId) ? artworkImageSource(url) : url;
 }
 
 } // namespace tavelin

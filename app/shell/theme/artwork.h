@@ -27,6 +27,9 @@ public:
     // 0 when there is no decode width.
     Q_INVOKABLE int decodeWidth(double logicalWidth) const { return artworkDecodeWidth(logicalWidth).value_or(0); }
     Q_INVOKABLE QString firstSource(const QString& imageUrl, const QString& secondUrl) const { return firstArtworkSource(imageUrl, secondUrl); }
+    // The image source of a picture address: through the artwork cache when
+    // the engine has its image provider, else the address itself.
+    Q_INVOKABLE QString cachedSource(const QString& url) const;
     Q_INVOKABLE QString sourceAfterFailure(const QString& imageUrl, const QString& secondUrl, const QString& failed) const
     {
         return artworkSourceAfterFailure(imageUrl, secondUrl, failed);

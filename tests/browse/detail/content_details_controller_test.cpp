@@ -23,23 +23,8 @@ using testing::episode;
 using testing::movie;
 using testing::progress;
 using testing::runTask;
+using testing::ScriptedLookup;
 using testing::series;
-
-// Details or guides as the test scripts them; every request is kept.
-template <class Request, class Value>
-class ScriptedLookup final : public UseCase<Request, Value> {
-public:
-    ScriptedLookup() : UseCase<Request, Value>(std::make_shared<AppLogger>()) {}
-    std::function<Result<Value>(const Request&)> answer = [](const Request&) { return Result<Value>::failure(QStringLiteral("not scripted")); };
-    std::vector<Request> requests;
-
-protected:
-    QCoro::Task<Result<Value>> execute(std::optional<Request> request) override
-    {
-        requests.push_back(*request);
-        co_return answer(*request);
-    }
-};
 
 class ContentDetailsControllerTest : public ::testing::Test {
 protected:

@@ -95,7 +95,7 @@ TEST_F(RecentSearchesUseCaseTest, BlankOrMissingTermOnlyReads)
 {
     // A stored form that a write would not reproduce, so any write shows.
     const BoxValue original(QStringLiteral(R"({"terms":["Dune"],"from":"an older run"})"));
-    runTask(store->box())->put(QStringLiteral("RecentSearches-11ffbf9b510648da"), original);
+    runTask(runTask(store->box())->put(QStringLiteral("RecentSearches-11ffbf9b510648da"), original));
     EXPECT_EQ(record(QStringLiteral("  ")), Result<QStringList>::success({QStringLiteral("Dune")}));
     EXPECT_EQ(record(std::nullopt), Result<QStringList>::success({QStringLiteral("Dune")}));
     EXPECT_EQ(stored(), original);
@@ -104,7 +104,7 @@ TEST_F(RecentSearchesUseCaseTest, BlankOrMissingTermOnlyReads)
 TEST_F(RecentSearchesUseCaseTest, UnreadableStoredRecordIsReplacedByTheNextTerm)
 {
     for (const QString& bad : {QStringLiteral("{broken"), QStringLiteral(R"({"terms":["ok",7]})")}) {
-        runTask(store->box())->put(QStringLiteral("RecentSearches-11ffbf9b510648da"), bad);
+        runTask(runTask(store->box())->put(QStringLiteral("RecentSearches-11ffbf9b510648da"), bad));
         log.clear();
         EXPECT_EQ(get(), Result<QStringList>::success(QStringList()));
         EXPECT_EQ(record(QStringLiteral("Alien")), Result<QStringList>::success({QStringLiteral("Alien")}));

@@ -2,13 +2,19 @@
 #include "platform/boxes/box_store.h"
 #include "tests/support/run_task.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <csignal>
+#include <cstdio>
 #include <functional>
 
 namespace tavelin {
@@ -18,6 +24,20 @@ using testing::runTask;
 
 const QByteArray kKey(32, '\x11');
 const QByteArray kOtherKey(32, '\x22');
+
+std::vector<Box::Entry> numbered(const QString& prefix, int from, int to, const QString& value)
+{
+    std::vector<Box::Entry> entries;
+    for (int i = from; i < to; ++i) entries.emplace_back(prefix + QString::number(i), value + QString::number(i));
+    return entries;
+}
+
+QStringList keysOf(const std::vector<Box::Entry>& entries)
+{
+    QStringList keys;
+    for (const auto& [key, value] : entries) keys.append(key);
+    return keys;
+}
 
 class BoxStoreTest : public ::testing::Test {
 public:
@@ -31,7 +51,7 @@ public:
     // A new run: everything closed, a fresh store over the same folder.
     void restart()
     {
-        store->closeAll();
+        runTask(store->closeAll());
         store = makeStore();
     }
 
@@ -57,11 +77,11 @@ public:
 TEST_F(BoxStoreTest, ReopenedBoxHasItsEntriesValuesAndOrder)
 {
     auto box = open(QStringLiteral("Mixed"));
-    box->put(QStringLiteral("first"), QStringLiteral("one"));
-    box->put(QStringLiteral("second"), std::int64_t(-42));
-    box->putAll({{QStringLiteral("third"), 2.5}, {QStringLiteral("fourth"), true}, {QStringLiteral("second"), std::int64_t(7)}});
-    box->remove(QStringLiteral("first"));
-    box->put(QStringLiteral("first"), QStringLiteral("again, now last"));
+    runTask(box->put(QStringLiteral("first"), QStringLiteral("one")));
+    runTask(box->put(QStringLiteral("second"), std::int64_t(-42)));
+    runTask(box->putAll({{QStringLiteral("third"), 2.5}, {QStringLiteral("fourth"), true}, {QStringLiteral("second"), std::int64_t(7)}}));
+    runTask(box->remove(QStringLiteral("first")));
+    runTask(box->put(QStringLiteral("first"), QStringLiteral("again, now last")));
     const std::vector<Box::Entry> expected = {
         {QStringLiteral("second"), std::int64_t(7)},
         {QStringLiteral("third"), 2.5},
@@ -73,7 +93,7 @@ TEST_F(BoxStoreTest, ReopenedBoxHasItsEntriesValuesAndOrder)
     restart();
     auto reopened = open(QStringLiteral("mixed"));
     EXPECT_EQ(reopened->entries(), expected);
-    reopened->clear();
+    runTask(reopened->clear());
     restart();
     EXPECT_EQ(open(QStringLiteral("Mixed"))->size(), 0);
 }
@@ -81,7 +101,7 @@ TEST_F(BoxStoreTest, ReopenedBoxHasItsEntriesValuesAndOrder)
 TEST_F(BoxStoreTest, FileIsNamedInLowerCaseAndHoldsNothingInClear)
 {
     auto box = open(QStringLiteral("CachedAccount_User7"));
-    box->put(QStringLiteral("account-key-visible?"), QStringLiteral("{\"password\":\"hunter2-secret\"}"));
+    runTask(box->put(QStringLiteral("account-key-visible?"), QStringLiteral("{\"password\":\"hunter2-secret\"}")));
     EXPECT_TRUE(QFile::exists(folder.path() + QStringLiteral("/cachedaccount_user7.box")));
     EXPECT_FALSE(fileBytes(QStringLiteral("CachedAccount_User7")).contains("hunter2-secret"));
     restart();
@@ -112,7 +132,7 @@ TEST_F(BoxStoreTest, DamagedOrForeignFilesAreRecognisedAsUnreadable)
              file.write(QByteArray(5000, 'x'));
          }},
         {"key check edited by hand", [](BoxStoreTest& t) {
-             t.runSql(QStringLiteral("victim"), "UPDATE meta SET value = substr(value, 1, 20) || x'00' || substr(value, 22)");
+             t.runSql(QStringLiteral("victim"), "UPDATE meta SET value = substr(value, 1, 20) || iif(substr(value, 21, 1) = x'00', x'01', x'00') || substr(value, 22)");
          }},
         {"key check removed", [](BoxStoreTest& t) { t.runSql(QStringLiteral("victim"), "DELETE FROM meta"); }},
         {"file of another box", [](BoxStoreTest& t) {
@@ -131,13 +151,13 @@ TEST_F(BoxStoreTest, DamagedOrForeignFilesAreRecognisedAsUnreadable)
             auto box = open(QString::fromLatin1(name));
             std::vector<Box::Entry> entries;
             for (int i = 0; i < 200; ++i) entries.emplace_back(QStringLiteral("k%1").arg(i), QString(400, QChar(u'a' + i % 26)));
-            box->putAll(entries);
+            runTask(box->putAll(entries));
         }
         restart();
         c.damage(*this);
         EXPECT_THROW(open(QStringLiteral("victim"), c.key), BoxUnreadableError);
-        EXPECT_NO_THROW(store->deleteFromDisk(QStringLiteral("victim")));
-        EXPECT_NO_THROW(store->deleteFromDisk(QStringLiteral("donor")));
+        EXPECT_NO_THROW(runTask(store->deleteFromDisk(QStringLiteral("victim"))));
+        EXPECT_NO_THROW(runTask(store->deleteFromDisk(QStringLiteral("donor"))));
         EXPECT_FALSE(QFile::exists(store->pathFor(QStringLiteral("victim"))));
         restart();
     }
@@ -146,10 +166,10 @@ TEST_F(BoxStoreTest, DamagedOrForeignFilesAreRecognisedAsUnreadable)
 TEST_F(BoxStoreTest, ADamagedEntryCostsOnlyItself)
 {
     auto box = open(QStringLiteral("Partly"));
-    for (int i = 1; i <= 6; ++i) box->put(QStringLiteral("k%1").arg(i), QStringLiteral("value %1").arg(i));
+    for (int i = 1; i <= 6; ++i) runTask(box->put(QStringLiteral("k%1").arg(i), QStringLiteral("value %1").arg(i)));
     restart();
     // Entry 2 changed on disk; entry 4 sealed properly but holding no entry.
-    runSql(QStringLiteral("Partly"), "UPDATE entries SET data = substr(data, 1, 20) || x'00' || substr(data, 22) WHERE seq = 2");
+    runSql(QStringLiteral("Partly"), "UPDATE entries SET data = substr(data, 1, 20) || iif(substr(data, 21, 1) = x'00', x'01', x'00') || substr(data, 22) WHERE seq = 2");
     {
         const QByteArray sealed = BoxCipher(kKey).seal(QByteArrayView("\x7f"), QByteArrayView("partly"));
         sqlite3* db = nullptr;
@@ -170,8 +190,8 @@ TEST_F(BoxStoreTest, ADamagedEntryCostsOnlyItself)
     EXPECT_TRUE(open(QStringLiteral("partly"))->takeDroppedEntries().isEmpty()) << "reported once per opening";
 
     // New entries never land on a damaged one's place.
-    reopened->put(QStringLiteral("k7"), QStringLiteral("value 7"));
-    reopened->put(QStringLiteral("k2"), QStringLiteral("written again"));
+    runTask(reopened->put(QStringLiteral("k7"), QStringLiteral("value 7")));
+    runTask(reopened->put(QStringLiteral("k2"), QStringLiteral("written again")));
     restart();
     auto again = open(QStringLiteral("Partly"));
     EXPECT_EQ(again->keys(), (QStringList{QStringLiteral("k1"), QStringLiteral("k3"), QStringLiteral("k5"), QStringLiteral("k6"),
@@ -185,12 +205,12 @@ TEST_F(BoxStoreTest, AnUnreadableFileIsMovedAsideWithOneCopyPerBox)
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
-    open(QStringLiteral("Aside"))->put(QStringLiteral("first"), QStringLiteral("under the old key"));
+    runTask(open(QStringLiteral("Aside"))->put(QStringLiteral("first"), QStringLiteral("under the old key")));
     restart();
     const QByteArray firstFile = bytesOf(store->pathFor(QStringLiteral("Aside")));
     ASSERT_FALSE(firstFile.isEmpty());
     EXPECT_THROW(open(QStringLiteral("Aside"), kOtherKey), BoxUnreadableError);
-    store->moveAside(QStringLiteral("Aside"));
+    runTask(store->moveAside(QStringLiteral("Aside")));
     EXPECT_FALSE(QFile::exists(store->pathFor(QStringLiteral("Aside"))));
     EXPECT_EQ(bytesOf(folder.path() + QStringLiteral("/aside.unreadable")), firstFile);
     EXPECT_EQ(open(QStringLiteral("Aside"), kOtherKey)->size(), 0);
@@ -202,21 +222,21 @@ TEST_F(BoxStoreTest, AnUnreadableFileIsMovedAsideWithOneCopyPerBox)
     EXPECT_EQ(open(QStringLiteral("Aside"))->get(QStringLiteral("first")), BoxValue(QStringLiteral("under the old key")));
 
     // A later unreadable file replaces the copy; deleting the box removes both.
-    open(QStringLiteral("Aside"))->put(QStringLiteral("second"), true);
+    runTask(open(QStringLiteral("Aside"))->put(QStringLiteral("second"), true));
     restart();
     const QByteArray secondFile = bytesOf(store->pathFor(QStringLiteral("Aside")));
-    store->moveAside(QStringLiteral("Aside"));
+    runTask(store->moveAside(QStringLiteral("Aside")));
     EXPECT_EQ(bytesOf(store->unreadablePathFor(QStringLiteral("Aside"))), secondFile);
     EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("aside*")}, QDir::Files), QStringList{QStringLiteral("aside.unreadable")});
-    open(QStringLiteral("Aside"))->put(QStringLiteral("third"), true);
-    store->deleteFromDisk(QStringLiteral("Aside"));
+    runTask(open(QStringLiteral("Aside"))->put(QStringLiteral("third"), true));
+    runTask(store->deleteFromDisk(QStringLiteral("Aside")));
     EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("aside*")}, QDir::Files).isEmpty());
 }
 
 TEST_F(BoxStoreTest, UnreachableFileIsAnIoErrorAndLeftAlone)
 {
     auto box = open(QStringLiteral("Held"));
-    box->put(QStringLiteral("account"), QStringLiteral("precious"));
+    runTask(box->put(QStringLiteral("account"), QStringLiteral("precious")));
     restart();
 
     // Another process holding the file's lock.
@@ -230,7 +250,7 @@ TEST_F(BoxStoreTest, UnreachableFileIsAnIoErrorAndLeftAlone)
     // A folder where the file should be.
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("blocked.box")));
     EXPECT_THROW(open(QStringLiteral("Blocked")), BoxIoError);
-    EXPECT_THROW(store->deleteFromDisk(QStringLiteral("Blocked")), BoxIoError);
+    EXPECT_THROW(runTask(store->deleteFromDisk(QStringLiteral("Blocked"))), BoxIoError);
     EXPECT_TRUE(QFileInfo(store->pathFor(QStringLiteral("Blocked"))).isDir());
 }
 
@@ -247,11 +267,11 @@ TEST_F(BoxStoreTest, OpensThatStartTogetherShareOneBox)
 TEST_F(BoxStoreTest, DeletedBoxIsClosedAndRefusesWrites)
 {
     auto box = open(QStringLiteral("Gone"));
-    box->put(QStringLiteral("a"), true);
-    store->deleteFromDisk(QStringLiteral("Gone"));
+    runTask(box->put(QStringLiteral("a"), true));
+    runTask(store->deleteFromDisk(QStringLiteral("Gone")));
     EXPECT_FALSE(box->isOpen());
     EXPECT_FALSE(QFile::exists(store->pathFor(QStringLiteral("Gone"))));
-    EXPECT_THROW(box->put(QStringLiteral("b"), true), BoxClosedError);
+    EXPECT_THROW(runTask(box->put(QStringLiteral("b"), true)), BoxClosedError);
     auto again = open(QStringLiteral("Gone"));
     EXPECT_NE(again, box);
     EXPECT_EQ(again->size(), 0);
@@ -264,22 +284,207 @@ TEST_F(BoxStoreTest, DeletionWhileOpeningGivesABoxOnAFileThatExists)
     // the case under test is a deletion while the worker is still loading, so
     // try until that happens.
     for (int attempt = 0; attempt < 50; ++attempt) {
-        open(QStringLiteral("Race"))->put(QStringLiteral("old"), true);
+        runTask(open(QStringLiteral("Race"))->put(QStringLiteral("old"), true));
         restart();
         auto opening = store->open(QStringLiteral("Race"), kKey);
-        store->deleteFromDisk(QStringLiteral("Race"));
+        runTask(store->deleteFromDisk(QStringLiteral("Race")));
         auto box = runTask(std::move(opening));
         if (!box->isOpen()) {
             restart();
             continue;
         }
         EXPECT_FALSE(box->contains(QStringLiteral("old")));
-        box->put(QStringLiteral("new"), true);
+        runTask(box->put(QStringLiteral("new"), true));
         restart();
         EXPECT_EQ(open(QStringLiteral("Race"))->keys(), QStringList{QStringLiteral("new")});
         return;
     }
     FAIL() << "the deletion never came while the box was being opened";
+}
+
+TEST_F(BoxStoreTest, WritesAskedForTogetherLandInOrderAndShowOnlyOnceOnDisk)
+{
+    // Writes wait for the lock here (the bound only ends a hung test).
+    store = std::make_unique<BoxStore>(folder.path(), std::chrono::seconds(30));
+    auto box = open(QStringLiteral("Queue"));
+    runTask(box->put(QStringLiteral("a"), QStringLiteral("old")));
+    // Another connection holds the write lock, so none of the writes below
+    // can reach the file until it lets go.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(store->pathFor(QStringLiteral("Queue")).toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Asked for one after the other without waiting, as callers that do not
+    // await each other do.
+    auto update = box->put(QStringLiteral("a"), QStringLiteral("new"));
+    auto add = box->put(QStringLiteral("b"), std::int64_t(1));
+    auto removal = box->remove(QStringLiteral("a"));
+    auto again = box->put(QStringLiteral("a"), QStringLiteral("again, now after b"));
+    auto several = box->putAll({{QStringLiteral("c"), true}, {QStringLiteral("b"), std::int64_t(2)}});
+    QElapsedTimer turning;
+    turning.start();
+    while (turning.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(box->get(QStringLiteral("a")), BoxValue(QStringLiteral("old")));
+    EXPECT_FALSE(box->contains(QStringLiteral("b")));
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    runTask(std::move(update));
+    runTask(std::move(add));
+    runTask(std::move(removal));
+    runTask(std::move(again));
+    runTask(std::move(several));
+    const std::vector<Box::Entry> expected = {
+        {QStringLiteral("b"), std::int64_t(2)},
+        {QStringLiteral("a"), QStringLiteral("again, now after b")},
+        {QStringLiteral("c"), true},
+    };
+    EXPECT_EQ(box->entries(), expected);
+    restart();
+    EXPECT_EQ(open(QStringLiteral("Queue"))->entries(), expected);
+
+    // A box in memory takes its writes at once.
+    auto memory = store->openInMemory(QStringLiteral("Memory"));
+    auto put = memory->put(QStringLiteral("k"), true);
+    EXPECT_TRUE(memory->contains(QStringLiteral("k")));
+    runTask(std::move(put));
+}
+
+TEST_F(BoxStoreTest, LargeWritesAndReadsOnWorkersKeepTheOrderAndSeeTheBoxAsItStood)
+{
+    auto box = open(QStringLiteral("Large"));
+    std::vector<Box::Entry> first = numbered(QStringLiteral("k"), 0, 6000, QStringLiteral("v"));
+    first.emplace_back(QStringLiteral("k10"), QStringLiteral("later wins"));
+    runTask(box->putAll(first));
+    ASSERT_EQ(box->size(), 6000);
+    EXPECT_EQ(box->get(QStringLiteral("k10")), BoxValue(QStringLiteral("later wins")));
+
+    // A read on a worker sees the box as it stood when it was asked for.
+    auto reading = box->readEntries();
+    QStringList removed;
+    for (int i = 5000; i < 6000; ++i) removed.append(QStringLiteral("k%1").arg(i));
+    auto updating = box->putAll(numbered(QStringLiteral("k"), 0, 5000, QStringLiteral("w")));
+    auto removing = box->removeAll(removed);
+    const std::vector<Box::Entry> before = runTask(std::move(reading));
+    ASSERT_EQ(before.size(), 6000u);
+    EXPECT_EQ(before[10], Box::Entry(QStringLiteral("k10"), QStringLiteral("later wins")));
+    EXPECT_EQ(before.back(), Box::Entry(QStringLiteral("k5999"), QStringLiteral("v5999")));
+    runTask(std::move(updating));
+    runTask(std::move(removing));
+    EXPECT_EQ(box->entries(), numbered(QStringLiteral("k"), 0, 5000, QStringLiteral("w")));
+
+    // Small writes that grow the index past its room, and one taken in while
+    // a read still holds the index.
+    for (int start = 0; start < 4500; start += 1500) runTask(box->putAll(numbered(QStringLiteral("n"), start, start + 1500, QStringLiteral("x"))));
+    auto holding = box->readKeys();
+    runTask(box->put(QStringLiteral("last"), QStringLiteral("one")));
+    EXPECT_EQ(runTask(std::move(holding)).size(), 9500);
+    std::vector<Box::Entry> expected = numbered(QStringLiteral("k"), 0, 5000, QStringLiteral("w"));
+    for (auto& entry : numbered(QStringLiteral("n"), 0, 4500, QStringLiteral("x"))) expected.push_back(std::move(entry));
+    expected.emplace_back(QStringLiteral("last"), QStringLiteral("one"));
+    EXPECT_EQ(box->entries(), expected);
+    EXPECT_EQ(runTask(box->readKeys()), keysOf(expected));
+    restart();
+    EXPECT_EQ(runTask(open(QStringLiteral("Large"))->readEntries()), expected);
+}
+
+TEST_F(BoxStoreTest, AFailedWriteLeavesTheBoxAsItWasAndLaterWritesLand)
+{
+    auto box = open(QStringLiteral("Contended"));
+    runTask(box->put(QStringLiteral("kept"), QStringLiteral("yes")));
+    // Another process holds the write lock.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(store->pathFor(QStringLiteral("Contended")).toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_THROW(runTask(box->putAll({{QStringLiteral("lost"), true}, {QStringLiteral("kept"), QStringLiteral("no")}})), BoxIoError);
+    EXPECT_EQ(box->entries(), (std::vector<Box::Entry>{{QStringLiteral("kept"), QStringLiteral("yes")}}));
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    runTask(box->putAll({{QStringLiteral("new"), std::int64_t(2)}, {QStringLiteral("kept"), QStringLiteral("changed")}}));
+    const std::vector<Box::Entry> expected = {{QStringLiteral("kept"), QStringLiteral("changed")}, {QStringLiteral("new"), std::int64_t(2)}};
+    EXPECT_EQ(box->entries(), expected);
+    restart();
+    EXPECT_EQ(open(QStringLiteral("Contended"))->entries(), expected);
+}
+
+TEST_F(BoxStoreTest, ClosingLetsTheWritesAskedForBeforeReachTheFileFirst)
+{
+    // Opened again while the closed box still writes: the new box has it all.
+    auto box = open(QStringLiteral("Reopened"));
+    auto writing = box->putAll(numbered(QStringLiteral("k"), 0, 3000, QStringLiteral("v")));
+    box->close();
+    EXPECT_THROW(runTask(box->put(QStringLiteral("late"), true)), BoxClosedError);
+    auto reopened = open(QStringLiteral("Reopened"));
+    EXPECT_NE(reopened, box);
+    EXPECT_EQ(reopened->size(), 3000);
+    runTask(std::move(writing));
+
+    // Deleted while it writes: the deletion waits, and nothing comes back.
+    auto more = reopened->putAll(numbered(QStringLiteral("m"), 0, 3000, QStringLiteral("v")));
+    runTask(store->deleteFromDisk(QStringLiteral("Reopened")));
+    runTask(std::move(more));
+    EXPECT_FALSE(QFile::exists(store->pathFor(QStringLiteral("Reopened"))));
+    EXPECT_FALSE(QFile::exists(store->pathFor(QStringLiteral("Reopened")) + QStringLiteral("-wal")));
+    EXPECT_EQ(open(QStringLiteral("Reopened"))->size(), 0);
+}
+
+// The part of the next test that runs in a child process, which is killed
+// while a large write is under way.
+constexpr char kKillFolder[] = "TAVELIN_BOX_KILL_FOLDER";
+
+void writeUntilKilled(const QString& folder)
+{
+    BoxStore store(folder, std::chrono::milliseconds(0));
+    auto box = runTask(store.open(QStringLiteral("Killed"), kKey));
+    runTask(box->put(QStringLiteral("done"), QStringLiteral("reported")));
+    std::printf("done\n");
+    std::fflush(stdout);
+    const QString wal = store.pathFor(QStringLiteral("Killed")) + QStringLiteral("-wal");
+    const qint64 walBefore = QFileInfo(wal).size();
+    auto large = box->putAll(numbered(QStringLiteral("big"), 0, 20000, QString(2000, u'x')));
+    // Killed once the write has reached the journal, before it is done.
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(wal).size() < walBefore + 4 * 1024 * 1024 && waited.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    std::printf(large.isReady() ? "finished\n" : "under way\n");
+    std::fflush(stdout);
+    std::raise(SIGKILL);
+}
+
+TEST_F(BoxStoreTest, AKilledProgramKeepsEveryWriteReportedDoneAndNoneOfTheOneUnderWay)
+{
+    if (qEnvironmentVariableIsSet(kKillFolder)) {
+        writeUntilKilled(qEnvironmentVariable(kKillFolder));
+        return;
+    }
+    const std::vector<Box::Entry> previous = numbered(QStringLiteral("old"), 0, 100, QStringLiteral("v"));
+    runTask(open(QStringLiteral("Killed"))->putAll(previous));
+    restart();
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kKillFolder), folder.path());
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=BoxStoreTest.AKilledProgramKeepsEveryWriteReportedDoneAndNoneOfTheOneUnderWay")});
+    // A bound on a hung child, not a time-out the test relies on.
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAllStandardOutput();
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << output.toStdString();
+    ASSERT_TRUE(output.contains("done\n")) << output.toStdString();
+
+    auto box = open(QStringLiteral("Killed"));
+    EXPECT_EQ(box->get(QStringLiteral("done")), BoxValue(QStringLiteral("reported")));
+    EXPECT_EQ(box->get(QStringLiteral("old42")), BoxValue(QStringLiteral("v42")));
+    // The write under way is there whole or not at all.
+    const qsizetype big = box->size() - 101;
+    if (output.contains("under way")) {
+        EXPECT_TRUE(big == 0 || big == 20000) << big;
+    } else {
+        EXPECT_EQ(big, 20000);
+    }
+    EXPECT_EQ(box->keys().mid(0, 100), keysOf(previous));
 }
 
 } // namespace

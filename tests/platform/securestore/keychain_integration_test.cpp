@@ -47,8 +47,8 @@ void exerciseOpenThenLockedKeychain()
     ASSERT_TRUE(created.isSuccess());
     auto opened = runTask(firstRun.openEncryptedBox(QStringLiteral("Probe"), logger));
     ASSERT_TRUE(opened.isSuccess());
-    (*opened.value())->put(QStringLiteral("k"), QStringLiteral("v"));
-    firstRun.boxStore().closeAll();
+    runTask((*opened.value())->put(QStringLiteral("k"), QStringLiteral("v")));
+    runTask(firstRun.boxStore().closeAll());
 
     SecureBoxManager secondRun(std::make_shared<QtKeychainSecureStore>(), boxesOf());
     const auto read = runTask(secondRun.encryptionKey(logger));
@@ -57,7 +57,7 @@ void exerciseOpenThenLockedKeychain()
     auto reopened = runTask(secondRun.openEncryptedBox(QStringLiteral("Probe"), logger));
     ASSERT_TRUE(reopened.isSuccess());
     EXPECT_EQ((*reopened.value())->get(QStringLiteral("k")), BoxValue(QStringLiteral("v")));
-    secondRun.boxStore().closeAll();
+    runTask(secondRun.boxStore().closeAll());
 
     QFile saved(savedKeyFile());
     ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
@@ -91,7 +91,7 @@ void exerciseUnlockedAgain()
     auto opened = runTask(run.openEncryptedBox(QStringLiteral("Probe"), logger));
     ASSERT_TRUE(opened.isSuccess());
     EXPECT_EQ((*opened.value())->get(QStringLiteral("k")), BoxValue(QStringLiteral("v")));
-    run.boxStore().closeAll();
+    runTask(run.boxStore().closeAll());
 }
 
 TEST(KeychainIntegrationTest, RealKeychainKeepsItemsAndTheBoxKey)

@@ -123,15 +123,18 @@ TEST_F(MpvSessionTest, ALiveChannelThatDropsAndFreezesIsReopenedWithGrowingWaits
         channel.setMode(mode);
         if (mode == Mode::frozen) {
             // The window stands still: mpv plays out what it has and waits.
+            // On a slow machine the last segment can still be on its way when
+            // the buffering starts; the freeze counts once nothing moves.
             ASSERT_TRUE(waitUntil([&] { return state().buffering && state().playing; }, 20s));
+            ASSERT_TRUE(waitUntil([&] {
+                const auto position = state().position;
+                waitUntil([] { return false; }, 1500ms);
+                return state().buffering && state().playing && state().position == position;
+            }, 30s));
             EXPECT_FALSE(state().reconnecting);
             advance(14900ms);
             EXPECT_FALSE(state().reconnecting);
             advance(100ms);
-            // On a slow machine a segment still on its way can end the
-            // buffering for a moment and the watch starts over: the clock
-            // runs on until the buffering has held for the whole wait.
-            for (int step = 0; step < 120 && !state().reconnecting; ++step) advance(500ms);
         }
         ASSERT_TRUE(waitUntil([&] { return state().reconnecting; }, 20s)) << made;
         channel.setMode(Mode::live);

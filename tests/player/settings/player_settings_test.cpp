@@ -85,7 +85,7 @@ protected:
 
     void storeSettingsText(const char* text)
     {
-        runTask(settingsStore->box())->put(QStringLiteral("PlayerSettings-11ffbf9b510648da"), QString::fromUtf8(text));
+        runTask(runTask(settingsStore->box())->put(QStringLiteral("PlayerSettings-11ffbf9b510648da"), QString::fromUtf8(text)));
     }
 };
 

@@ -43,7 +43,7 @@ struct ProfileStoreFixture {
     AnalyticsProfile current() { return runTask(store->read()).value(); }
     bool stored() { return runTask(store->read()).has_value(); }
     void put(const AnalyticsProfile& profile) { runTask(store->write(profile)); }
-    void putRaw(const QString& text) { runTask(store->box())->put(store->storageKey(), BoxValue(text)); }
+    void putRaw(const QString& text) { runTask(runTask(store->box())->put(store->storageKey(), BoxValue(text))); }
 
     BoxTestEnvironment env;
     std::shared_ptr<AnalyticsProfileStore> store = std::make_shared<AnalyticsProfileStore>(std::make_shared<AppLogger>(), env.opener);
@@ -366,7 +366,7 @@ TEST_F(AnalyticsSessionTest, FirstRunThenALaterRun)
 TEST_F(AnalyticsSessionTest, RefusedConsentOrRemoteSwitchOffCollectsNothing)
 {
     for (const bool consentOff : {true, false}) {
-        runTask(fixture.store->box())->remove(fixture.store->storageKey());
+        runTask(runTask(fixture.store->box())->remove(fixture.store->storageKey()));
         resetTelemetryForTesting();
         setTelemetryDataFolder(dir.filePath(consentOff ? QStringLiteral("a") : QStringLiteral("b")));
         secure->seed(kAnalyticsConsentKey, consentOff ? QStringLiteral("false") : QStringLiteral("true"));

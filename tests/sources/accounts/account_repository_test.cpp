@@ -350,7 +350,7 @@ TEST_F(AccountRepositoryTest, AnUnreadableCachedAccountCostsOnlyItself)
     localCopy(QStringLiteral("x"), QStringLiteral("X"));
     localCopy(QStringLiteral("y"), QStringLiteral("Y"));
     const auto box = runTask(boxes.manager->openEncryptedBox(QStringLiteral("CachedAccount_") + userId, AppLogger()));
-    (*box.value())->put(QStringLiteral("broken"), QStringLiteral("{\"id\":"));
+    runTask((*box.value())->put(QStringLiteral("broken"), QStringLiteral("{\"id\":")));
     standin.setFailure(testing::StandinFailure::unreachable);
     EXPECT_EQ(idsOf(runTask(repository->getAllAccounts())), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
     EXPECT_EQ(log.linesContaining(QStringLiteral("Skipped a cached account that cannot be read (broken)")).size(), 1);

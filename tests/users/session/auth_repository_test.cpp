@@ -51,7 +51,7 @@ protected:
     {
         for (const QString& name : names) {
             const auto box = runTask(boxes.opener->open(name, AppLogger()));
-            box->put(QStringLiteral("entry"), QStringLiteral(R"({"x":1})"));
+            runTask(box->put(QStringLiteral("entry"), QStringLiteral(R"({"x":1})")));
         }
     }
     QStringList boxFiles() const

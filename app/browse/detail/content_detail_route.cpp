@@ -1,0 +1,13 @@
+#include "app/browse/detail/content_detail_route.h"
+
+#include "app/browse/detail/content_details_controller.h"
+
+namespace tavelin {
+
+RouteEntry contentDetailRouteEntry()
+{
+    return appRoute(ContentDetailsController::kRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/browse/detail/qml/ContentDetailWidePage.qml")),
+        [] { return std::make_unique<ContentDetailsController>(); });
+}
+
+} // namespace tavelin

@@ -1,0 +1,13 @@
+#include "app/browse/home/home_route.h"
+
+#include "app/browse/home/home_controller.h"
+
+namespace tavelin {
+
+RouteEntry homeRoute()
+{
+    return appRoute(HomeController::kRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/browse/home/qml/HomePage.qml")),
+        [] { return std::make_unique<HomeController>(); });
+}
+
+} // namespace tavelin

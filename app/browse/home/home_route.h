@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app/shell/navigation/route_entry.h"
+
+namespace tavelin {
+
+// The route "home": the desktop shell, bound to a new HomeController for
+// every visit.
+RouteEntry homeRoute();
+
+} // namespace tavelin

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "app/browse/home/home_route.h"
+#include "app/shell/lifecycle/app_lifecycle_observer.h"
+#include "app/shell/localization/translator.h"
+#include "app/shell/navigation/navigation_service.h"
+#include "app/shell/pages/dialog_service.h"
+#include "app/shell/pages/page_marker_service.h"
+#include "app/shell/theme/app_theme.h"
+#include "app/shell/theme/theme_variant_model.h"
+#include "app/storage/stored_record.h"
+#include "platform/imagecache/artwork_image_provider.h"
+#include "platform/imagecache/disk_artwork_cache.h"
+#include "platform/system/key_value_preferences.h"
+#include "tests/browse/home/shell_fixture.h"
+#include "tests/support/scripted_http_server.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QQmlApplicationEngine>
+#include <QTemporaryDir>
+
+namespace tavelin::testing {
+
+// A poster or logo drawn for a test: a colour band per number and the number.
+inline QByteArray generatedPicture(int number, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((number * 37) % 360, 150, 170));
+    QPainter painter(&image);
+    painter.fillRect(0, size.height() * 2 / 3, size.width(), size.height() / 3, QColor::fromHsv((number * 37 + 180) % 360, 120, 90));
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(size.width() / 4);
+    painter.setFont(font);
+    painter.drawText(image.rect(), Qt::AlignCenter, QString::number(number));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The home route ready to be shown by an engine: the services a page takes
+// from the container, a navigator whose "home" is bound to the world's
+// controller, and artwork served by a loopback server (posters under
+// /poster/, logos under /logo/) through a disk cache in a folder of its own.
+struct HomeScene {
+    explicit HomeScene(ShellWorld& shellWorld, std::shared_ptr<Clock> artworkClock) : world(shellWorld)
+    {
+        pictures.listen();
+        pictures.onAny([](const RecordedRequest& request) {
+            const QString path = QString::fromUtf8(request.path);
+            const QSize size = path.startsWith(u"/logo/") ? QSize(200, 200) : QSize(300, 450);
+            return ScriptedResponse::text(generatedPicture(QFileInfo(path).baseName().toInt(), size), 200, "image/png");
+        });
+        ServiceLocator& locator = ServiceLocator::instance();
+        locator.registerLazySingleton<PageMarkerService>([] { return std::make_shared<PageMarkerService>(); });
+        locator.registerSingleton<AppLifecycleObserver>(world.lifecycle);
+        locator.registerSingleton<DialogService>(world.dialogs);
+        locator.registerSingleton<NavigationService>(navigation);
+        registerRecordReader<ThemePrefs>(locator);
+        auto model = std::make_shared<ThemeVariantModel>(std::make_shared<ThemePrefsStore>(world.logger, world.boxes.opener));
+        locator.registerSingleton<AppTheme>(std::make_shared<AppTheme>(model));
+        translator->initialize(QStringLiteral("en_US"));
+        locator.registerSingleton<Translator>(translator);
+
+        ArtworkCacheSettings settings;
+        settings.baseDirectory = artworkFolder.path();
+        artwork = std::make_shared<DiskArtworkCache>(settings, std::move(artworkClock), world.logger);
+        engine.addImageProvider(kArtworkImageProviderId, new ArtworkImageProvider([this] { return artwork; }, &engine));
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+
+        home = homeRoute();
+        home.createController = [this] {
+            return std::make_unique<HomeController>([this] { return world.providers(); }, world.clock, world.logger, navigation, world.dialogs);
+        };
+    }
+
+    // The catalogue both the cache and the provider answer with.
+    void answerWith(const CatalogSnapshot& snapshot)
+    {
+        world.cached->answerWith(snapshot);
+        world.fetch->answerWith(snapshot);
+    }
+
+    ShellWorld& world;
+    std::shared_ptr<NavigationService> navigation = std::make_shared<NavigationService>(world.logger, world.lifecycle, world.clock, world.scheduler);
+    std::shared_ptr<Translator> translator = std::make_shared<Translator>(std::make_shared<InMemoryPreferences>());
+    ScriptedHttpServer pictures;
+    QTemporaryDir artworkFolder;
+    std::shared_ptr<DiskArtworkCache> artwork;
+    RouteEntry home;
+    QQmlApplicationEngine engine;
+};
+
+} // namespace tavelin::testing

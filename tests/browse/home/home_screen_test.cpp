@@ -1,0 +1,264 @@
+#include "tests/browse/home/home_scene.h"
+#include "tests/support/quick_items.h"
+#include "tests/support/screenshots.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tavelin {
+namespace {
+
+using testing::findItem;
+using testing::waitUntil;
+
+QUrl testQml(const char* name)
+{
+    return QUrl::fromLocalFile(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("qml/") + QString::fromLatin1(name)));
+}
+
+// The home route in a window with the app's navigator, over the real home
+// controller and holders, with artwork served by a loopback server through
+// the disk cache.
+class HomeScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        navigation->registerRoutes({scene.home, appRoute(QStringLiteral("content-detail"), testQml("HomeStubPage.qml"))});
+        QObject::connect(&engine, &QQmlApplicationEngine::warnings, [this](const QList<QQmlError>& list) {
+            for (const QQmlError& error : list) warnings.append(error.toString());
+        });
+    }
+    void TearDown() override
+    {
+        if (window) window->close();
+        engine.clearComponentCache();
+    }
+
+    // The home page in a window of that size, once the shell is there.
+    QQuickItem* openHome(QSize size = QSize(1280, 820))
+    {
+        engine.load(testQml("HomeTestWindow.qml"));
+        if (engine.rootObjects().isEmpty()) return nullptr;
+        window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        window->resize(size);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->requestActivate();
+        (void)QTest::qWaitForWindowActive(window);
+        navigation->pushRoute(QStringLiteral("home"));
+        if (!waitUntil([&] { return find("desktopShell") != nullptr; })) return nullptr;
+        return page();
+    }
+    QQuickItem* page() const { return testing::currentPageOf(window); }
+    QQuickItem* find(const char* name) const { return findItem(page(), QString::fromLatin1(name)); }
+    bool shown(const char* name) const
+    {
+        QQuickItem* item = find(name);
+        return item && item->isVisible();
+    }
+    QObject* shellModel() const { return find("desktopShell")->property("shell").value<QObject*>(); }
+    int currentTab() const { return find("desktopShell")->property("currentTab").toInt(); }
+    QQuickItem* searchInput() const { return find("searchInput"); }
+    void click(QQuickItem* item)
+    {
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+    void type(const QString& text)
+    {
+        for (const QChar ch : text) QTest::keyClick(window, ch.toLatin1());
+    }
+    void loadCatalogue(int movies = 60) { scene.answerWith(testing::generatedCatalogue(movies, scene.pictures.baseUrl())); }
+    void keep(const QString& state)
+    {
+        if (!testing::screenshotsWanted()) return;
+        // Let the posters in view arrive.
+        (void)waitUntil([&] { return false; }, std::chrono::milliseconds(600));
+        EXPECT_FALSE(testing::keepScreenshot(window, QStringLiteral("home"), state).isEmpty());
+    }
+
+    testing::ShellWorld world;
+    testing::HomeScene scene{world, world.clock};
+    std::shared_ptr<NavigationService> navigation = scene.navigation;
+    std::shared_ptr<Translator> translator = scene.translator;
+    QQmlApplicationEngine& engine = scene.engine;
+    QQuickWindow* window = nullptr;
+    QStringList warnings;
+};
+
+TEST_F(HomeScreenTest, ShowsTheSkeletonThenTheGridWithFivePosterColumnsAt1280)
+{
+    world.cached->answerWith(CatalogSnapshot());
+    loadCatalogue();
+    world.cached->answerWith(CatalogSnapshot());
+    world.fetch->gate.closed = true;
+    ASSERT_NE(openHome(), nullptr) << warnings.join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown("contentSkeleton"); }));
+    EXPECT_EQ(find("skeletonPanel")->width(), 280);
+    EXPECT_EQ(find("skeletonGrid")->property("columnCount").toInt(), 5);
+    keep(QStringLiteral("skeleton"));
+
+    world.fetch->gate.open();
+    ASSERT_TRUE(waitUntil([&] { return shown("contentGrid"); })) << warnings.join('\n').toStdString();
+    QQuickItem* grid = find("contentGrid");
+    EXPECT_EQ(grid->width(), 1000) << "the grid has what the 280 px panel leaves";
+    EXPECT_DOUBLE_EQ(grid->property("cellWidth").toDouble(), (1000 - 48 + 16) / 5.0) << "5 poster columns";
+    EXPECT_EQ(find("railSidePanel")->width(), 280);
+    EXPECT_TRUE(shown("sortButton"));
+    EXPECT_FALSE(shown("resultCount")) << "no count without a query";
+    ASSERT_TRUE(waitUntil([&] { return find("tile-0") != nullptr; }));
+    bool focusInShell = false;
+    for (QQuickItem* item = window->activeFocusItem(); item; item = item->parentItem()) focusInShell = focusInShell || item == find("desktopShell");
+    EXPECT_TRUE(focusInShell) << "the shell takes the keyboard focus when shown";
+    keep(QStringLiteral("movies-grid"));
+
+    click(find("tile-2"));
+    ASSERT_TRUE(waitUntil([&] { return navigation->topRoute() == QStringLiteral("content-detail"); }));
+    EXPECT_EQ(itemIdOf(navigation->topPage()->params().value<ContentDetailParams>().item), QStringLiteral("1002"));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+TEST_F(HomeScreenTest, TheRailIsAChipStripBelow900AndASidePanelFrom900)
+{
+    loadCatalogue();
+    ASSERT_NE(openHome(), nullptr) << warnings.join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown("contentTabPage"); }));
+    const struct {
+        int width;
+        bool strip;
+        int panel;
+    } cases[] = {{899, true, 0}, {900, false, 220}, {1279, false, 220}, {1280, false, 280}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        window->resize(c.width, 820);
+        ASSERT_TRUE(waitUntil([&] { return find("contentTabPage")->width() == c.width; }));
+        EXPECT_EQ(shown("railChipStrip"), c.strip);
+        EXPECT_EQ(shown("railSidePanel"), !c.strip);
+        if (!c.strip) EXPECT_EQ(find("railSidePanel")->width(), c.panel);
+    }
+    window->resize(320, 820);
+    ASSERT_TRUE(waitUntil([&] { return find("contentGrid")->width() == 320; }));
+    EXPECT_DOUBLE_EQ(find("contentGrid")->property("cellWidth").toDouble(), (320 - 48 + 16) / 2.0) << "a narrow window still shows 2 columns";
+
+    // The rail's entries steer the grid.
+    window->resize(1280, 820);
+    ASSERT_TRUE(waitUntil([&] { return shown("railSidePanel"); }));
+    ASSERT_TRUE(waitUntil([&] { return find("railCategory-2") != nullptr; }));
+    click(find("railCategory-2"));
+    ASSERT_TRUE(waitUntil([&] { return find("railCategory-2")->property("selected").toBool(); }));
+    EXPECT_EQ(find("searchableGrid")->property("count").toInt(), 30);
+}
+
+TEST_F(HomeScreenTest, DigitsPickTabsSlashFocusesTheSearchAndEscapeClearsIt)
+{
+    loadCatalogue();
+    ASSERT_NE(openHome(), nullptr) << warnings.join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown("contentTabPage"); }));
+
+    type(QStringLiteral("2"));
+    EXPECT_EQ(currentTab(), 1);
+    type(QStringLiteral("/"));
+    ASSERT_TRUE(searchInput()->hasActiveFocus()) << "\"/\" moves the focus into the search field";
+    EXPECT_EQ(searchInput()->property("text").toString(), QString()) << "the slash itself is not typed";
+    type(QStringLiteral("3"));
+    EXPECT_EQ(currentTab(), 1) << "a digit in the focused field is typed, not a tab switch";
+    EXPECT_EQ(searchInput()->property("text").toString(), QStringLiteral("3"));
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_EQ(searchInput()->property("text").toString(), QString());
+    EXPECT_FALSE(searchInput()->hasActiveFocus());
+    EXPECT_EQ(currentTab(), 1) << "Escape leaves the tab";
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_EQ(currentTab(), 1);
+
+    type(QStringLiteral("3"));
+    EXPECT_EQ(currentTab(), 2);
+    click(find("settingsButton"));
+    EXPECT_EQ(currentTab(), 3);
+    EXPECT_FALSE(shown("desktopSearchBar")) << "settings has no search bar";
+    type(QStringLiteral("/"));
+    EXPECT_FALSE(searchInput()->hasActiveFocus()) << "\"/\" does nothing on the settings tab";
+    click(find("brandLogo"));
+    EXPECT_EQ(currentTab(), 0) << "the logo leads to the first content tab";
+}
+
+TEST_F(HomeScreenTest, SearchShowsTheCountOrTheNoResultsViewAndATabSwitchClearsIt)
+{
+    loadCatalogue();
+    ASSERT_NE(openHome(), nullptr) << warnings.join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown("contentTabPage"); }));
+    click(searchInput());
+    type(QStringLiteral("echo"));
+    ASSERT_TRUE(waitUntil([&] { return shown("resultCount"); })) << "the query follows once typing pauses";
+    const int count = find("searchableGrid")->property("count").toInt();
+    EXPECT_GT(count, 0);
+    EXPECT_LT(count, 60);
+    EXPECT_EQ(find("resultCount")->property("text").toString(), QString::number(count) + QStringLiteral(" results"));
+    keep(QStringLiteral("movies-search"));
+
+    type(QStringLiteral("zzz"));
+    ASSERT_TRUE(waitUntil([&] { return shown("gridEmpty"); }));
+    EXPECT_FALSE(shown("contentGrid")) << "no sort header, no count";
+    keep(QStringLiteral("movies-no-results"));
+
+    QTest::keyClick(window, Qt::Key_Return);
+    click(find("tabButton-1"));
+    EXPECT_EQ(searchInput()->property("text").toString(), QString()) << "switching tabs empties the field";
+    ASSERT_TRUE(waitUntil([&] { return shown("contentGrid"); }));
+    EXPECT_FALSE(shown("resultCount"));
+    EXPECT_TRUE(shown("recentButton")) << "the submitted search became a recent term";
+}
+
+TEST_F(HomeScreenTest, TheErrorViewRetriesAndTheSettingsTabStaysUsable)
+{
+    world.accounts->failure = SecureStorageFailure(SecureStorageFailureReason::corruptKey);
+    ASSERT_NE(openHome(), nullptr) << warnings.join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown("contentError"); }));
+    type(QStringLiteral("2"));
+    EXPECT_TRUE(shown("contentError")) << "every content tab shows the error";
+    click(find("settingsButton"));
+    EXPECT_TRUE(shown("settingsBody"));
+    click(find("tabButton-0"));
+    ASSERT_TRUE(waitUntil([&] { return shown("contentError"); }));
+    keep(QStringLiteral("error"));
+
+    world.accounts->failure.reset();
+    loadCatalogue();
+    EXPECT_EQ(find("retryButton")->property("label").toString(), translator->t(QStringLiteral("button_retry"), {}));
+    click(find("retryButton"));
+    ASSERT_TRUE(waitUntil([&] { return shown("contentGrid"); }));
+    EXPECT_EQ(world.accounts->resets, 1) << "the corrupt key is reset before loading again";
+}
+
+// Every content tab in its states, at the two window sizes the program is
+// tried at; only kept under a display server.
+TEST_F(HomeScreenTest, KeepsPicturesOfEveryTab)
+{
+    if (!testing::screenshotsWanted()) GTEST_SKIP() << "pictures are kept only under Xvfb";
+    loadCatalogue(200);
+    ASSERT_NE(openHome(), nullptr) << warnings.join('\n').toStdString();
+    for (const QSize size : {QSize(1280, 820), QSize(960, 640)}) {
+        window->resize(size);
+        for (const int tab : {0, 1, 2}) {
+            QMetaObject::invokeMethod(shellModel(), "selectTab", Q_ARG(int, tab));
+            ASSERT_TRUE(waitUntil([&] { return shown("contentGrid") && find("contentGrid")->width() > 0; }));
+            const QString name = tab == 0 ? QStringLiteral("movies") : tab == 1 ? QStringLiteral("series") : QStringLiteral("channels");
+            keep(name + QStringLiteral("-grid"));
+            click(searchInput());
+            type(tab == 2 ? QStringLiteral("channel 1") : QStringLiteral("night"));
+            ASSERT_TRUE(waitUntil([&] { return shown("resultCount"); }));
+            keep(name + QStringLiteral("-search"));
+            type(QStringLiteral("qqq"));
+            ASSERT_TRUE(waitUntil([&] { return shown("gridEmpty"); }));
+            keep(name + QStringLiteral("-no-results"));
+            QTest::keyClick(window, Qt::Key_Escape);
+        }
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+} // namespace
+} // namespace tavelin
