@@ -4,6 +4,7 @@
 #include "app/browse/favorites/favorites_page_controller.h"
 #include "app/browse/home/home_route.h"
 #include "app/catalog/lists/category_visibility_page_controller.h"
+#include "app/player/page/player_screen_controller.h"
 #include "app/shell/gate/follow_gate.h"
 #include "app/shell/navigation/navigation_service.h"
 #include "app/sources/accounts/screens/accounts_screen.h"
@@ -26,6 +27,7 @@ RouteTable appRouteTable()
         contentDetailRouteEntry(),
         favoritesRouteEntry(),
         appGateRouteEntry(),
+        playerRouteEntry(),
     };
 }
 

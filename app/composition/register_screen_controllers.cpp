@@ -6,6 +6,7 @@
 #include "app/browse/search/search_controller.h"
 #include "app/catalog/lists/category_visibility_page_controller.h"
 #include "app/core/service_locator.h"
+#include "app/player/page/player_screen_controller.h"
 #include "app/sources/accounts/screens/accounts_screen.h"
 #include "app/users/signin/login_screen_controller.h"
 #include "app/users/signin/sign_up_screen_controller.h"
@@ -20,6 +21,7 @@ void registerScreenControllers(ServiceLocator& locator)
     locator.registerFactory<ContentDetailsController>([] { return std::make_shared<ContentDetailsController>(); });
     locator.registerFactory<FavoritesPageController>([] { return std::make_shared<FavoritesPageController>(); });
     locator.registerFactory<SearchController>([] { return std::make_shared<SearchController>(); });
+    locator.registerFactory<PlayerScreenController>([] { return std::make_shared<PlayerScreenController>(); });
     // A new one per sign-in page, each with its own AuthController.
     locator.registerFactory<LoginScreenController>([] { return std::make_shared<LoginScreenController>(); });
     locator.registerFactory<SignUpScreenController>([] { return std::make_shared<SignUpScreenController>(); });

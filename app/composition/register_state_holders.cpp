@@ -28,6 +28,7 @@
 #include "app/shell/telemetry/analytics_service.h"
 #include "app/shell/theme/app_theme.h"
 #include "app/shell/theme/theme_variant_model.h"
+#include "app/shell/window/window_service.h"
 #include "app/sources/accounts/account_use_cases.h"
 #include "app/sources/accounts/screens/accounts_controller.h"
 #include "app/sources/lineinfo/panel_info_controller.h"
@@ -197,6 +198,7 @@ void registerStateHolders(ServiceLocator& locator)
             dependencies.analytics = locator.get<AnalyticsService>();
             dependencies.isGuestSession = locator.get<IsGuestSession>();
             dependencies.translator = locator.get<Translator>();
+            dependencies.windowService = locator.get<WindowService>();
             dependencies.clock = systemClock();
             dependencies.scheduler = systemScheduler();
             return std::make_shared<PlayerController>(std::move(dependencies));

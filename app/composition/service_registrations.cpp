@@ -7,8 +7,10 @@
 #include "app/shell/navigation/navigation_service.h"
 #include "app/shell/pages/dialog_service.h"
 #include "app/shell/pages/page_marker_service.h"
+#include "app/shell/window/window_service.h"
 #include "platform/system/key_value_preferences.h"
 #include "platform/system/url_launcher.h"
+#include "platform/system/window_manager.h"
 
 namespace tavelin {
 
@@ -26,6 +28,10 @@ void registerCoreServices(ServiceLocator& locator)
 {
     locator.registerLazySingleton<PageMarkerService>([] { return std::make_shared<PageMarkerService>(); });
     locator.registerLazySingleton<AppLogger>([] { return std::make_shared<AppLogger>(); });
+    // Full screen for the player, over the window the program runs in.
+    locator.registerLazySingleton<WindowManager>([] { return std::make_shared<QtWindowManager>(); });
+    locator.registerLazySingleton<WindowService>(
+        [&locator] { return std::make_shared<WindowService>(locator.get<AppLogger>(), locator.get<WindowManager>()); });
     locator.registerLazySingleton<UrlLauncher>([] { return std::make_shared<DesktopUrlLauncher>(); });
     locator.registerLazySingleton<DialogService>([] { return std::make_shared<DialogService>(nullptr); });
     locator.registerLazySingleton<NavigationService>(

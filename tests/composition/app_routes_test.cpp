@@ -3,7 +3,9 @@
 #include "app/browse/detail/content_details_controller.h"
 #include "app/browse/favorites/favorites_page_controller.h"
 #include "app/browse/home/home_controller.h"
+#include "app/composition/service_registrations.h"
 #include "app/core/service_locator.h"
+#include "app/player/page/player_screen_controller.h"
 #include "app/shell/lifecycle/app_lifecycle_observer.h"
 #include "app/shell/navigation/navigation_service.h"
 #include "app/shell/pages/dialog_service.h"
@@ -12,6 +14,8 @@
 
 #include <QFile>
 #include <QSet>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +104,29 @@ TEST(AppRoutesTest, HomeOpensTheDesktopShellOverItsController)
     locator.registerSingleton<DialogService>(std::make_shared<DialogService>(nullptr));
     locator.registerSingleton<PageMarkerService>(std::make_shared<PageMarkerService>());
     EXPECT_NE(dynamic_cast<HomeController*>(home->createController().get()), nullptr);
+    locator.reset();
+}
+
+TEST(AppRoutesTest, ThePlayerRouteNeedsItsArgumentsAndMakesItsScreen)
+{
+    const RouteTable routes = appRouteTable();
+    const auto player = std::find_if(routes.begin(), routes.end(), [](const RouteEntry& entry) { return entry.name == QStringLiteral("player"); });
+    ASSERT_NE(player, routes.end());
+    EXPECT_EQ(player->requiredArgument, std::optional<QString>(QStringLiteral("PlayerPageParams")));
+    try {
+        player->checkArguments(QVariant());
+        ADD_FAILURE() << "a page without arguments was accepted";
+    } catch (const RouteArgumentError& error) {
+        EXPECT_EQ(error.text(), QStringLiteral("PlayerPageParams required for player route"));
+    }
+    ASSERT_TRUE(player->createController);
+    ServiceLocator& locator = ServiceLocator::instance();
+    locator.reset();
+    configureServices(locator);
+    {
+        const std::unique_ptr<ScreenController> controller = player->createController();
+        EXPECT_NE(qobject_cast<PlayerScreenController*>(controller.get()), nullptr);
+    }
     locator.reset();
 }
 

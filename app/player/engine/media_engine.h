@@ -53,6 +53,10 @@ public:
     virtual QCoro::Task<> open(QString url, OrderedTextMap requestHeaders) = 0;
     virtual QCoro::Task<> seek(Micros position) = 0;
     virtual QCoro::Task<> setRate(double rate) = 0;
+    // Pauses or plays the current media.
+    virtual QCoro::Task<> setPaused(bool paused) = 0;
+    // 0 to 100.
+    virtual QCoro::Task<> setVolume(double volume) = 0;
     // Selects a track of a kind by its id, or "auto" or "no".
     virtual QCoro::Task<> selectTrack(TrackKind kind, QString id) = 0;
 

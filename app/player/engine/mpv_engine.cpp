@@ -314,6 +314,20 @@ QCoro::Task<> MpvEngine::setRate(double rate)
     co_await setProperty(std::move(name), std::move(value));
 }
 
+QCoro::Task<> MpvEngine::setPaused(bool paused)
+{
+    QString name = QStringLiteral("pause");
+    EngineOptionValue value = paused ? QStringLiteral("yes") : QStringLiteral("no");
+    co_await setProperty(std::move(name), std::move(value));
+}
+
+QCoro::Task<> MpvEngine::setVolume(double volume)
+{
+    QString name = QStringLiteral("volume");
+    EngineOptionValue value = QString::number(volume, 'f', 2);
+    co_await setProperty(std::move(name), std::move(value));
+}
+
 QCoro::Task<> MpvEngine::selectTrack(TrackKind kind, QString id)
 {
     QString name = kind == TrackKind::video ? QStringLiteral("vid") : kind == TrackKind::audio ? QStringLiteral("aid") : QStringLiteral("sid");

@@ -36,6 +36,8 @@ public:
     QCoro::Task<> open(QString url, OrderedTextMap requestHeaders) override;
     QCoro::Task<> seek(Micros position) override;
     QCoro::Task<> setRate(double rate) override;
+    QCoro::Task<> setPaused(bool paused) override;
+    QCoro::Task<> setVolume(double volume) override;
     QCoro::Task<> selectTrack(TrackKind kind, QString id) override;
     std::optional<QVariant> readProperty(const QString& name) const override;
     void dispose() override;

@@ -1,5 +1,7 @@
 #include "app/player/engine/mpv_video_item.h"
 
+#include "app/core/app_logger.h"
+#include "app/core/detached_task.h"
 #include "app/player/engine/mpv_engine.h"
 
 #include <QOpenGLContext>
@@ -119,11 +121,69 @@ void MpvVideoItem::setEngine(QObject* engine)
     auto* mpv = qobject_cast<MpvEngine*>(engine);
     if (mpv == engine_) return;
     disconnect(disposing_);
+    disconnect(videoSize_);
     engine_ = mpv;
     core_ = mpv ? mpv->core() : nullptr;
-    if (mpv) disposing_ = connect(mpv, &MpvEngine::disposing, this, &MpvVideoItem::onEngineDisposing);
+    appliedKeepAspect_.clear();
+    appliedPanscan_.clear();
+    if (mpv) {
+        disposing_ = connect(mpv, &MpvEngine::disposing, this, &MpvVideoItem::onEngineDisposing);
+        videoSize_ = connect(mpv, &MediaEngine::videoWidthChanged, this, &MpvVideoItem::applyFit);
+    }
     Q_EMIT engineChanged();
+    applyFit();
     update();
+}
+
+void MpvVideoItem::setFit(const QString& fit)
+{
+    if (fit == fit_) return;
+    fit_ = fit;
+    Q_EMIT fitChanged();
+    applyFit();
+}
+
+void MpvVideoItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickFramebufferObject::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) applyFit();
+}
+
+void MpvVideoItem::applyFit()
+{
+    if (!engine_ || engine_->isDisposed()) return;
+    bool keepAspect = true;
+    bool crop = false;
+    if (fit_ == QStringLiteral("fill")) {
+        keepAspect = false;
+    } else if (fit_ == QStringLiteral("cover")) {
+        crop = true;
+    } else if (fit_ == QStringLiteral("fitWidth") || fit_ == QStringLiteral("fitHeight")) {
+        bool ok = false;
+        const std::optional<QVariant> aspect = engine_->readProperty(QStringLiteral("video-params/aspect"));
+        const double videoAspect = aspect ? aspect->toDouble(&ok) : 0;
+        const double viewAspect = height() > 0 ? width() / height() : 0;
+        if (ok && videoAspect > 0 && viewAspect > 0) {
+            // Filling the width crops a picture narrower than the view; filling
+            // the height crops one that is wider.
+            crop = fit_ == QStringLiteral("fitWidth") ? videoAspect < viewAspect : videoAspect > viewAspect;
+        }
+    }
+    const QString keep = keepAspect ? QStringLiteral("yes") : QStringLiteral("no");
+    const QString panscan = crop ? QStringLiteral("1.0") : QStringLiteral("0.0");
+    if (keep == appliedKeepAspect_ && panscan == appliedPanscan_) return;
+    appliedKeepAspect_ = keep;
+    appliedPanscan_ = panscan;
+    auto apply = [](QPointer<MpvEngine> engine, EngineOptions options) -> QCoro::Task<> {
+        if (!engine) co_return;
+        try {
+            co_await engine->setOptions(std::move(options));
+        } catch (const EngineError& error) {
+            // A disposed engine takes no options; a new one gets them when attached.
+            AppLogger().logIf(QStringLiteral("Picture fit refused: ") + error.text(), QStringLiteral("MpvVideoItem"), engine && !engine->isDisposed());
+        }
+    };
+    startDetached(apply(engine_, {{QStringLiteral("keepaspect"), keep}, {QStringLiteral("panscan"), panscan}}));
 }
 
 void MpvVideoItem::onEngineDisposing()

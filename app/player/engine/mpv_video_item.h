@@ -28,6 +28,8 @@ class MpvVideoItem : public QQuickFramebufferObject {
     QML_ELEMENT
     Q_PROPERTY(QObject* engine READ engine WRITE setEngine NOTIFY engineChanged)
     Q_PROPERTY(int framesRendered READ framesRendered NOTIFY engineChanged)
+    // How the picture fills the item: "contain", "cover", "fill", "fitWidth" or "fitHeight".
+    Q_PROPERTY(QString fit READ fit WRITE setFit NOTIFY fitChanged)
 
 public:
     // Where mpv's render thread asks for a new frame; cleared when the item goes.
@@ -44,6 +46,9 @@ public:
     // Frames drawn so far, on any thread.
     int framesRendered() const { return frames_->load(); }
 
+    QString fit() const { return fit_; }
+    void setFit(const QString& fit);
+
     Renderer* createRenderer() const override;
 
     // For the renderer, while the item is synchronised with it.
@@ -53,15 +58,27 @@ public:
 
 Q_SIGNALS:
     void engineChanged();
+    void fitChanged();
+
+protected:
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 private:
     void onEngineDisposing();
+    // The fit as mpv options: whether it keeps the aspect and how much it
+    // crops (panscan). Widths and heights that depend on the picture's shape
+    // are worked out from the video's aspect and the item's.
+    void applyFit();
 
     QPointer<MpvEngine> engine_;
     std::shared_ptr<MpvCore> core_;
     std::shared_ptr<UpdateRelay> relay_ = std::make_shared<UpdateRelay>();
     std::shared_ptr<std::atomic<int>> frames_ = std::make_shared<std::atomic<int>>(0);
     QMetaObject::Connection disposing_;
+    QMetaObject::Connection videoSize_;
+    QString fit_ = QStringLiteral("contain");
+    QString appliedKeepAspect_;
+    QString appliedPanscan_;
 };
 
 } // namespace tavelin

@@ -9,6 +9,7 @@
 #include "app/player/settings/player_settings_use_cases.h"
 #include "app/player/tracks/track_selection.h"
 #include "app/shell/localization/translator.h"
+#include "app/shell/window/window_service.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -123,6 +124,12 @@ PlayerController::PlayerController(PlayerControllerDependencies dependencies, QO
         connect(engine, &MediaEngine::volumeChanged, this, &PlayerController::onVolume),
     };
     watchTick_ = deps_.scheduler->repeating(std::chrono::duration_cast<Milliseconds>(WatchAnalytics::kTick), [this] { onWatchTick(); });
+    if (WindowService* window = deps_.windowService.get()) {
+        engineConnections_.append(connect(window, &WindowService::fullScreenEntered, this, &PlayerController::onEnterFullscreen));
+        engineConnections_.append(connect(window, &WindowService::fullScreenLeft, this, &PlayerController::onLeaveFullscreen));
+        // A page opened while the window already is in full screen.
+        if (window->isFullScreen()) onEnterFullscreen();
+    }
 }
 
 PlayerController::~PlayerController()
@@ -203,6 +210,10 @@ QCoro::Task<> PlayerController::open(PlayerOpenRequest request)
 
     progress_.reset(request.resumePosition);
     resume_.clear();
+    lastSeekTarget_.reset();
+    lastSeekAt_.reset();
+    pausedByUser_ = false;
+    liveResumeCheck_.reset();
     resetLiveTimers();
 
     candidates_ = candidateUrlsFor(request.primaryUrl, request.fallbackUrls);
@@ -492,6 +503,13 @@ void PlayerController::onStartCheck(int generation)
 void PlayerController::confirmStart()
 {
     awaitingStart_ = false;
+    // An error seen while the attempt was starting may have begun a retry
+    // that still waits; the picture came after all, so the attempt stands.
+    // A retry that is opening already carries on with its own attempt.
+    if (retryLoopGeneration_ == attemptGeneration_ && retryWaiter_) {
+        ++attemptGeneration_;
+        cancelRetryWait();
+    }
     reportStartLatency(true);
     writeLiveRow();
     startCheckTimer_.reset();
@@ -789,11 +807,6 @@ QCoro::Task<> PlayerController::setPlaybackSpeed(double rate)
     co_await engine->setRate(clamped);
 }
 
-void PlayerController::setVideoFit(VideoFit fit)
-{
-    update([fit](PlaybackState& s) { s.videoFit = fit; });
-}
-
 void PlayerController::setSleepTimerMinutes(int minutes)
 {
     update([minutes](PlaybackState& s) { s.sleepTimerMinutes = std::max(0, minutes); });
@@ -818,6 +831,207 @@ void PlayerController::scheduleControlsHide()
     if (isClosed() || controlsPinned_ || !state().controlsVisible || !state().playing) return;
     controlsHideTimer_ = deps_.scheduler->singleShot(std::chrono::duration_cast<Milliseconds>(kControlsHideDelay),
         [this] { update([](PlaybackState& s) { s.controlsVisible = false; }); });
+}
+
+void PlayerController::engineCall(QCoro::Task<> call, const QString& what)
+{
+    auto guarded = [](QCoro::Task<> pending, std::shared_ptr<MediaEngine> engine, std::shared_ptr<AppLogger> logger, QString label) -> QCoro::Task<> {
+        try {
+            co_await std::move(pending);
+        } catch (const EngineError& error) {
+            logger->logIf(label + QStringLiteral(": ") + scrubErrorText(error.text()), kLogTag, !engine->isDisposed());
+        }
+    };
+    startDetached(guarded(std::move(call), engine_, deps_.logger, what));
+}
+
+QCoro::Task<> PlayerController::seekEngine(Micros target)
+{
+    auto engine = engine_;
+    auto logger = deps_.logger;
+    try {
+        co_await engine->seek(target);
+    } catch (const EngineError& error) {
+        logger->logIf(QStringLiteral("Seek refused: ") + scrubErrorText(error.text()), kLogTag, !engine->isDisposed());
+    }
+}
+
+void PlayerController::togglePlayPause()
+{
+    if (isClosed()) return;
+    scheduleControlsHide();
+    if (state().playing) {
+        pause();
+    } else {
+        resume();
+    }
+}
+
+void PlayerController::pause()
+{
+    if (isClosed()) return;
+    pausedByUser_ = true;
+    liveResumeCheck_.reset();
+    engineCall(engine_->setPaused(true), QStringLiteral("Pause refused"));
+}
+
+void PlayerController::resume()
+{
+    if (isClosed()) return;
+    pausedByUser_ = false;
+    liveResumeCheck_.reset();
+    if (isLive()) {
+        // A channel whose buffer went stale while paused plays on from a
+        // position the server no longer moves; that shows as no progress.
+        const Micros remembered = state().position;
+        liveResumeCheck_ = deps_.scheduler->singleShot(std::chrono::duration_cast<Milliseconds>(kLiveResumeCheckDelay),
+            [this, remembered] { onLiveResumeCheck(remembered); });
+    }
+    engineCall(engine_->setPaused(false), QStringLiteral("Play refused"));
+}
+
+void PlayerController::onLiveResumeCheck(Micros remembered)
+{
+    liveResumeCheck_.reset();
+    if (isClosed() || !state().playing || remembered < state().position) return;
+    startDetached(goLive());
+}
+
+QCoro::Task<> PlayerController::seekRelative(Micros offset)
+{
+    if (isClosed() || isLive() || !streamId_) co_return;
+    cancelResumeGuard();
+    const Instant now = deps_.clock->now();
+    const bool chained = lastSeekTarget_ && lastSeekAt_
+        && now.microsecondsSince(*lastSeekAt_) < std::chrono::duration_cast<Micros>(kSeekChainWindow).count();
+    const Micros base = chained ? *lastSeekTarget_ : state().position;
+    Micros target = std::max(Micros(0), base + offset);
+    if (state().duration > Micros(0) && target > state().duration) target = state().duration;
+    lastSeekTarget_ = target;
+    lastSeekAt_ = now;
+    AnalyticsParams parameters;
+    parameters.insert(QStringLiteral("content_type"), streamType_ ? QVariant(wireText(*streamType_)) : QVariant());
+    parameters.insert(QStringLiteral("offset_sec"), static_cast<qint64>(std::chrono::duration_cast<std::chrono::seconds>(offset).count()));
+    logEvent(QStringLiteral("player_seek"), parameters);
+    scheduleControlsHide();
+    update([&](PlaybackState& s) {
+        ++s.seekFeedbackCount;
+        s.lastSeekOffset = offset;
+    });
+    co_await seekEngine(target);
+}
+
+void PlayerController::previewSeek(double seconds)
+{
+    if (isClosed()) return;
+    scheduleControlsHide();
+    const Micros preview(static_cast<std::int64_t>(std::llround(seconds)) * 1'000'000);
+    update([&](PlaybackState& s) { s.seekPreview = preview; });
+}
+
+QCoro::Task<> PlayerController::commitSeekDrag()
+{
+    if (isClosed()) co_return;
+    cancelResumeGuard();
+    const Micros target = state().seekPreview.value_or(state().position);
+    scheduleControlsHide();
+    update([](PlaybackState& s) { s.seekPreview.reset(); });
+    co_await seekEngine(target);
+}
+
+QCoro::Task<> PlayerController::startOver()
+{
+    if (isClosed() || isLive() || !streamId_) co_return;
+    cancelResumeGuard();
+    requestedResume_ = Micros(0);
+    scheduleControlsHide();
+    co_await seekEngine(Micros(0));
+}
+
+QCoro::Task<> PlayerController::goLive()
+{
+    if (!hasOpenItem() || !isLive()) co_return;
+    cancelReconnectTimers();
+    reconnect_.resetAttempts();
+    co_await restartCurrent(std::nullopt);
+}
+
+QCoro::Task<> PlayerController::restartAtPosition()
+{
+    if (!hasOpenItem()) co_return;
+    cancelReconnectTimers();
+    reconnect_.resetAttempts();
+    const Micros position = state().position;
+    co_await restartCurrent(position >= std::chrono::seconds(10) ? std::optional<Micros>(position) : std::optional<Micros>(Micros(0)));
+}
+
+void PlayerController::toggleControls()
+{
+    if (isClosed()) return;
+    update([](PlaybackState& s) { s.controlsVisible = !s.controlsVisible; });
+    scheduleControlsHide();
+}
+
+void PlayerController::setVideoFit(VideoFit fit)
+{
+    update([&](PlaybackState& s) { s.videoFit = fit; });
+}
+
+void PlayerController::armPointerTimer()
+{
+    pointerTimer_ = deps_.scheduler->singleShot(std::chrono::duration_cast<Milliseconds>(kPointerHideDelay), [this] {
+        if (isClosed()) return;
+        update([](PlaybackState& s) { s.pointerVisible = false; });
+    });
+}
+
+void PlayerController::showPointer()
+{
+    if (isClosed() || !state().fullscreen) return;
+    if (!state().pointerVisible) update([](PlaybackState& s) { s.pointerVisible = true; });
+    armPointerTimer();
+}
+
+void PlayerController::onEnterFullscreen()
+{
+    if (isClosed()) return;
+    update([](PlaybackState& s) { s.fullscreen = true; });
+    armPointerTimer();
+}
+
+void PlayerController::onLeaveFullscreen()
+{
+    if (isClosed()) return;
+    pointerTimer_.reset();
+    update([](PlaybackState& s) {
+        s.fullscreen = false;
+        s.pointerVisible = true;
+    });
+}
+
+void PlayerController::toggleFullscreen()
+{
+    if (isClosed() || !deps_.windowService) return;
+    deps_.windowService->setFullScreen(!state().fullscreen);
+}
+
+void PlayerController::setVolume(int level)
+{
+    if (isClosed()) return;
+    const int clamped = std::clamp(level, 0, 100);
+    if (clamped != state().volume) update([&](PlaybackState& s) { s.volume = clamped; });
+    engineCall(engine_->setVolume(static_cast<double>(clamped)), QStringLiteral("Volume refused"));
+}
+
+void PlayerController::toggleMute()
+{
+    if (isClosed()) return;
+    if (state().volume <= 0) {
+        setVolume(rememberedVolume_ > 0 ? rememberedVolume_ : 100);
+        return;
+    }
+    rememberedVolume_ = state().volume;
+    setVolume(0);
 }
 
 AnalyticsParams PlayerController::analyticsBase() const
@@ -851,6 +1065,8 @@ void PlayerController::close()
     cancelRetryWait();
     progress_.stopTimer();
     controlsHideTimer_.reset();
+    liveResumeCheck_.reset();
+    pointerTimer_.reset();
     liveMonitorTimer_.reset();
     startCheckTimer_.reset();
     for (const auto& connection : engineConnections_) disconnect(connection);

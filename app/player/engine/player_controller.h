@@ -32,6 +32,7 @@ class IsGuestSession;
 class LoadTrackChoice;
 class SaveTrackChoice;
 class Translator;
+class WindowService;
 
 // The addresses an open tries, in order: the primary one, then every
 // fallback that is not empty and not the primary one.
@@ -71,6 +72,8 @@ struct PlayerControllerDependencies {
     std::shared_ptr<AnalyticsService> analytics;
     std::shared_ptr<IsGuestSession> isGuestSession;
     std::shared_ptr<Translator> translator;
+    // Full screen of the window; none: the player never enters it.
+    std::shared_ptr<WindowService> windowService;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<Scheduler> scheduler;
 };
@@ -96,6 +99,10 @@ class PlayerController final : public StateHolder<PlaybackState> {
 public:
     static inline const QString kLogTag = QStringLiteral("PlayerController");
     static constexpr auto kControlsHideDelay = std::chrono::seconds(10);
+    static constexpr auto kPointerHideDelay = std::chrono::seconds(3);
+    static constexpr auto kLiveResumeCheckDelay = std::chrono::seconds(5);
+    // Relative seeks this close together add up from the last target.
+    static constexpr auto kSeekChainWindow = std::chrono::milliseconds(1500);
 
     explicit PlayerController(PlayerControllerDependencies dependencies, QObject* parent = nullptr);
     ~PlayerController() override;
@@ -144,13 +151,42 @@ public:
     // episodes on our own engine, within 0.5 … 2.0.
     bool canChangeSpeed() const { return !isLive() && !engine_->isNative(); }
     QCoro::Task<> setPlaybackSpeed(double rate);
-    void setVideoFit(VideoFit fit);
     // What the sleep timer shows; 0 when it is off.
     void setSleepTimerMinutes(int minutes);
 
     void pinControls();
     void unpinControls();
     void scheduleControlsHide();
+
+    // The user's commands on the playback.
+    void togglePlayPause();
+    void pause();
+    // Plays on; a live channel whose position then stands still for 5 s is
+    // reloaded at its live edge.
+    void resume();
+    // Movies and episodes only; presses within 1.5 s build on the last target.
+    QCoro::Task<> seekRelative(Micros offset);
+    // The seek bar follows the thumb while it is dragged.
+    void previewSeek(double seconds);
+    // Seeks to where the drag ended, or to the position when there was none.
+    QCoro::Task<> commitSeekDrag();
+    QCoro::Task<> startOver();
+    // Reloads a live channel at its live edge.
+    QCoro::Task<> goLive();
+    // Opens the current item again at its position (from 10 s on).
+    QCoro::Task<> restartAtPosition();
+    void toggleControls();
+    void setVideoFit(VideoFit fit);
+
+    // Full screen and the pointer over it.
+    void showPointer();
+    void onEnterFullscreen();
+    void onLeaveFullscreen();
+    void toggleFullscreen();
+
+    // 0 to 100; always handed to the engine, published when it changed.
+    void setVolume(int level);
+    void toggleMute();
 
     // Tears the player down; nothing is published afterwards. Safe to call twice.
     void close() override;
@@ -166,6 +202,10 @@ public:
     const std::optional<QString>& trackChoiceKey() const { return trackChoiceKey_; }
     const std::optional<TrackChoice>& trackChoice() const { return trackChoice_; }
     const std::optional<QString>& streamId() const { return streamId_; }
+    // An item was handed to the engine and the controller is not closed.
+    bool hasOpenItem() const { return !isClosed() && streamId_.has_value() && !candidates_.isEmpty(); }
+    bool isPausedByUser() const { return pausedByUser_; }
+    bool isLiveResumeCheckArmed() const { return liveResumeCheck_ != nullptr; }
     MediaEngine& engine() const { return *engine_; }
     int reconnectAttempts() const { return reconnect_.attempts(); }
     bool isProgressSavingEnabled() const { return progress_.isEnabled(); }
@@ -282,8 +322,20 @@ private:
     // The audio track asked for until the engine shows it selected.
     std::optional<MediaTrack> pendingAudio_;
 
+    // Runs an engine call without waiting; a refusal is logged.
+    void engineCall(QCoro::Task<> call, const QString& what);
+    QCoro::Task<> seekEngine(Micros target);
+    void armPointerTimer();
+    void onLiveResumeCheck(Micros remembered);
+
     bool controlsPinned_ = false;
     std::unique_ptr<TimerHandle> controlsHideTimer_;
+    bool pausedByUser_ = false;
+    std::unique_ptr<TimerHandle> liveResumeCheck_;
+    std::unique_ptr<TimerHandle> pointerTimer_;
+    std::optional<Micros> lastSeekTarget_;
+    std::optional<Instant> lastSeekAt_;
+    int rememberedVolume_ = 100;
     QList<QMetaObject::Connection> engineConnections_;
 };
 

@@ -3,6 +3,7 @@
 #include "app/core/detached_task.h"
 #include "app/core/message_key.h"
 #include "app/player/engine/player_controller.h"
+#include "app/player/page/player_screen_rules.h"
 #include "app/player/settings/player_settings_controller.h"
 #include "app/player/subtitles/subtitle_controller.h"
 #include "app/player/tracks/track_labels.h"
@@ -192,7 +193,7 @@ QCoro::Task<> PlayerMenus::aspectSheet()
     if (!*alive || !choice || !shown()) co_return;
     const auto fit = static_cast<VideoFit>(choice->toInt());
     context_.player->setVideoFit(fit);
-    co_await context_.settings->setAspect(videoFitStoredName(fit));
+    co_await context_.settings->setAspect(videoFitName(fit));
 }
 
 QCoro::Task<> PlayerMenus::audioSheet()

@@ -54,26 +54,6 @@ QString videoFitLabel(const Translator& translator, VideoFit fit)
     return {};
 }
 
-QString videoFitStoredName(VideoFit fit)
-{
-    switch (fit) {
-    case VideoFit::contain: return QStringLiteral("contain");
-    case VideoFit::cover: return QStringLiteral("cover");
-    case VideoFit::fill: return QStringLiteral("fill");
-    case VideoFit::fitWidth: return QStringLiteral("fitWidth");
-    case VideoFit::fitHeight: return QStringLiteral("fitHeight");
-    }
-    return QStringLiteral("contain");
-}
-
-VideoFit videoFitFromStoredName(const QString& name)
-{
-    for (VideoFit fit : kVideoFits) {
-        if (videoFitStoredName(fit) == name) return fit;
-    }
-    return VideoFit::contain;
-}
-
 QString onlineSubtitleLabel(const Translator& translator, const OnlineSubtitle& subtitle, bool downloading)
 {
     QStringList parts{trackLanguageLabel(translator, subtitle.label, subtitle.language, std::nullopt)};

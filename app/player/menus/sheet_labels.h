@@ -38,10 +38,6 @@ QString sleepTimerLabel(const Translator& translator, int minutes);
 QString subtitleSizeLabel(const Translator& translator, double scale);
 QString switchLabel(const Translator& translator, bool on);
 QString videoFitLabel(const Translator& translator, VideoFit fit);
-// The name the aspect is stored by ("contain", "fitWidth"…); an unknown
-// stored name reads as contain.
-QString videoFitStoredName(VideoFit fit);
-VideoFit videoFitFromStoredName(const QString& name);
 // The hit's language (or label), the hearing-impaired mark and the release,
 // with "downloading" while it is being downloaded.
 QString onlineSubtitleLabel(const Translator& translator, const OnlineSubtitle& subtitle, bool downloading);

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMetaType>
+#include <QRectF>
 #include <QString>
 
 #include <cstdint>
@@ -44,6 +45,9 @@ struct PlayerPageParams {
     std::optional<std::int64_t> movieDbId;
     std::optional<int> year;
     QString cast;
+    // Where the item was on screen when it was chosen, in the window's
+    // coordinates: the player grows out of it and shrinks back into it.
+    std::optional<QRectF> launchRect;
 
     bool operator==(const PlayerPageParams&) const = default;
 };

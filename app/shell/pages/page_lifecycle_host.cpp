@@ -13,6 +13,9 @@ PageLifecycleHost::PageLifecycleHost(QString routeName, std::unique_ptr<ScreenCo
     , lifecycle_(std::move(lifecycle))
     , visibilityRegistry_(visibility)
 {
+    // The arguments are the controller's from the start: the navigator may
+    // ask it how to show the page before the page is built.
+    if (controller_) controller_->setParams(params_);
 }
 
 PageLifecycleHost::~PageLifecycleHost()

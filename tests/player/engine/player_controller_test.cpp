@@ -260,6 +260,20 @@ TEST_F(PlayerControllerTest, DecoderFailuresRetryTheSameAddressWithoutHardwareDe
     EXPECT_EQ(eventsNamed(u"playback_start_latency"_qs).first().parameters.value(u"success"_qs), false);
 }
 
+TEST_F(PlayerControllerTest, APictureAfterAnErrorEndsTheRetryThatWaits)
+{
+    // A hardware decoder probe complains, then the picture arrives before
+    // the retry's wait is over: the attempt that plays is kept.
+    runTask(controller->open(liveRequest({kFallback})));
+    Q_EMIT engine->errorOccurred(u"vaapi: libva: vaGetDriverNameByIndex() failed"_qs);
+    advance(100ms);
+    Q_EMIT engine->videoWidthChanged(1280);
+    advance(10s);
+    EXPECT_EQ(engine->openedUrls(), QStringList{kPrimary});
+    EXPECT_EQ(state().retryAttempt, 0);
+    EXPECT_TRUE(state().errorMessage.isEmpty());
+}
+
 TEST_F(PlayerControllerTest, RateLimitedRetriesAndTheAttemptBudget)
 {
     runTask(controller->open(liveRequest()));

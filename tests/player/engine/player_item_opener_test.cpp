@@ -16,30 +16,7 @@ using testing::ControllerParts;
 using testing::FakeMediaEngine;
 using testing::ManualScheduler;
 using testing::runTask;
-
-// Answers source requests from a script; a held request waits until released.
-class ScriptedStreamSource final : public GetStreamSource {
-public:
-    ScriptedStreamSource() : GetStreamSource(nullptr, std::make_shared<AppLogger>()) {}
-
-    QList<StreamSourceParams> requests;
-    bool fail = false;
-    std::shared_ptr<Completion> hold;
-
-protected:
-    QCoro::Task<Result<StreamSource>> execute(std::optional<StreamSourceParams> params) override
-    {
-        requests.append(*params);
-        if (auto waiting = hold) {
-            auto awaiter = Completion::waitFor(waiting);
-            co_await awaiter;
-        }
-        if (fail) co_return Result<StreamSource>::failure(QStringLiteral("Stream not found in playlist"));
-        co_return Result<StreamSource>::success(StreamSource{params->streamId, params->contentType, params->title,
-            u"http://panel.example/"_qs + params->streamId, {u"http://backup.example/"_qs + params->streamId}, std::nullopt,
-            {{u"Referer"_qs, u"http://panel.example/"_qs}}});
-    }
-};
+using testing::ScriptedStreamSource;
 
 PlayerQueue seriesQueue()
 {

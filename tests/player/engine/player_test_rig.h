@@ -2,10 +2,13 @@
 
 #include "app/catalog/lists/continue_watching_controller.h"
 #include "app/core/app_logger.h"
+#include "app/core/completion.h"
 #include "app/player/engine/media_engine.h"
 #include "app/player/engine/player_controller.h"
 #include "app/player/settings/player_settings_use_cases.h"
 #include "app/shell/localization/translator.h"
+#include "app/shell/window/window_service.h"
+#include "app/sources/streams/stream_source_builder.h"
 #include "platform/system/key_value_preferences.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/recording_analytics.h"
@@ -21,7 +24,7 @@ namespace tavelin::testing {
 // Track choices in memory; a key listed in `failing` fails to load.
 class MemoryTrackChoices final : public PlayerSettingsRepository {
 public:
-    QCoro::Task<Result<PlayerSettings>> readSettings() override { co_return Result<PlayerSettings>::success(PlayerSettings()); }
+    QCoro::Task<Result<PlayerSettings>> readSettings() override { co_return Result<PlayerSettings>::success(settings); }
     QCoro::Task<Result<TrackChoice>> readTrackChoice(QString key) override
     {
         reads.append(key);
@@ -35,6 +38,8 @@ public:
         co_return Result<bool>::success(true);
     }
 
+    // What a read of the settings gives.
+    PlayerSettings settings;
     QHash<QString, TrackChoice> choices;
     QStringList failing;
     QStringList reads;
@@ -81,6 +86,17 @@ public:
         rates.append(rate);
         co_return;
     }
+    QCoro::Task<> setPaused(bool paused) override
+    {
+        if (disposed) throw EngineError(QStringLiteral("Failed to pause: the engine was disposed"));
+        pauses.append(paused);
+        co_return;
+    }
+    QCoro::Task<> setVolume(double volume) override
+    {
+        volumes.append(volume);
+        co_return;
+    }
     QCoro::Task<> selectTrack(TrackKind kind, QString id) override
     {
         if (disposed) throw EngineError(QStringLiteral("Failed to select a track: the engine was disposed"));
@@ -117,6 +133,8 @@ public:
     QList<Open> opens;
     QList<Micros> seeks;
     QList<double> rates;
+    QList<bool> pauses;
+    QList<double> volumes;
     QList<QPair<TrackKind, QString>> selections;
     // What readProperty answers.
     QVariantMap properties;
@@ -126,6 +144,55 @@ public:
     int refuseOpens = 0;
     int disposals = 0;
     bool disposed = false;
+};
+
+// Answers source requests from a script; a held request waits until released.
+class ScriptedStreamSource final : public GetStreamSource {
+public:
+    ScriptedStreamSource() : GetStreamSource(nullptr, std::make_shared<AppLogger>()) {}
+
+    QList<StreamSourceParams> requests;
+    // Where the primary address of every stream points.
+    QString baseUrl = QStringLiteral("http://panel.example/");
+    QString extension;
+    bool fail = false;
+    std::shared_ptr<Completion> hold;
+
+protected:
+    QCoro::Task<Result<StreamSource>> execute(std::optional<StreamSourceParams> params) override
+    {
+        requests.append(*params);
+        if (auto waiting = hold) {
+            auto awaiter = Completion::waitFor(waiting);
+            co_await awaiter;
+        }
+        if (fail) co_return Result<StreamSource>::failure(QStringLiteral("Stream not found in playlist"));
+        co_return Result<StreamSource>::success(StreamSource{params->streamId, params->contentType, params->title,
+            baseUrl + params->streamId + extension, {u"http://backup.example/"_qs + params->streamId}, std::nullopt,
+            {{u"Referer"_qs, u"http://panel.example/"_qs}}});
+    }
+};
+
+// A window that goes in and out of full screen at once when asked.
+class FakeWindowManager final : public WindowManager {
+public:
+    void setFullScreen(bool fullScreen) override
+    {
+        requests.append(fullScreen);
+        if (fullScreen == fullScreen_) return;
+        fullScreen_ = fullScreen;
+        if (fullScreen) {
+            Q_EMIT fullScreenEntered();
+        } else {
+            Q_EMIT fullScreenLeft();
+        }
+    }
+    bool isFullScreen() const override { return fullScreen_; }
+
+    QList<bool> requests;
+
+private:
+    bool fullScreen_ = false;
 };
 
 inline std::shared_ptr<Translator> englishTranslator()
@@ -144,6 +211,8 @@ struct ControllerParts {
     std::shared_ptr<Translator> translator = englishTranslator();
     // None: positions are not saved.
     std::shared_ptr<ContinueWatchingController> continueWatching = nullptr;
+    // None: no full screen.
+    std::shared_ptr<WindowService> windowService = nullptr;
 };
 
 inline std::unique_ptr<PlayerController> makeController(const ControllerParts& parts)
@@ -157,6 +226,7 @@ inline std::unique_ptr<PlayerController> makeController(const ControllerParts& p
     dependencies.logger = logger;
     dependencies.analytics = parts.analytics;
     dependencies.translator = parts.translator;
+    dependencies.windowService = parts.windowService;
     dependencies.clock = parts.clock;
     dependencies.scheduler = parts.scheduler;
     return std::make_unique<PlayerController>(std::move(dependencies));

@@ -367,8 +367,6 @@ TEST(SheetLabelsTest, LabelsOfTheSheets)
     EXPECT_EQ(subtitleSizeLabel(*translator, 2.0), u"Huge  ·  200%"_qs);
     EXPECT_EQ(onlineSubtitleLabel(*translator, onlineSubtitle("x", "xx", "Klingon", "Rel", true), true),
         u"Klingon  ·  For the hearing impaired  ·  Rel  ·  Downloading…"_qs);
-    for (VideoFit fit : kVideoFits) EXPECT_EQ(videoFitFromStoredName(videoFitStoredName(fit)), fit);
-    EXPECT_EQ(videoFitFromStoredName(u"zoom"_qs), VideoFit::contain);
 }
 
 } // namespace

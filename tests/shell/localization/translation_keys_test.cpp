@@ -80,6 +80,16 @@ const QSet<QString> kSameAsEnglishOnPurpose = {
     QStringLiteral("de-DE/button_ok"),
     QStringLiteral("fr-FR/button_ok"),
     QStringLiteral("it-IT/button_ok"),
+    // Player words those languages took over as they are.
+    QStringLiteral("de-DE/player_audio"),
+    QStringLiteral("es-ES/player_audio"),
+    QStringLiteral("fr-FR/player_audio"),
+    QStringLiteral("it-IT/player_audio"),
+    QStringLiteral("de-DE/player_live"),
+    QStringLiteral("de-DE/player_pause"),
+    QStringLiteral("fr-FR/player_pause"),
+    QStringLiteral("fr-FR/player_volume"),
+    QStringLiteral("it-IT/player_volume"),
     // The player's menus: words several languages share with English, and
     // formats made only of placeholders and units.
     QStringLiteral("tr-TR/player_speed_normal"),
@@ -88,10 +98,6 @@ const QSet<QString> kSameAsEnglishOnPurpose = {
     QStringLiteral("de-DE/player_subtitle_size_normal"),
     QStringLiteral("es-ES/player_speed_normal"),
     QStringLiteral("es-ES/player_subtitle_size_normal"),
-    QStringLiteral("de-DE/player_audio"),
-    QStringLiteral("es-ES/player_audio"),
-    QStringLiteral("fr-FR/player_audio"),
-    QStringLiteral("it-IT/player_audio"),
     QStringLiteral("fr-FR/player_sleep_timer_minutes"),
     QStringLiteral("tr-TR/player_subtitle_language_count"),
     QStringLiteral("de-DE/player_subtitle_language_count"),
