@@ -8,14 +8,27 @@ Item {
     id: root
     objectName: "playerSheetHost"
     property var menus: null
+    // The stream information panel, over the engine, when asked for by the
+    // object that says streamInfoRequested.
+    property var streamInfoEngine: null
+    property var streamInfoRequests: null
+    property bool streamInfoShown: false
     anchors.fill: parent
-    visible: menus !== null && (menus.sheetOpen || menus.syncPanelOpen)
+    visible: menus !== null && (menus.sheetOpen || menus.syncPanelOpen) || streamInfoShown
+
+    Connections {
+        target: root.streamInfoRequests
+        ignoreUnknownSignals: true
+        function onStreamInfoRequested() { root.streamInfoShown = true }
+    }
     z: 800
 
     MouseArea {
         anchors.fill: parent
         onClicked: {
-            if (root.menus.sheetOpen)
+            if (root.streamInfoShown)
+                root.streamInfoShown = false
+            else if (root.menus.sheetOpen)
                 root.menus.dismissSheet()
             else
                 root.menus.closeSyncPanel()
@@ -44,6 +57,17 @@ Item {
             hostHeight: root.height
             subtitles: root.menus.subtitles
             onDismissed: root.menus.closeSyncPanel()
+            Component.onCompleted: forceActiveFocus()
+        }
+    }
+    Loader {
+        anchors.centerIn: parent
+        active: root.streamInfoShown
+        sourceComponent: PlayerStreamInfoPanel {
+            objectName: "streamInfoPanel"
+            engine: root.streamInfoEngine
+            focus: true
+            Keys.onEscapePressed: root.streamInfoShown = false
             Component.onCompleted: forceActiveFocus()
         }
     }
