@@ -1,6 +1,8 @@
 #include "app/player/menus/player_screen_menus.h"
 
+#include "app/core/app_logger.h"
 #include "app/core/detached_task.h"
+#include "app/core/errors.h"
 #include "app/core/service_locator.h"
 #include "app/player/engine/player_controller.h"
 #include "app/player/menus/player_menus.h"
@@ -65,9 +67,19 @@ void PlayerScreenMenus::build()
 {
     if (!screen_ || !screen_->player() || menus_) return;
     ServiceLocator& locator = ServiceLocator::instance();
-    subtitles_ = locator.get<SubtitleController>();
-    settings_ = locator.get<PlayerSettingsController>();
-    translator_ = locator.get<Translator>();
+    // Called from the page's QML: nothing may be thrown back into it. Without
+    // its services the page plays on without online subtitles and menus.
+    try {
+        subtitles_ = locator.get<SubtitleController>();
+        settings_ = locator.get<PlayerSettingsController>();
+        translator_ = locator.get<Translator>();
+    } catch (...) {
+        subtitles_.reset();
+        locator.get<AppLogger>()->logError(
+            QStringLiteral("The player's subtitles and menus are unavailable: ") + describeException(std::current_exception()),
+            QStringLiteral("PlayerScreenMenus"));
+        return;
+    }
     connections_.append(connect(settings_.get(), &StateHolderBase::stateChanged, this, &PlayerScreenMenus::settingsChanged));
 
     PlayerMenusContext context;
