@@ -9,6 +9,7 @@
 #include "app/composition/catalog_cache_wipe.h"
 #include "app/core/app_logger.h"
 #include "app/core/service_locator.h"
+#include "app/player/subtitles/online_subtitle_api.h"
 #include "app/shell/backend/backend_access.h"
 #include "app/shell/config/app_build_info.h"
 #include "app/shell/config/remote_config_api.h"
@@ -105,6 +106,7 @@ void registerDataSources(ServiceLocator& locator)
 
     // The user lists: the signed-in user's tables on the service, and the
     // guest's lists in the guest profile.
+    locator.registerLazySingleton<OnlineSubtitleApi>([&locator] { return std::make_shared<OnlineSubtitleApi>(locator.get<BackendClient>()); });
     locator.registerLazySingleton<FavoritesSource>([&locator] {
         return std::make_shared<StreamListTable<FavoriteItem>>(locator.get<BackendClient>(), locator.get<AppLogger>(), QStringLiteral("favorites"));
     });

@@ -4,6 +4,7 @@
 #include "app/catalog/lists/user_list_repositories.h"
 #include "app/catalog/loading/catalog_repository.h"
 #include "app/core/service_locator.h"
+#include "app/player/subtitles/online_subtitle_repository.h"
 #include "app/shell/backend/backend_access.h"
 #include "app/shell/config/remote_config_repository.h"
 #include "app/shell/localization/translator.h"
@@ -75,6 +76,9 @@ void registerRepositories(ServiceLocator& locator)
             [translator] { return uncategorizedLabel(*translator); }, locator.get<AppLogger>());
     });
     // The user lists; each decides per call between the guest profile and the service.
+    // Downloaded subtitles are kept in memory for the run, never on disk.
+    locator.registerLazySingleton<OnlineSubtitleRepository>(
+        [&locator] { return std::make_shared<OnlineSubtitleRepository>(locator.get<OnlineSubtitleApi>(), locator.get<AppLogger>()); });
     locator.registerLazySingleton<FavoritesRepository>([&locator] {
         auto source = locator.get<FavoritesSource>();
         auto guest = locator.get<GuestSessionRepository>();

@@ -6,6 +6,7 @@
 #include "app/browse/search/search_controller.h"
 #include "app/catalog/lists/category_visibility_page_controller.h"
 #include "app/core/service_locator.h"
+#include "app/player/menus/player_screen_menus.h"
 #include "app/player/page/player_screen_controller.h"
 #include "app/sources/accounts/screens/accounts_screen.h"
 #include "app/users/signin/login_screen_controller.h"
@@ -22,6 +23,8 @@ void registerScreenControllers(ServiceLocator& locator)
     locator.registerFactory<FavoritesPageController>([] { return std::make_shared<FavoritesPageController>(); });
     locator.registerFactory<SearchController>([] { return std::make_shared<SearchController>(); });
     locator.registerFactory<PlayerScreenController>([] { return std::make_shared<PlayerScreenController>(); });
+    // The top-bar buttons open the subtitle, audio, aspect and settings menus.
+    PlayerScreenController::setMenuHooks(PlayerScreenMenus::hooks());
     // A new one per sign-in page, each with its own AuthController.
     locator.registerFactory<LoginScreenController>([] { return std::make_shared<LoginScreenController>(); });
     locator.registerFactory<SignUpScreenController>([] { return std::make_shared<SignUpScreenController>(); });

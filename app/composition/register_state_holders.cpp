@@ -17,6 +17,7 @@
 #include "app/player/engine/media_player_factory.h"
 #include "app/player/engine/player_controller.h"
 #include "app/player/settings/player_settings_controller.h"
+#include "app/player/subtitles/subtitle_controller.h"
 #include "app/shell/config/app_gate_model.h"
 #include "app/shell/config/fetch_remote_config.h"
 #include "app/shell/config/remote_config_cache.h"
@@ -203,6 +204,9 @@ void registerStateHolders(ServiceLocator& locator)
             return std::make_shared<PlayerController>(std::move(dependencies));
         },
         false);
+    // One subtitle controller per player page, closed with it.
+    locator.registerFactory<SubtitleController>(
+        [&locator] { return std::make_shared<SubtitleController>(locator.get<SearchOnlineSubtitles>(), locator.get<DownloadOnlineSubtitle>()); });
     // The home content: one per home route, over the account shown last.
     locator.registerLazySingleton<ActiveAccountHolder>([] { return std::make_shared<ActiveAccountHolder>(); });
     locator.registerFactory<HomeContentModel>([&locator] {

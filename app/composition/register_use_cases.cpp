@@ -3,6 +3,7 @@
 #include "app/catalog/lists/user_list_use_cases.h"
 #include "app/catalog/loading/catalog_use_cases.h"
 #include "app/core/service_locator.h"
+#include "app/player/subtitles/online_subtitle_use_cases.h"
 #include "app/shell/config/fetch_remote_config.h"
 #include "app/sources/accounts/account_use_cases.h"
 #include "app/sources/lineinfo/get_server_info.h"
@@ -35,6 +36,8 @@ void registerUseCases(ServiceLocator& locator)
     registerUseCase<GetEpgUseCase, CatalogRepository>(locator);
     registerUseCase<GetMovieDetailsUseCase, CatalogRepository>(locator);
     registerUseCase<GetSeriesDetailsUseCase, CatalogRepository>(locator);
+    registerUseCase<SearchOnlineSubtitles, OnlineSubtitleRepository>(locator);
+    registerUseCase<DownloadOnlineSubtitle, OnlineSubtitleRepository>(locator);
     registerUseCase<ClearCatalogCacheUseCase, CatalogRepository>(locator);
     registerUseCase<GetAllAccounts, AccountRepository>(locator);
     registerUseCase<GetSelectedAccount, AccountRepository>(locator);

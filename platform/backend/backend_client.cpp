@@ -5,6 +5,25 @@
 namespace tavelin {
 namespace {
 
+// A text reply in the charset its type declares: Latin-1 under any of its
+// names, otherwise strict UTF-8 (which is also what an undeclared charset gets).
+QString decodeTextReply(const HttpResponse& response)
+{
+    const QByteArray type = response.header("Content-Type").toLower();
+    const qsizetype at = type.indexOf("charset=");
+    if (at >= 0) {
+        QByteArray charset = type.mid(at + 8);
+        const qsizetype end = charset.indexOf(';');
+        if (end >= 0) charset.truncate(end);
+        charset = charset.trimmed();
+        if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2) charset = charset.mid(1, charset.size() - 2);
+        if (charset == "iso-8859-1" || charset == "iso8859-1" || charset == "latin1" || charset == "latin-1" || charset == "l1") {
+            return QString::fromLatin1(response.body);
+        }
+    }
+    return decodeUtf8Body(response.body);
+}
+
 // What a reply that is not JSON is, in a few words: the status and its kind,
 // for example "HTTP 200, text/html". The type is cut short, the body is never read.
 QString replyKind(const HttpResponse& response)
@@ -158,7 +177,7 @@ QCoro::Task<json::value> BackendClient::invokeFunction(QString name, json::value
         }
     }
     try {
-        co_return json::value(toJsonString(decodeUtf8Body(response.body)));
+        co_return json::value(toJsonString(decodeTextReply(response)));
     } catch (const AppError& error) {
         throw FunctionError(response.status, error.text());
     }

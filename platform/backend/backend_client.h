@@ -48,7 +48,8 @@ public:
     QCoro::Task<json::value> rpc(QString name, json::object params = {}, std::optional<Milliseconds> timeout = std::nullopt);
 
     // POST /functions/v1/<name> with a JSON body. A JSON reply is parsed; any
-    // other reply becomes a JSON string of its text. Every failure is a
+    // other reply becomes a JSON string of its text (read as Latin-1 when its
+    // type says so, else as strict UTF-8). Every failure is a
     // FunctionError carrying the HTTP status, 0 when there was no reply.
     QCoro::Task<json::value> invokeFunction(QString name, json::value body, std::optional<Milliseconds> timeout = std::nullopt);
 

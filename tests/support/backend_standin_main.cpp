@@ -5,6 +5,7 @@
 #include "tests/support/backend_standin/backend_standin.h"
 #include "tests/support/backend_standin/standin_runtime_config.h"
 #include "tests/support/backend_standin/standin_schema.h"
+#include "tests/support/backend_standin/standin_subtitles.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     tavelin::testing::BackendStandin standin(tavelin::systemClock(), parser.value(keyOption));
     tavelin::testing::defineServiceTables(standin);
     tavelin::testing::defineRuntimeConfigProcedure(standin);
+    tavelin::testing::defineSubtitlesFunction(standin);
     standin.setAutoConfirmSignUps(parser.isSet(autoConfirmOption));
     for (const QString& user : parser.values(userOption)) {
         const qsizetype colon = user.indexOf(u':');

@@ -798,6 +798,20 @@ void PlayerController::onVolume(double volume)
     update([&](PlaybackState& s) { s.volume = rounded; });
 }
 
+QCoro::Task<> PlayerController::setPlaybackSpeed(double rate)
+{
+    if (!canChangeSpeed()) co_return;
+    const double clamped = std::clamp(rate, 0.5, 2.0);
+    update([clamped](PlaybackState& s) { s.speed = clamped; });
+    auto engine = engine_;
+    co_await engine->setRate(clamped);
+}
+
+void PlayerController::setSleepTimerMinutes(int minutes)
+{
+    update([minutes](PlaybackState& s) { s.sleepTimerMinutes = std::max(0, minutes); });
+}
+
 void PlayerController::pinControls()
 {
     controlsPinned_ = true;

@@ -147,6 +147,13 @@ public:
     QCoro::Task<> onOnlineSubtitleLoaded();
     void rememberTrackChoice(const std::function<TrackChoice(TrackChoice)>& change);
 
+    // The settings sheet's commands. The speed changes only for movies and
+    // episodes on our own engine, within 0.5 … 2.0.
+    bool canChangeSpeed() const { return !isLive() && !engine_->isNative(); }
+    QCoro::Task<> setPlaybackSpeed(double rate);
+    // What the sleep timer shows; 0 when it is off.
+    void setSleepTimerMinutes(int minutes);
+
     void pinControls();
     void unpinControls();
     void scheduleControlsHide();

@@ -78,8 +78,20 @@ PageBase {
             width: page.width
             height: page.height
             screen: page.screen
+            screenMenus: screenMenus
             focus: true
         }
+    }
+
+    PlayerScreenMenus {
+        id: screenMenus
+        screen: page.screen
+        onSnackRequested: (text, durationMs) => snacks.showSnackMessage(text, durationMs)
+    }
+    PlayerSheetHost {
+        menus: screenMenus.menus
+        streamInfoEngine: page.screen ? page.screen.engine : null
+        streamInfoRequests: screenMenus
     }
 
     SnackHost {

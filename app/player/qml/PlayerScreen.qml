@@ -6,6 +6,8 @@ import Tavelin
 FocusScope {
     id: root
     property var screen
+    // The page's online subtitles and menus.
+    property var screenMenus: null
     readonly property bool failed: screen && screen.errorMessage.length > 0
     focus: true
 
@@ -40,6 +42,12 @@ FocusScope {
             anchors.fill: parent
             engine: root.screen ? root.screen.engine : null
             fit: root.screen ? root.screen.videoFit : "contain"
+        }
+        SubtitleOverlay {
+            player: root.screenMenus ? root.screenMenus.player : null
+            subtitles: root.screenMenus ? root.screenMenus.subtitles : null
+            scale: root.screenMenus ? root.screenMenus.subtitleScale : 1.0
+            background: root.screenMenus ? root.screenMenus.subtitleBackground : false
         }
         PlayerAudioArtwork {
             anchors.fill: parent

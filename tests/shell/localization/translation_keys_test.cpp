@@ -90,6 +90,24 @@ const QSet<QString> kSameAsEnglishOnPurpose = {
     QStringLiteral("fr-FR/player_pause"),
     QStringLiteral("fr-FR/player_volume"),
     QStringLiteral("it-IT/player_volume"),
+    // The player's menus: words several languages share with English, and
+    // formats made only of placeholders and units.
+    QStringLiteral("tr-TR/player_speed_normal"),
+    QStringLiteral("tr-TR/player_subtitle_size_normal"),
+    QStringLiteral("de-DE/player_speed_normal"),
+    QStringLiteral("de-DE/player_subtitle_size_normal"),
+    QStringLiteral("es-ES/player_speed_normal"),
+    QStringLiteral("es-ES/player_subtitle_size_normal"),
+    QStringLiteral("fr-FR/player_sleep_timer_minutes"),
+    QStringLiteral("tr-TR/player_subtitle_language_count"),
+    QStringLiteral("de-DE/player_subtitle_language_count"),
+    QStringLiteral("es-ES/player_subtitle_language_count"),
+    QStringLiteral("fr-FR/player_subtitle_language_count"),
+    QStringLiteral("it-IT/player_subtitle_language_count"),
+    QStringLiteral("de-DE/player_subtitle_sync_value"),
+    QStringLiteral("es-ES/player_subtitle_sync_value"),
+    QStringLiteral("fr-FR/player_subtitle_sync_value"),
+    QStringLiteral("it-IT/player_subtitle_sync_value"),
 };
 
 TEST(TranslationKeysTest, EveryKeyTheProgramUsesIsTranslatedInEveryLanguage)
