@@ -43,12 +43,6 @@ FocusScope {
             engine: root.screen ? root.screen.engine : null
             fit: root.screen ? root.screen.videoFit : "contain"
         }
-        SubtitleOverlay {
-            player: root.screenMenus ? root.screenMenus.player : null
-            subtitles: root.screenMenus ? root.screenMenus.subtitles : null
-            scale: root.screenMenus ? root.screenMenus.subtitleScale : 1.0
-            background: root.screenMenus ? root.screenMenus.subtitleBackground : false
-        }
         PlayerAudioArtwork {
             anchors.fill: parent
             visible: root.screen && root.screen.audioOnly
@@ -85,6 +79,13 @@ FocusScope {
             anchors.fill: parent
             active: root.screen && root.screen.controlsVisible
             sourceComponent: PlayerControls { screen: root.screen }
+        }
+        // Over the controls' shading, so a cue keeps its colour while they show.
+        SubtitleOverlay {
+            player: root.screenMenus ? root.screenMenus.player : null
+            subtitles: root.screenMenus ? root.screenMenus.subtitles : null
+            scale: root.screenMenus ? root.screenMenus.subtitleScale : 1.0
+            background: root.screenMenus ? root.screenMenus.subtitleBackground : false
         }
         PlayerUpNextCard {
             anchors.fill: parent
