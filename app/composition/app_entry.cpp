@@ -59,7 +59,9 @@ public:
         root_.reset();
         failure_.reset();
         steps_.reset();
-        // Every service goes while the application object still exists.
+        // Every service goes while the application object still exists; the
+        // pages first, whose controllers hold the navigation.
+        if (locator_.isRegistered<NavigationService>()) locator_.get<NavigationService>()->releaseAllPages();
         locator_.reset();
         setBackendClientInstance(nullptr);
         SecureBoxManager::setShared(nullptr);

@@ -38,6 +38,14 @@ NavigationService::~NavigationService()
     }
 }
 
+void NavigationService::releaseAllPages()
+{
+    std::vector<std::shared_ptr<StackedRoute>> routes;
+    routes.swap(stack_);
+    for (auto route = routes.rbegin(); route != routes.rend(); ++route) leave(*route);
+    if (!routes.empty()) Q_EMIT stackChanged();
+}
+
 void NavigationService::registerRoutes(const RouteTable& table)
 {
     for (const RouteEntry& entry : table) {

@@ -62,6 +62,10 @@ public:
     Q_INVOKABLE void popRouteIfPossible();
     // The system's back action: asks the top page's guard, then pops.
     Q_INVOKABLE bool requestBack();
+    // Lets every page on the stack go, without transitions, at the end of the
+    // program. The pages' controllers keep the navigation itself alive, so
+    // without this neither would ever be freed.
+    void releaseAllPages();
 
     std::optional<QString> topRouteName() const;
     QString topRoute() const { return topRouteName().value_or(QString()); }

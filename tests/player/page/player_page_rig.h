@@ -106,7 +106,12 @@ public:
         }, false);
         navigation->registerRoutes({appRoute(QStringLiteral("home"), homePage, [] { return std::make_unique<ScreenController>(); }), playerRouteEntry()});
     }
-    ~PlayerPageWorld() { ServiceLocator::instance().reset(); }
+    ~PlayerPageWorld()
+    {
+        navigation->releaseAllPages();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ServiceLocator::instance().reset();
+    }
 
     FakeMediaEngine& fakeEngine() const { return static_cast<FakeMediaEngine&>(*parts.engine); }
     void settle()
