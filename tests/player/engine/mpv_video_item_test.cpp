@@ -114,10 +114,10 @@ TEST_F(MpvVideoItemScreenTest, ShowsThePictureTheWayUpItsSourceHasIt)
     };
     expectTheSourcesWayUp("banded-window");
 
+    const testing::FullScreenStandIn windowManager(*window);
     window->showFullScreen();
     const QSize screen = window->screen()->size();
-    ASSERT_TRUE(waitUntil([&] { return testing::coverScreenWhenFullScreenIsWanted(*window) && window->size() == screen && video->size() == QSizeF(screen); }))
-        << window->width() << " x " << window->height();
+    ASSERT_TRUE(waitUntil([&] { return window->size() == screen && video->size() == QSizeF(screen); })) << window->width() << " x " << window->height();
     expectTheSourcesWayUp("banded-full-screen");
 }
 
