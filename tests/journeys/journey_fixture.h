@@ -2,6 +2,7 @@
 
 #include "host/tavelin_program.h"
 #include "tests/journeys/local_services.h"
+#include "tests/journeys/qt_printers.h"
 
 #include <QQuickItem>
 #include <QStringList>

@@ -6,6 +6,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/securestore/in_memory_secure_store.h"
 #include "tests/journeys/local_services.h"
+#include "tests/journeys/qt_printers.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
