@@ -24,6 +24,7 @@
 #include "app/shell/telemetry/crash_context.h"
 #include "app/shell/telemetry/crash_reporting.h"
 #include "app/sources/accounts/account_use_cases.h"
+#include "app/sources/accounts/selected_account_lookup.h"
 #include "platform/embedding/method_channel.h"
 #include "platform/system/package_info.h"
 
@@ -187,7 +188,7 @@ void ProgramStartupSteps::setCrashContextKeys(std::shared_ptr<CrashReporter> rep
     context.appBuild = appBuild();
     context.featureFlags = featureFlagsSummary();
     const auto selected = locator_.get<GetSelectedAccount>();
-    context.selectedAccount = [selected] { return selectedAccountFrom(selected); };
+    context.sourceType = [selected] { return currentSourceTypeLabel([selected] { return selectedAccountFrom(selected); }); };
     startDetached(keepContextKeys(std::move(reporter), std::move(context)));
 }
 

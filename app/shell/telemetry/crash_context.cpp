@@ -2,21 +2,8 @@
 
 #include "app/core/crash_reporter.h"
 #include "app/core/flavor_config.h"
-#include "app/sources/accounts/account_source_type.h"
 
 namespace tavelin {
-
-QCoro::Task<QString> currentSourceTypeLabel(SelectedAccountLookup selectedAccount)
-{
-    if (!selectedAccount) {
-        co_return QStringLiteral("none");
-    }
-    const Result<std::optional<ProviderAccount>> result = co_await selectedAccount();
-    if (result.isSuccess() && result.value()->has_value()) {
-        co_return accountSourceTypeName(result.value()->value().endpoint().sourceType());
-    }
-    co_return QStringLiteral("none");
-}
 
 QCoro::Task<> setCrashContextKeys(CrashReporter& reporter, CrashContext context)
 {
@@ -28,7 +15,9 @@ QCoro::Task<> setCrashContextKeys(CrashReporter& reporter, CrashContext context)
     reporter.setCustomKey(QStringLiteral("environment"), QStringLiteral("production"));
     reporter.setCustomKey(QStringLiteral("backend"), QStringLiteral("tavelin"));
     reporter.setCustomKey(QStringLiteral("feature_flags"), context.featureFlags);
-    reporter.setCustomKey(QStringLiteral("source_type"), co_await currentSourceTypeLabel(std::move(context.selectedAccount)));
+    QString sourceType = QStringLiteral("none");
+    if (context.sourceType) sourceType = co_await context.sourceType();
+    reporter.setCustomKey(QStringLiteral("source_type"), sourceType);
 }
 
 } // namespace tavelin

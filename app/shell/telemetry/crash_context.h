@@ -1,8 +1,5 @@
 #pragma once
 
-#include "app/core/result.h"
-#include "app/sources/accounts/provider_account.h"
-
 #include <QCoroTask>
 #include <QString>
 
@@ -13,8 +10,9 @@ namespace tavelin {
 
 class CrashReporter;
 
-// The selected provider account, as the account use cases answer it.
-using SelectedAccountLookup = std::function<QCoro::Task<Result<std::optional<ProviderAccount>>>()>;
+// The source type name of the selected provider account ("none" without
+// one), as whoever knows the accounts answers it.
+using SourceTypeLookup = std::function<QCoro::Task<QString>()>;
 
 // What the crash context keys are made of at start-up.
 struct CrashContext {
@@ -22,15 +20,12 @@ struct CrashContext {
     std::optional<int> appBuild;
     // The enabled feature flags as text, or "none".
     QString featureFlags = QStringLiteral("none");
-    SelectedAccountLookup selectedAccount;
+    // None: "none".
+    SourceTypeLookup sourceType;
 };
 
 // The fixed name of the player's media engine in crash reports.
 inline const QString kPlayerEngineName = QStringLiteral("libmpv");
-
-// The selected account's source type name, or "none" without one (also when
-// the lookup fails).
-QCoro::Task<QString> currentSourceTypeLabel(SelectedAccountLookup selectedAccount);
 
 // Sets "app_version", "app_build", "platform", "platform_key",
 // "player_engine", "environment", "backend", "feature_flags" and

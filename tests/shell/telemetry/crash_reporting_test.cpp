@@ -269,30 +269,19 @@ TEST_F(CrashReportingTest, SetUpBecomesTheLoggersSinkAndTheContainersReporter)
 TEST(CrashContextKeysTest, KeysInOrderWithDefaultsAndTheSourceType)
 {
     FlavorConfig::initialize();
-    const auto account = [](AccountSourceType type) {
-        return ProviderAccount(QStringLiteral("1"), QStringLiteral("Mine"),
-            ProviderEndpoint(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("http://h"), type), Instant(), std::nullopt);
-    };
     const struct {
         const char* name;
-        SelectedAccountLookup lookup;
+        SourceTypeLookup lookup;
         QString sourceType;
     } cases[] = {
-        {"no account", [] () -> QCoro::Task<Result<std::optional<ProviderAccount>>> {
-             co_return Result<std::optional<ProviderAccount>>::success(std::nullopt);
-         }, QStringLiteral("none")},
-        {"lookup fails", [] () -> QCoro::Task<Result<std::optional<ProviderAccount>>> {
-             co_return Result<std::optional<ProviderAccount>>::failure(QStringLiteral("offline"));
-         }, QStringLiteral("none")},
-        {"m3u account", [account] () -> QCoro::Task<Result<std::optional<ProviderAccount>>> {
-             co_return Result<std::optional<ProviderAccount>>::success(account(AccountSourceType::m3u));
-         }, QStringLiteral("m3u")},
+        {"no lookup", {}, QStringLiteral("none")},
+        {"m3u account", [] () -> QCoro::Task<QString> { co_return QStringLiteral("m3u"); }, QStringLiteral("m3u")},
     };
     for (const auto& c : cases) {
         RecordingCrashReporter reporter;
         CrashContext context;
         context.appVersion = QStringLiteral("1.4.0");
-        context.selectedAccount = c.lookup;
+        context.sourceType = c.lookup;
         runTask(setCrashContextKeys(reporter, context));
         EXPECT_EQ(reporter.customKeyOrder,
             QStringList({"app_version", "app_build", "platform", "platform_key", "player_engine", "environment", "backend",

@@ -1,5 +1,7 @@
 #include "app/core/errors.h"
 #include "app/sources/accounts/provider_account.h"
+#include "app/sources/accounts/selected_account_lookup.h"
+#include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,33 @@ TEST(DefaultAccountNameTest, HostOrTheTextItself)
 {
     EXPECT_EQ(defaultAccountName(QStringLiteral("http://Lists.Example.TV/get.php?x=1")), QStringLiteral("lists.example.tv"));
     EXPECT_EQ(defaultAccountName(QStringLiteral("my playlist")), QStringLiteral("my playlist"));
+}
+
+TEST(SelectedAccountLookupTest, TheSourceTypeLabelIsNoneWithoutAnAccount)
+{
+    const auto account = [](AccountSourceType type) {
+        return ProviderAccount(QStringLiteral("1"), QStringLiteral("Mine"),
+            ProviderEndpoint(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("http://h"), type), Instant(), std::nullopt);
+    };
+    const struct {
+        const char* name;
+        SelectedAccountLookup lookup;
+        QString sourceType;
+    } cases[] = {
+        {"no lookup", {}, QStringLiteral("none")},
+        {"no account", [] () -> QCoro::Task<Result<std::optional<ProviderAccount>>> {
+             co_return Result<std::optional<ProviderAccount>>::success(std::nullopt);
+         }, QStringLiteral("none")},
+        {"lookup fails", [] () -> QCoro::Task<Result<std::optional<ProviderAccount>>> {
+             co_return Result<std::optional<ProviderAccount>>::failure(QStringLiteral("offline"));
+         }, QStringLiteral("none")},
+        {"m3u account", [account] () -> QCoro::Task<Result<std::optional<ProviderAccount>>> {
+             co_return Result<std::optional<ProviderAccount>>::success(account(AccountSourceType::m3u));
+         }, QStringLiteral("m3u")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(testing::runTask(currentSourceTypeLabel(c.lookup)), c.sourceType) << c.name;
+    }
 }
 
 } // namespace
