@@ -3,6 +3,7 @@
 #include "app/catalog/guide/playlist_guide_service.h"
 #include "app/catalog/lists/user_list_repositories.h"
 #include "app/catalog/loading/catalog_repository.h"
+#include "app/composition/account_cache_wipe.h"
 #include "app/core/service_locator.h"
 #include "app/player/subtitles/online_subtitle_repository.h"
 #include "app/shell/backend/backend_access.h"
@@ -59,7 +60,7 @@ void registerRepositories(ServiceLocator& locator)
         auto remote = locator.get<AuthRemoteSource>();
         auto userCache = locator.get<UserCache>();
         auto logger = locator.get<AppLogger>();
-        auto accounts = locator.get<SecureAccountStore>();
+        auto accounts = std::make_shared<AccountCacheWipe>(locator.get<SecureAccountStore>());
         return std::make_shared<AuthRepositoryImpl>(remote, userCache, logger, accounts, [] { return currentUserId(); },
             locator.get<CatalogCacheWiper>());
     });
