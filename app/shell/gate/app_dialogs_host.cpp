@@ -6,14 +6,9 @@
 #include "app/shell/localization/translator.h"
 #include "app/shell/navigation/navigation_service.h"
 #include "app/shell/navigation/route_change_notifier.h"
+#include "app/users/guest/guest_migration_prompt_flag.h"
 
 namespace tavelin {
-
-ObservableFlag& guestMigrationPromptActive()
-{
-    static ObservableFlag* flag = new ObservableFlag;
-    return *flag;
-}
 
 AppDialogsHost::AppDialogsHost(std::shared_ptr<AppGateModel> gate, std::shared_ptr<Translator> translator, std::shared_ptr<UrlLauncher> launcher,
     NavigationService& navigation, RouteChangeNotifier& routeChanges, std::shared_ptr<Scheduler> scheduler, Milliseconds startDelay, QObject* parent)

@@ -1,8 +1,8 @@
 #include "app/users/signin/guest_migration_prompt.h"
 
 #include "app/core/message_key.h"
-#include "app/shell/gate/app_dialogs_host.h"
 #include "app/shell/pages/dialog_service.h"
+#include "app/users/guest/guest_migration_prompt_flag.h"
 #include "app/users/signin/auth_controller.h"
 
 #include <QScopeGuard>

@@ -4,6 +4,7 @@
 #include "app/shell/gate/app_dialogs_host.h"
 #include "app/shell/localization/translator.h"
 #include "app/shell/navigation/route_change_notifier.h"
+#include "app/users/guest/guest_migration_prompt_flag.h"
 #include "platform/securestore/in_memory_secure_store.h"
 #include "platform/system/key_value_preferences.h"
 #include "tests/shell/gate/fake_url_launcher.h"

@@ -2,8 +2,8 @@
 
 #include "app/core/completion.h"
 #include "app/core/detached_task.h"
-#include "app/shell/gate/app_dialogs_host.h"
 #include "app/shell/pages/dialog_service.h"
+#include "app/users/guest/guest_migration_prompt_flag.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
