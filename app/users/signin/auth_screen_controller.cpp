@@ -2,10 +2,8 @@
 
 #include "app/core/detached_task.h"
 #include "app/core/service_locator.h"
-#include "app/shell/localization/translator.h"
 #include "app/shell/navigation/navigation_service.h"
 #include "app/shell/pages/dialog_service.h"
-#include "app/shell/root/app_root.h"
 #include "app/users/signin/guest_migration_prompt.h"
 
 #include <QPointer>
@@ -14,13 +12,17 @@
 namespace tavelin {
 namespace {
 
-// The window's snack bar is the app root's: the message has to outlive the
-// sign-in page, which is replaced right after it is shown.
+AuthScreenController::SnackSink& windowSnacks()
+{
+    static AuthScreenController::SnackSink snacks;
+    return snacks;
+}
+
+// The message has to outlive the sign-in page, which is replaced right after
+// it is shown: it goes to the window's snack bar.
 void showWindowSnack(const QString& key)
 {
-    AppRoot* root = AppRoot::current();
-    if (!root) return;
-    Q_EMIT root->snackRequested(ServiceLocator::instance().get<Translator>()->t(key));
+    if (windowSnacks()) windowSnacks()(key);
 }
 
 QCoro::Task<> showDialog(std::shared_ptr<DialogService> dialogs, QVariantMap properties)
@@ -30,6 +32,8 @@ QCoro::Task<> showDialog(std::shared_ptr<DialogService> dialogs, QVariantMap pro
 }
 
 } // namespace
+
+void AuthScreenController::setWindowSnacks(SnackSink snacks) { windowSnacks() = std::move(snacks); }
 
 AuthScreenController::AuthScreenController(QObject* parent)
     : ScreenController(parent)

@@ -42,11 +42,15 @@ public:
     // Shows a message key's text in the window's snack bar.
     using SnackSink = std::function<void(const QString& key)>;
 
-    // A new holder from the container; the app root's snack bar.
+    // A new holder from the container; the window's snack bar.
     explicit AuthScreenController(QObject* parent = nullptr);
     AuthScreenController(AuthSource authSource, SnackSink snacks, std::shared_ptr<AppLogger> logger, std::shared_ptr<NavigationService> navigation,
         std::shared_ptr<DialogService> dialogs, QObject* parent = nullptr);
     ~AuthScreenController() override;
+
+    // The window's snack bar, which outlives the sign-in pages; installed by
+    // whoever builds the window.
+    static void setWindowSnacks(SnackSink snacks);
 
     void onStart() override;
     void onStop() override;
