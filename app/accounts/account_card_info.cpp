@@ -1,9 +1,9 @@
-#include "app/sources/accounts/screens/account_card_info.h"
+#include "app/accounts/account_card_info.h"
 
 #include "app/core/message_key.h"
 #include "app/core/uri.h"
-#include "app/shell/localization/date_formats.h"
-#include "app/shell/localization/translator.h"
+#include "app/kit/localization/date_formats.h"
+#include "app/kit/localization/translator.h"
 
 namespace tavelin {
 

@@ -1,7 +1,7 @@
-#include "app/sources/accounts/screens/account_form_rules.h"
+#include "app/accounts/account_form_rules.h"
 
 #include "app/core/message_key.h"
-#include "app/sources/resolution/xtream_base_candidates.h"
+#include "app/providers/resolution/xtream_base_candidates.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sources/accounts/account_url_rules.h"
+#include "app/content/accounts/account_url_rules.h"
 
 #include <QString>
 

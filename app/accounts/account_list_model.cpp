@@ -1,4 +1,4 @@
-#include "app/sources/accounts/screens/account_list_model.h"
+#include "app/accounts/account_list_model.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/sources/accounts/provider_account.h"
-#include "app/sources/accounts/screens/account_card_info.h"
+#include "app/accounts/account_card_info.h"
+#include "app/content/accounts/provider_account.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>

@@ -1,10 +1,10 @@
-#include "app/sources/accounts/screens/accounts_controller.h"
+#include "app/accounts/accounts_controller.h"
 
 #include "app/catalog/loading/catalog_use_cases.h"
 #include "app/core/message_key.h"
-#include "app/shell/localization/translator.h"
-#include "app/sources/lineinfo/get_server_info.h"
-#include "app/sources/resolution/provider_endpoint_resolver.h"
+#include "app/kit/localization/translator.h"
+#include "app/providers/lineinfo/get_server_info.h"
+#include "app/providers/resolution/provider_endpoint_resolver.h"
 
 #include <QLocale>
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/accounts/accounts_state.h"
 #include "app/core/app_logger.h"
 #include "app/core/crash_reporter.h"
 #include "app/core/state_holder.h"
-#include "app/shell/telemetry/analytics_service.h"
-#include "app/sources/accounts/account_use_cases.h"
-#include "app/sources/accounts/screens/accounts_state.h"
+#include "app/kit/telemetry/analytics_service.h"
+#include "app/providers/accounts/account_use_cases.h"
 
 #include <QCoroTask>
 #include <QSet>

@@ -1,22 +1,22 @@
-#include "app/sources/accounts/screens/accounts_screen.h"
+#include "app/accounts/accounts_screen.h"
 
+#include "app/accounts/accounts_controller.h"
+#include "app/accounts/session_sign_out.h"
 #include "app/core/detached_task.h"
 #include "app/core/errors.h"
 #include "app/core/message_key.h"
 #include "app/core/service_locator.h"
-#include "app/shell/config/feature_flags.h"
-#include "app/shell/localization/translator.h"
-#include "app/shell/navigation/navigation_service.h"
-#include "app/shell/pages/dialog_service.h"
-#include "app/sources/accounts/account_use_cases.h"
-#include "app/sources/accounts/screens/accounts_controller.h"
-#include "app/sources/accounts/screens/session_sign_out.h"
-#include "app/sources/lineinfo/panel_info_controller.h"
+#include "app/kit/config/feature_flags.h"
+#include "app/kit/localization/translator.h"
+#include "app/kit/navigation/navigation_service.h"
+#include "app/kit/pages/dialog_service.h"
+#include "app/providers/accounts/account_use_cases.h"
+#include "app/providers/lineinfo/panel_info_controller.h"
 
 namespace tavelin {
 namespace {
 
-const QUrl kConfirmDialog(QStringLiteral("qrc:/qt/qml/Tavelin/sources/accounts/screens/qml/AccountConfirmDialog.qml"));
+const QUrl kConfirmDialog(QStringLiteral("qrc:/qt/qml/Tavelin/Accounts/qml/AccountConfirmDialog.qml"));
 const QString kOpener = QStringLiteral("opener");
 
 // The work below holds what it needs: the page and its screen may go while
@@ -463,13 +463,13 @@ void AccountsScreen::setInputMode(AccountInputMode mode)
 
 RouteEntry accountManagementRoute()
 {
-    return appRoute(AccountsScreen::kRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/sources/accounts/screens/qml/AccountManagementPage.qml")),
+    return appRoute(AccountsScreen::kRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/Accounts/qml/AccountManagementPage.qml")),
         [] { return std::make_unique<AccountsScreen>(false); });
 }
 
 RouteEntry addAccountRoute()
 {
-    return appRoute(AccountsScreen::kAddRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/sources/accounts/screens/qml/AddAccountPage.qml")), [] {
+    return appRoute(AccountsScreen::kAddRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/Accounts/qml/AddAccountPage.qml")), [] {
         // The page's controller starts loading as soon as it exists.
         std::shared_ptr<AccountsController> controller = ServiceLocator::instance().get<AccountsController>();
         startDetached(loadAccountsOf(controller));

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/accounts/account_form_rules.h"
+#include "app/accounts/account_list_model.h"
+#include "app/accounts/accounts_state.h"
 #include "app/core/clock.h"
 #include "app/core/task_tracker.h"
-#include "app/shell/navigation/route_entry.h"
-#include "app/shell/pages/screen_controller.h"
-#include "app/sources/accounts/screens/account_form_rules.h"
-#include "app/sources/accounts/screens/account_list_model.h"
-#include "app/sources/accounts/screens/accounts_state.h"
+#include "app/kit/navigation/route_entry.h"
+#include "app/kit/pages/screen_controller.h"
 
 // moc cannot read the coroutine headers of the standard library.
 #ifndef Q_MOC_RUN

@@ -1,4 +1,4 @@
-#include "app/sources/accounts/screens/accounts_state.h"
+#include "app/accounts/accounts_state.h"
 
 #include <algorithm>
 

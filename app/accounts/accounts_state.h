@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/catalog/lists/list_state.h"
-#include "app/sources/accounts/provider_account.h"
+#include "app/content/accounts/provider_account.h"
 
 #include <QString>
 

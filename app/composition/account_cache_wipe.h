@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sources/accounts/secure_account_store.h"
+#include "app/providers/accounts/secure_account_store.h"
 #include "app/users/session/account_cache_wiper.h"
 
 #include <memory>

@@ -1,19 +1,19 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/accounts/accounts_screen.h"
+#include "app/browse/categories/category_visibility_page_controller.h"
 #include "app/browse/detail/content_details_controller.h"
 #include "app/browse/favorites/favorites_page_controller.h"
 #include "app/browse/home/home_controller.h"
 #include "app/browse/home/user_list_holders.h"
 #include "app/browse/search/search_controller.h"
-#include "app/catalog/lists/category_visibility_page_controller.h"
 #include "app/core/service_locator.h"
-#include "app/player/menus/player_screen_menus.h"
-#include "app/player/page/player_screen_controller.h"
-#include "app/shell/localization/translator.h"
-#include "app/shell/root/app_root.h"
-#include "app/sources/accounts/screens/accounts_screen.h"
-#include "app/users/signin/login_screen_controller.h"
-#include "app/users/signin/sign_up_screen_controller.h"
+#include "app/kit/localization/translator.h"
+#include "app/playerpage/menus/player_screen_menus.h"
+#include "app/playerpage/player_screen_controller.h"
+#include "app/root/app_root.h"
+#include "app/signin/login_screen_controller.h"
+#include "app/signin/sign_up_screen_controller.h"
 
 namespace tavelin {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/player/page/player_screen_controller.h"
+#include "app/playerpage/player_screen_controller.h"
 
 #include "app/catalog/lists/continue_watching_controller.h"
 #include "app/catalog/lists/user_list_use_cases.h"
@@ -6,13 +6,13 @@
 #include "app/core/detached_task.h"
 #include "app/core/message_key.h"
 #include "app/core/service_locator.h"
+#include "app/kit/localization/translator.h"
 #include "app/player/engine/player_controller.h"
 #include "app/player/engine/player_item_opener.h"
 #include "app/player/session/resume_point.h"
 #include "app/player/settings/player_settings_controller.h"
-#include "app/shell/localization/translator.h"
-#include "app/sources/accounts/account_use_cases.h"
-#include "app/sources/streams/stream_source_builder.h"
+#include "app/providers/accounts/account_use_cases.h"
+#include "app/providers/streams/stream_source_builder.h"
 
 #include <algorithm>
 
@@ -548,7 +548,7 @@ bool PlayerScreenController::settingsMenuAvailable() const { return bool(menuHoo
 
 RouteEntry playerRouteEntry()
 {
-    return appRoute(PlayerScreenController::kRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/player/qml/PlayerPage.qml")),
+    return appRoute(PlayerScreenController::kRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/PlayerPage/qml/PlayerPage.qml")),
         [] { return std::make_unique<PlayerScreenController>(); });
 }
 

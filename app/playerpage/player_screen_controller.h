@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/content/accounts/provider_account.h"
 #include "app/core/scheduler.h"
+#include "app/kit/navigation/route_entry.h"
+#include "app/kit/pages/screen_controller.h"
 #include "app/player/engine/playback_state.h"
-#include "app/player/page/player_page_params.h"
-#include "app/player/page/player_screen_rules.h"
-#include "app/shell/navigation/route_entry.h"
-#include "app/shell/pages/screen_controller.h"
-#include "app/sources/accounts/provider_account.h"
+#include "app/player/engine/player_page_params.h"
+#include "app/playerpage/player_screen_rules.h"
 
 // moc cannot read the coroutine headers of the standard library.
 #ifndef Q_MOC_RUN

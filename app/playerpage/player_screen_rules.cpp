@@ -1,4 +1,4 @@
-#include "app/player/page/player_screen_rules.h"
+#include "app/playerpage/player_screen_rules.h"
 
 #include "app/player/tracks/track_language.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/content/accounts/provider_account.h"
 #include "app/player/engine/playback_state.h"
-#include "app/player/page/player_page_params.h"
+#include "app/player/engine/player_page_params.h"
 #include "app/player/remote/remote_play_payload.h"
-#include "app/sources/accounts/provider_account.h"
 
 #include <QString>
 

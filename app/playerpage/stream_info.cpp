@@ -1,8 +1,8 @@
-#include "app/player/page/stream_info.h"
+#include "app/playerpage/stream_info.h"
 
 #include "app/core/service_locator.h"
+#include "app/kit/localization/translator.h"
 #include "app/player/engine/mpv_engine.h"
-#include "app/shell/localization/translator.h"
 
 #include <cmath>
 

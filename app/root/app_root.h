@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/core/scheduler.h"
-#include "app/shell/gate/app_dialogs_host.h"
-#include "app/shell/gate/app_gate_view.h"
-#include "app/shell/root/splash_overlay_state.h"
+#include "app/root/gate/app_dialogs_host.h"
+#include "app/root/gate/app_gate_view.h"
+#include "app/root/splash_overlay_state.h"
 
 #include <QObject>
 #include <QString>

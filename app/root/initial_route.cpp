@@ -1,7 +1,7 @@
-#include "app/shell/root/initial_route.h"
+#include "app/root/initial_route.h"
 
 #include "app/core/when_all.h"
-#include "app/shell/config/app_gate_model.h"
+#include "app/kit/config/app_gate_model.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/shell/root/splash_overlay_state.h"
+#include "app/root/splash_overlay_state.h"
 
 namespace tavelin {
 

@@ -1,4 +1,4 @@
-#include "app/users/signin/auth_controller.h"
+#include "app/signin/auth_controller.h"
 
 #include "app/core/detached_task.h"
 #include "app/core/message_key.h"

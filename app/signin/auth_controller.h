@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/catalog/migration/migrate_guest_data.h"
 #include "app/core/state_holder.h"
-#include "app/shell/telemetry/analytics_service.h"
+#include "app/kit/telemetry/analytics_service.h"
 #include "app/users/guest/guest_session_use_cases.h"
-#include "app/users/migration/migrate_guest_data.h"
 #include "app/users/session/auth_use_cases.h"
 
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "app/users/signin/auth_form_rules.h"
+#include "app/signin/auth_form_rules.h"
 
 #include "app/core/message_key.h"
 

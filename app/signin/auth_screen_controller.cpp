@@ -1,10 +1,10 @@
-#include "app/users/signin/auth_screen_controller.h"
+#include "app/signin/auth_screen_controller.h"
 
 #include "app/core/detached_task.h"
 #include "app/core/service_locator.h"
-#include "app/shell/navigation/navigation_service.h"
-#include "app/shell/pages/dialog_service.h"
-#include "app/users/signin/guest_migration_prompt.h"
+#include "app/kit/navigation/navigation_service.h"
+#include "app/kit/pages/dialog_service.h"
+#include "app/signin/guest_migration_prompt.h"
 
 #include <QPointer>
 #include <QVariantMap>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/shell/pages/screen_controller.h"
-#include "app/users/signin/auth_controller.h"
+#include "app/kit/pages/screen_controller.h"
+#include "app/signin/auth_controller.h"
 
 // moc cannot read the coroutine headers of the standard library.
 #ifndef Q_MOC_RUN

@@ -1,9 +1,9 @@
-#include "app/users/signin/guest_migration_prompt.h"
+#include "app/signin/guest_migration_prompt.h"
 
 #include "app/core/message_key.h"
-#include "app/shell/pages/dialog_service.h"
+#include "app/kit/pages/dialog_service.h"
+#include "app/signin/auth_controller.h"
 #include "app/users/guest/guest_migration_prompt_flag.h"
-#include "app/users/signin/auth_controller.h"
 
 #include <QScopeGuard>
 #include <QVariantList>
@@ -109,12 +109,12 @@ QCoro::Task<> showGuestMigrationPrompt(GuestMigrationPromptPage page, GuestDataO
 
 QUrl authDialogComponent()
 {
-    return QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/users/signin/qml/AuthDialog.qml"));
+    return QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/SignIn/qml/AuthDialog.qml"));
 }
 
 QUrl guestMigrationProgressComponent()
 {
-    return QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/users/signin/qml/GuestMigrationProgressDialog.qml"));
+    return QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/SignIn/qml/GuestMigrationProgressDialog.qml"));
 }
 
 } // namespace tavelin

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/catalog/migration/migrate_guest_data.h"
 #include "app/core/result.h"
-#include "app/users/migration/migrate_guest_data.h"
 
 #include <QCoroTask>
 #include <QString>

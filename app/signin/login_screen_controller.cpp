@@ -1,10 +1,10 @@
-#include "app/users/signin/login_screen_controller.h"
+#include "app/signin/login_screen_controller.h"
 
 #include "app/core/detached_task.h"
 #include "app/core/message_key.h"
 #include "app/core/service_locator.h"
-#include "app/shell/navigation/navigation_service.h"
-#include "app/users/signin/auth_form_rules.h"
+#include "app/kit/navigation/navigation_service.h"
+#include "app/signin/auth_form_rules.h"
 
 #include <QPointer>
 
@@ -72,7 +72,7 @@ QCoro::Task<> LoginScreenController::startGuest()
 
 RouteEntry loginRoute()
 {
-    return appRoute(LoginScreenController::kRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/users/signin/qml/LoginPage.qml")),
+    return appRoute(LoginScreenController::kRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/SignIn/qml/LoginPage.qml")),
         [] { return std::make_unique<LoginScreenController>(); });
 }
 

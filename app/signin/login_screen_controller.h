@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/shell/navigation/route_entry.h"
+#include "app/kit/navigation/route_entry.h"
+#include "app/signin/auth_screen_controller.h"
 #include "app/users/guest/guest_session_use_cases.h"
-#include "app/users/signin/auth_screen_controller.h"
 
 #include <QString>
 

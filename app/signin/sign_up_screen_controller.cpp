@@ -1,6 +1,6 @@
-#include "app/users/signin/sign_up_screen_controller.h"
+#include "app/signin/sign_up_screen_controller.h"
 
-#include "app/users/signin/auth_form_rules.h"
+#include "app/signin/auth_form_rules.h"
 
 namespace tavelin {
 
@@ -42,7 +42,7 @@ void SignUpScreenController::backToLogin()
 
 RouteEntry signUpRoute()
 {
-    return appRoute(SignUpScreenController::kRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/users/signin/qml/SignUpPage.qml")),
+    return appRoute(SignUpScreenController::kRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/SignIn/qml/SignUpPage.qml")),
         [] { return std::make_unique<SignUpScreenController>(); });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/shell/navigation/route_entry.h"
-#include "app/users/signin/auth_screen_controller.h"
+#include "app/kit/navigation/route_entry.h"
+#include "app/signin/auth_screen_controller.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "app/shell/localization/translator.h"
-#include "app/sources/accounts/screens/account_card_info.h"
-#include "app/sources/accounts/screens/account_form_rules.h"
+#include "app/accounts/account_card_info.h"
+#include "app/accounts/account_form_rules.h"
+#include "app/kit/localization/translator.h"
 #include "platform/system/key_value_preferences.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "app/sources/accounts/screens/accounts_controller.h"
+#include "app/accounts/accounts_controller.h"
 #include "app/storage/secure_box_manager.h"
-#include "tests/sources/accounts/accounts_world.h"
+#include "tests/accounts/accounts_world.h"
 
 #include <gtest/gtest.h>
 

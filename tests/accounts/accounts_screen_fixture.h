@@ -1,13 +1,13 @@
 #pragma once
 
+#include "app/accounts/accounts_screen.h"
 #include "app/core/service_locator.h"
-#include "app/shell/lifecycle/app_lifecycle_observer.h"
-#include "app/shell/navigation/navigation_service.h"
-#include "app/shell/pages/dialog_service.h"
-#include "app/shell/pages/page_lifecycle_host.h"
-#include "app/shell/pages/page_marker_service.h"
-#include "app/sources/accounts/screens/accounts_screen.h"
-#include "tests/sources/accounts/accounts_world.h"
+#include "app/kit/lifecycle/app_lifecycle_observer.h"
+#include "app/kit/navigation/navigation_service.h"
+#include "app/kit/pages/dialog_service.h"
+#include "app/kit/pages/page_lifecycle_host.h"
+#include "app/kit/pages/page_marker_service.h"
+#include "tests/accounts/accounts_world.h"
 
 #include <QList>
 #include <QPair>

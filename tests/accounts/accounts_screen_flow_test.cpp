@@ -1,5 +1,5 @@
-#include "app/shell/config/feature_flags.h"
-#include "tests/sources/accounts/accounts_screen_fixture.h"
+#include "app/kit/config/feature_flags.h"
+#include "tests/accounts/accounts_screen_fixture.h"
 
 #include <gtest/gtest.h>
 

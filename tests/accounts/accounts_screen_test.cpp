@@ -1,6 +1,6 @@
-#include "app/shell/theme/app_theme.h"
-#include "app/shell/theme/theme_variant_model.h"
-#include "tests/sources/accounts/accounts_screen_fixture.h"
+#include "app/kit/theme/app_theme.h"
+#include "app/kit/theme/theme_variant_model.h"
+#include "tests/accounts/accounts_screen_fixture.h"
 #include "tests/support/quick_items.h"
 #include "tests/support/screenshots.h"
 

@@ -1,12 +1,12 @@
 #include "app/core/detached_task.h"
-#include "app/shell/localization/translator.h"
-#include "app/shell/theme/app_theme.h"
-#include "app/shell/theme/theme_variant_model.h"
+#include "app/kit/localization/translator.h"
+#include "app/kit/theme/app_theme.h"
+#include "app/kit/theme/theme_variant_model.h"
 #include "app/storage/stored_record.h"
 #include "platform/system/key_value_preferences.h"
-#include "tests/shell/shell_fixture.h"
-#include "tests/shell/source_files.h"
-#include "tests/shell/theme/contrast.h"
+#include "tests/kit/shell_fixture.h"
+#include "tests/kit/source_files.h"
+#include "tests/kit/theme/contrast.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screenshots.h"
@@ -33,7 +33,7 @@ using testing::waitUntil;
 
 QUrl testQml(const char* name)
 {
-    return QUrl::fromLocalFile(testing::sourceRoot() + QStringLiteral("/tests/shell/qml/") + QString::fromLatin1(name));
+    return QUrl::fromLocalFile(testing::sourceRoot() + QStringLiteral("/tests/kit/qml/") + QString::fromLatin1(name));
 }
 
 // The QML module over a container with the shell's services, a window with
@@ -308,7 +308,7 @@ TEST_F(ScreenTest, VisibleTextsFollowALanguageSwitch)
 {
     QQmlComponent component(&engine);
     component.setData(R"(import QtQuick
-import Tavelin
+import Tavelin.Kit
 Text { text: Tr.t("theme_variant_dark") + " / " + Tr.t("no_such_key") })", QUrl());
     std::unique_ptr<QObject> text(component.create());
     ASSERT_TRUE(text) << component.errorString().toStdString();

@@ -2,12 +2,12 @@
 
 #include "app/core/app_logger.h"
 #include "app/core/service_locator.h"
-#include "app/shell/lifecycle/app_lifecycle_observer.h"
-#include "app/shell/navigation/navigation_service.h"
-#include "app/shell/pages/dialog_service.h"
-#include "app/shell/pages/page_lifecycle_host.h"
-#include "app/shell/pages/page_marker_service.h"
-#include "app/shell/pages/screen_controller.h"
+#include "app/kit/lifecycle/app_lifecycle_observer.h"
+#include "app/kit/navigation/navigation_service.h"
+#include "app/kit/pages/dialog_service.h"
+#include "app/kit/pages/page_lifecycle_host.h"
+#include "app/kit/pages/page_marker_service.h"
+#include "app/kit/pages/screen_controller.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/recording_crash_reporter.h"
 

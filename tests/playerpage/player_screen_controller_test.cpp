@@ -1,5 +1,5 @@
-#include "app/player/page/player_screen_controller.h"
-#include "tests/player/page/player_page_rig.h"
+#include "app/playerpage/player_screen_controller.h"
+#include "tests/playerpage/player_page_rig.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>

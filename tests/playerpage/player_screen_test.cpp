@@ -1,9 +1,9 @@
+#include "app/kit/theme/app_theme.h"
+#include "app/kit/theme/theme_variant_model.h"
 #include "app/player/engine/mpv_engine.h"
 #include "app/player/engine/mpv_video_item.h"
-#include "app/shell/theme/app_theme.h"
-#include "app/shell/theme/theme_variant_model.h"
 #include "app/storage/stored_record.h"
-#include "tests/player/page/player_page_rig.h"
+#include "tests/playerpage/player_page_rig.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/quick_items.h"
 #include "tests/support/run_task.h"
@@ -302,7 +302,7 @@ TEST_F(PlayerVideoScreenTest, TheStreamInformationComesFromTheEngine)
     ASSERT_NE(openPlayer(testing::movie()), nullptr) << warnings.join('\n').toStdString();
     ASSERT_TRUE(waitUntil([&] { return framesRendered() > 10 && screen->playing(); }, 20s));
     QQmlComponent component(&qml);
-    component.setData("import QtQuick\nimport Tavelin\nPlayerStreamInfoPanel { x: 460; y: 160 }", QUrl());
+    component.setData("import QtQuick\nimport Tavelin.PlayerPage\nPlayerStreamInfoPanel { x: 460; y: 160 }", QUrl());
     std::unique_ptr<QObject> made(component.create());
     ASSERT_NE(made, nullptr) << component.errorString().toStdString();
     auto* panel = qobject_cast<QQuickItem*>(made.get());

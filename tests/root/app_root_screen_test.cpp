@@ -1,8 +1,8 @@
-#include "app/shell/gate/follow_gate.h"
-#include "app/shell/theme/app_theme.h"
-#include "app/shell/theme/theme_variant_model.h"
+#include "app/kit/theme/app_theme.h"
+#include "app/kit/theme/theme_variant_model.h"
+#include "app/root/gate/follow_gate.h"
 #include "app/storage/stored_record.h"
-#include "tests/shell/root/root_fixture.h"
+#include "tests/root/root_fixture.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screenshots.h"
@@ -22,7 +22,13 @@ using testing::waitUntil;
 
 QUrl testQml(const char* name)
 {
-    return QUrl::fromLocalFile(testing::sourceFolderOf(__FILE__).filePath(QStringLiteral("../qml/") + QString::fromLatin1(name)));
+    return QUrl::fromLocalFile(testing::sourceFolderOf(__FILE__).filePath(QStringLiteral("qml/") + QString::fromLatin1(name)));
+}
+
+// The plain page of the UI kit's screen tests.
+QUrl kitTestQml(const char* name)
+{
+    return QUrl::fromLocalFile(testing::sourceFolderOf(__FILE__).filePath(QStringLiteral("../kit/qml/") + QString::fromLatin1(name)));
 }
 
 LocalizedText english(const char* value)
@@ -46,7 +52,7 @@ protected:
         RouteTable routes;
         for (const char* name : {"home", "login", "account-management", "search"}) {
             RouteEntry entry = root.shell.route(QString::fromLatin1(name));
-            entry.page = testQml("TestPage.qml");
+            entry.page = kitTestQml("TestPage.qml");
             routes.append(entry);
         }
         routes.append(appGateRouteEntry());

@@ -1,6 +1,6 @@
-#include "app/shell/config/feature_flags.h"
-#include "app/shell/navigation/route_change_notifier.h"
-#include "tests/shell/root/root_fixture.h"
+#include "app/kit/config/feature_flags.h"
+#include "app/kit/navigation/route_change_notifier.h"
+#include "tests/root/root_fixture.h"
 #include "tests/support/recording_crash_reporter.h"
 #include "tests/support/run_task.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/completion.h"
-#include "app/shell/root/initial_route.h"
+#include "app/root/initial_route.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "app/shell/config/app_gate_model.h"
-#include "app/shell/root/initial_route.h"
-#include "tests/shell/root/fake_session_status.h"
+#include "app/kit/config/app_gate_model.h"
+#include "app/root/initial_route.h"
+#include "tests/root/fake_session_status.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>

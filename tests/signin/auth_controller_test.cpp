@@ -1,4 +1,4 @@
-#include "app/users/signin/auth_controller.h"
+#include "app/signin/auth_controller.h"
 
 #include "app/users/session/auth_failure_keys.h"
 #include "platform/securestore/in_memory_secure_store.h"

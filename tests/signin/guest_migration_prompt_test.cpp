@@ -1,8 +1,8 @@
-#include "app/users/signin/guest_migration_prompt.h"
+#include "app/signin/guest_migration_prompt.h"
 
 #include "app/core/completion.h"
 #include "app/core/detached_task.h"
-#include "app/shell/pages/dialog_service.h"
+#include "app/kit/pages/dialog_service.h"
 #include "app/users/guest/guest_migration_prompt_flag.h"
 #include "tests/support/run_task.h"
 

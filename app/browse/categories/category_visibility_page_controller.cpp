@@ -1,4 +1,4 @@
-#include "app/catalog/lists/category_visibility_page_controller.h"
+#include "app/browse/categories/category_visibility_page_controller.h"
 
 #include "app/catalog/lists/category_visibility_controller.h"
 #include "app/core/detached_task.h"
@@ -132,7 +132,7 @@ QString CategoryVisibilityPageController::selectedType() const
 
 RouteEntry categoryVisibilityRoute()
 {
-    return appRoute(CategoryVisibilityPageController::kRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/catalog/lists/qml/CategoryVisibilityPage.qml")),
+    return appRoute(CategoryVisibilityPageController::kRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/Browse/categories/qml/CategoryVisibilityPage.qml")),
         [] { return std::make_unique<CategoryVisibilityPageController>(); });
 }
 

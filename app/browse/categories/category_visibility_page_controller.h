@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/catalog/records/media_category.h"
-#include "app/catalog/records/stream_type.h"
-#include "app/shell/navigation/route_entry.h"
-#include "app/shell/pages/screen_controller.h"
+#include "app/content/records/media_category.h"
+#include "app/content/records/stream_type.h"
+#include "app/kit/navigation/route_entry.h"
+#include "app/kit/pages/screen_controller.h"
 
 #include <QAbstractListModel>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "app/users/migration/migrate_guest_data.h"
+#include "app/catalog/migration/migrate_guest_data.h"
 
 namespace tavelin {
 

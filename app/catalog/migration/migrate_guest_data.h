@@ -3,7 +3,7 @@
 #include "app/catalog/lists/guest_user_lists.h"
 #include "app/catalog/lists/user_list_repositories.h"
 #include "app/core/use_case.h"
-#include "app/sources/accounts/account_repository.h"
+#include "app/providers/accounts/account_repository.h"
 #include "app/users/guest/guest_session_repository.h"
 #include "app/users/guest/secure_guest_profile_store.h"
 

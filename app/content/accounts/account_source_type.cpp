@@ -1,4 +1,4 @@
-#include "app/sources/accounts/account_source_type.h"
+#include "app/content/accounts/account_source_type.h"
 
 namespace tavelin {
 

@@ -1,4 +1,4 @@
-#include "app/sources/accounts/account_url_rules.h"
+#include "app/content/accounts/account_url_rules.h"
 
 #include "app/core/message_key.h"
 #include "app/core/uri.h"

@@ -1,4 +1,4 @@
-#include "app/sources/accounts/provider_account.h"
+#include "app/content/accounts/provider_account.h"
 
 #include "app/core/errors.h"
 #include "app/core/uri.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/content/accounts/provider_endpoint.h"
 #include "app/core/instant.h"
 #include "app/core/json.h"
-#include "app/sources/accounts/provider_endpoint.h"
 
 #include <QString>
 

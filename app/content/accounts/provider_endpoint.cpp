@@ -1,4 +1,4 @@
-#include "app/sources/accounts/provider_endpoint.h"
+#include "app/content/accounts/provider_endpoint.h"
 
 #include "app/core/uri.h"
 

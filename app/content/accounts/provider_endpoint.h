@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sources/accounts/account_source_type.h"
+#include "app/content/accounts/account_source_type.h"
 
 #include <QString>
 

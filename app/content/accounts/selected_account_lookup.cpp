@@ -1,6 +1,6 @@
-#include "app/sources/accounts/selected_account_lookup.h"
+#include "app/content/accounts/selected_account_lookup.h"
 
-#include "app/sources/accounts/account_source_type.h"
+#include "app/content/accounts/account_source_type.h"
 
 namespace tavelin {
 

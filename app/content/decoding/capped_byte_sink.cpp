@@ -1,4 +1,4 @@
-#include "app/catalog/decoding/capped_byte_sink.h"
+#include "app/content/decoding/capped_byte_sink.h"
 
 #include "app/core/errors.h"
 

@@ -1,6 +1,6 @@
-#include "app/catalog/decoding/gzip_inflater.h"
+#include "app/content/decoding/gzip_inflater.h"
 
-#include "app/catalog/decoding/capped_byte_sink.h"
+#include "app/content/decoding/capped_byte_sink.h"
 #include "app/core/errors.h"
 
 #include <zlib.h>

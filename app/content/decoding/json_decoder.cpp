@@ -1,6 +1,6 @@
-#include "app/catalog/decoding/json_decoder.h"
+#include "app/content/decoding/json_decoder.h"
 
-#include "app/catalog/decoding/json_scalars.h"
+#include "app/content/decoding/json_scalars.h"
 
 #include <cmath>
 

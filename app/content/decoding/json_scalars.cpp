@@ -1,4 +1,4 @@
-#include "app/catalog/decoding/json_scalars.h"
+#include "app/content/decoding/json_scalars.h"
 
 #include <charconv>
 #include <cmath>

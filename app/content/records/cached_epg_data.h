@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/catalog/records/epg_data.h"
+#include "app/content/records/epg_data.h"
 #include "app/core/instant.h"
 #include "app/core/json.h"
 

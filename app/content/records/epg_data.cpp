@@ -1,6 +1,6 @@
-#include "app/catalog/records/epg_data.h"
+#include "app/content/records/epg_data.h"
 
-#include "app/catalog/decoding/record_json.h"
+#include "app/content/decoding/record_json.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "app/catalog/records/live_stream.h"
+#include "app/content/records/live_stream.h"
 
-#include "app/catalog/decoding/record_json.h"
+#include "app/content/decoding/record_json.h"
 
 namespace tavelin {
 

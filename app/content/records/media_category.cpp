@@ -1,6 +1,6 @@
-#include "app/catalog/records/media_category.h"
+#include "app/content/records/media_category.h"
 
-#include "app/catalog/decoding/record_json.h"
+#include "app/content/decoding/record_json.h"
 
 namespace tavelin {
 

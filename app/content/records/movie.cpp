@@ -1,6 +1,6 @@
-#include "app/catalog/records/movie.h"
+#include "app/content/records/movie.h"
 
-#include "app/catalog/decoding/record_json.h"
+#include "app/content/decoding/record_json.h"
 
 namespace tavelin {
 

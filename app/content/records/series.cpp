@@ -1,7 +1,7 @@
-#include "app/catalog/records/series.h"
+#include "app/content/records/series.h"
 
-#include "app/catalog/decoding/json_scalars.h"
-#include "app/catalog/decoding/record_json.h"
+#include "app/content/decoding/json_scalars.h"
+#include "app/content/decoding/record_json.h"
 
 namespace tavelin {
 

@@ -1,4 +1,4 @@
-#include "app/catalog/records/stream_type.h"
+#include "app/content/records/stream_type.h"
 
 namespace tavelin {
 

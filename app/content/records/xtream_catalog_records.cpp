@@ -1,7 +1,7 @@
-#include "app/catalog/records/xtream_catalog_records.h"
+#include "app/content/records/xtream_catalog_records.h"
 
-#include "app/catalog/decoding/record_json.h"
-#include "app/catalog/records/xtream_series_fields.h"
+#include "app/content/decoding/record_json.h"
+#include "app/content/records/xtream_series_fields.h"
 
 #include <array>
 #include <span>

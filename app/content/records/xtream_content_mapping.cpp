@@ -1,10 +1,10 @@
 // The panel's catalogue rows mapped into the content records. Ids are written
 // in decimal; a missing id becomes "0" (a live channel's stays absent).
-#include "app/catalog/records/live_stream.h"
-#include "app/catalog/records/media_category.h"
-#include "app/catalog/records/movie.h"
-#include "app/catalog/records/series.h"
-#include "app/catalog/records/xtream_catalog_records.h"
+#include "app/content/records/live_stream.h"
+#include "app/content/records/media_category.h"
+#include "app/content/records/movie.h"
+#include "app/content/records/series.h"
+#include "app/content/records/xtream_catalog_records.h"
 
 namespace tavelin {
 namespace {

@@ -1,9 +1,9 @@
 // The panel's detail replies mapped into the content records.
-#include "app/catalog/decoding/json_scalars.h"
-#include "app/catalog/records/movie.h"
-#include "app/catalog/records/series.h"
-#include "app/catalog/records/xtream_series_info.h"
-#include "app/catalog/records/xtream_vod_info.h"
+#include "app/content/decoding/json_scalars.h"
+#include "app/content/records/movie.h"
+#include "app/content/records/series.h"
+#include "app/content/records/xtream_series_info.h"
+#include "app/content/records/xtream_vod_info.h"
 
 namespace tavelin {
 namespace {

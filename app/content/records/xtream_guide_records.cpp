@@ -1,6 +1,6 @@
-#include "app/catalog/records/xtream_guide_records.h"
+#include "app/content/records/xtream_guide_records.h"
 
-#include "app/catalog/decoding/record_json.h"
+#include "app/content/decoding/record_json.h"
 #include "app/core/utf8.h"
 
 #include <QByteArray>

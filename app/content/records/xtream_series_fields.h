@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/catalog/decoding/json_decoder.h"
-#include "app/catalog/records/xtream_catalog_records.h"
+#include "app/content/decoding/json_decoder.h"
+#include "app/content/records/xtream_catalog_records.h"
 
 #include <type_traits>
 

@@ -1,6 +1,6 @@
-#include "app/catalog/records/xtream_series_info.h"
+#include "app/content/records/xtream_series_info.h"
 
-#include "app/catalog/records/xtream_series_fields.h"
+#include "app/content/records/xtream_series_fields.h"
 
 namespace tavelin {
 namespace {

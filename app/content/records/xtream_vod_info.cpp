@@ -1,7 +1,7 @@
-#include "app/catalog/records/xtream_vod_info.h"
+#include "app/content/records/xtream_vod_info.h"
 
-#include "app/catalog/decoding/json_scalars.h"
-#include "app/catalog/decoding/record_json.h"
+#include "app/content/decoding/json_scalars.h"
+#include "app/content/decoding/record_json.h"
 #include "app/core/errors.h"
 
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "app/shell/backend/backend_access.h"
+#include "app/kit/backend/backend_access.h"
 
 #include "app/core/errors.h"
 

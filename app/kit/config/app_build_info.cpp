@@ -1,4 +1,4 @@
-#include "app/shell/config/app_build_info.h"
+#include "app/kit/config/app_build_info.h"
 
 #include "app/core/app_logger.h"
 #include "app/core/errors.h"

@@ -1,12 +1,12 @@
-#include "app/shell/config/app_gate_model.h"
+#include "app/kit/config/app_gate_model.h"
 
 #include "app/core/detached_task.h"
-#include "app/shell/config/fetch_remote_config.h"
-#include "app/shell/config/remote_config_api.h"
-#include "app/shell/config/remote_config_cache.h"
-#include "app/shell/config/remote_config_repository.h"
-#include "app/shell/lifecycle/app_lifecycle_observer.h"
-#include "app/shell/telemetry/analytics_service.h"
+#include "app/kit/config/fetch_remote_config.h"
+#include "app/kit/config/remote_config_api.h"
+#include "app/kit/config/remote_config_cache.h"
+#include "app/kit/config/remote_config_repository.h"
+#include "app/kit/lifecycle/app_lifecycle_observer.h"
+#include "app/kit/telemetry/analytics_service.h"
 
 namespace tavelin {
 namespace {

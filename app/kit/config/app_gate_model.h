@@ -2,7 +2,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/state_holder.h"
-#include "app/shell/config/remote_config_envelope.h"
+#include "app/kit/config/remote_config_envelope.h"
 
 // moc cannot read the coroutine headers of the standard library.
 #ifndef Q_MOC_RUN

@@ -1,13 +1,13 @@
-#include "app/shell/config/feature_flags.h"
+#include "app/kit/config/feature_flags.h"
 
 #include "app/core/app_logger.h"
 #include "app/core/crash_reporter.h"
 #include "app/core/detached_task.h"
 #include "app/core/secure_key_value_store.h"
 #include "app/core/service_locator.h"
-#include "app/shell/config/app_gate_model.h"
-#include "app/shell/telemetry/analytics_consent.h"
-#include "app/shell/telemetry/analytics_service.h"
+#include "app/kit/config/app_gate_model.h"
+#include "app/kit/telemetry/analytics_consent.h"
+#include "app/kit/telemetry/analytics_service.h"
 
 #include <QJSEngine>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/use_case.h"
-#include "app/shell/config/remote_config_repository.h"
+#include "app/kit/config/remote_config_repository.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "app/shell/config/localized_text.h"
+#include "app/kit/config/localized_text.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "app/shell/config/remote_config_api.h"
+#include "app/kit/config/remote_config_api.h"
 
-#include "app/shell/config/app_build_info.h"
+#include "app/kit/config/app_build_info.h"
 #include "platform/backend/backend_client.h"
 
 namespace tavelin {

@@ -3,7 +3,7 @@
 #include "app/core/clock.h"
 #include "app/core/json.h"
 #include "app/core/scheduler.h"
-#include "app/shell/config/remote_config_envelope.h"
+#include "app/kit/config/remote_config_envelope.h"
 #include "platform/backend/row_stream.h"
 
 #include <QObject>

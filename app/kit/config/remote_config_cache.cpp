@@ -1,4 +1,4 @@
-#include "app/shell/config/remote_config_cache.h"
+#include "app/kit/config/remote_config_cache.h"
 
 namespace tavelin {
 

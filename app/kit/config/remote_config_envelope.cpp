@@ -1,4 +1,4 @@
-#include "app/shell/config/remote_config_envelope.h"
+#include "app/kit/config/remote_config_envelope.h"
 
 #include <QStringList>
 

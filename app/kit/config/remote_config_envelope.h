@@ -3,7 +3,7 @@
 #include "app/core/errors.h"
 #include "app/core/instant.h"
 #include "app/core/json.h"
-#include "app/shell/config/localized_text.h"
+#include "app/kit/config/localized_text.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "app/shell/config/remote_config_repository.h"
+#include "app/kit/config/remote_config_repository.h"
 
 #include "app/core/detached_task.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/core/app_logger.h"
 #include "app/core/result.h"
-#include "app/shell/config/remote_config_api.h"
-#include "app/shell/config/remote_config_cache.h"
+#include "app/kit/config/remote_config_api.h"
+#include "app/kit/config/remote_config_cache.h"
 
 #include <memory>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "app/shell/connectivity/connectivity_model.h"
+#include "app/kit/connectivity/connectivity_model.h"
 
 #include "app/core/detached_task.h"
-#include "app/shell/connectivity/connectivity_monitor.h"
-#include "app/shell/lifecycle/app_lifecycle_observer.h"
+#include "app/kit/connectivity/connectivity_monitor.h"
+#include "app/kit/lifecycle/app_lifecycle_observer.h"
 
 namespace tavelin {
 

@@ -1,8 +1,8 @@
-#include "app/shell/connectivity/connectivity_monitor.h"
+#include "app/kit/connectivity/connectivity_monitor.h"
 
 #include "app/core/app_logger.h"
 #include "app/core/detached_task.h"
-#include "app/shell/connectivity/reachability_probe.h"
+#include "app/kit/connectivity/reachability_probe.h"
 
 namespace tavelin {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/scheduler.h"
-#include "app/shell/connectivity/link_source.h"
+#include "app/kit/connectivity/link_source.h"
 
 // moc cannot read the coroutine headers of the standard library.
 #ifndef Q_MOC_RUN

@@ -1,4 +1,4 @@
-#include "app/shell/connectivity/link_source.h"
+#include "app/kit/connectivity/link_source.h"
 
 #include "app/core/app_logger.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/connectivity/reachability_probe.h"
+#include "app/kit/connectivity/reachability_probe.h"
 
 #include "app/core/completion.h"
 #include "app/core/detached_task.h"

@@ -1,4 +1,4 @@
-#include "app/shell/lifecycle/app_lifecycle_observer.h"
+#include "app/kit/lifecycle/app_lifecycle_observer.h"
 
 #include <QGuiApplication>
 

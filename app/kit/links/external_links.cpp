@@ -1,4 +1,4 @@
-#include "app/shell/links/external_links.h"
+#include "app/kit/links/external_links.h"
 
 #include "app/core/service_locator.h"
 #include "app/core/uri.h"

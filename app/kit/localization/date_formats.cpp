@@ -1,7 +1,7 @@
-#include "app/shell/localization/date_formats.h"
+#include "app/kit/localization/date_formats.h"
 
 #include "app/core/errors.h"
-#include "app/shell/localization/localization.h"
+#include "app/kit/localization/localization.h"
 
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>

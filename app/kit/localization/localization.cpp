@@ -1,4 +1,4 @@
-#include "app/shell/localization/localization.h"
+#include "app/kit/localization/localization.h"
 
 #include "app/core/message_key.h"
 

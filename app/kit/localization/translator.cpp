@@ -1,10 +1,10 @@
-#include "app/shell/localization/translator.h"
+#include "app/kit/localization/translator.h"
 
 #include "app/core/app_logger.h"
 #include "app/core/errors.h"
 #include "app/core/json.h"
 #include "app/core/service_locator.h"
-#include "app/shell/localization/localization.h"
+#include "app/kit/localization/localization.h"
 #include "platform/system/key_value_preferences.h"
 
 #include <QDir>

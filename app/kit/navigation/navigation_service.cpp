@@ -1,10 +1,10 @@
-#include "app/shell/navigation/navigation_service.h"
+#include "app/kit/navigation/navigation_service.h"
 
 #include "app/core/detached_task.h"
 #include "app/core/errors.h"
 #include "app/core/service_locator.h"
-#include "app/shell/pages/page_lifecycle_host.h"
-#include "app/shell/pages/screen_controller.h"
+#include "app/kit/pages/page_lifecycle_host.h"
+#include "app/kit/pages/screen_controller.h"
 #include "platform/backend/backend_auth.h"
 
 #include <QJSEngine>

@@ -4,9 +4,9 @@
 #include "app/core/clock.h"
 #include "app/core/scheduler.h"
 #include "app/core/stopwatch.h"
-#include "app/shell/navigation/navigator_observer.h"
-#include "app/shell/navigation/route_entry.h"
-#include "app/shell/pages/page_visibility.h"
+#include "app/kit/navigation/navigator_observer.h"
+#include "app/kit/navigation/route_entry.h"
+#include "app/kit/pages/page_visibility.h"
 
 // moc cannot read the coroutine headers of the standard library.
 #ifndef Q_MOC_RUN

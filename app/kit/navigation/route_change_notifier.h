@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/scheduler.h"
-#include "app/shell/navigation/navigator_observer.h"
+#include "app/kit/navigation/navigator_observer.h"
 
 #include <QObject>
 

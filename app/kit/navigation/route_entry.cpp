@@ -1,7 +1,7 @@
-#include "app/shell/navigation/route_entry.h"
+#include "app/kit/navigation/route_entry.h"
 
 #include "app/core/flavor_config.h"
-#include "app/shell/pages/screen_controller.h"
+#include "app/kit/pages/screen_controller.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "app/shell/pages/dialog_service.h"
+#include "app/kit/pages/dialog_service.h"
 
 #include "app/core/service_locator.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/pages/focus_trap.h"
+#include "app/kit/pages/focus_trap.h"
 
 #include <QKeyEvent>
 #include <QQuickWindow>

@@ -1,6 +1,6 @@
-#include "app/shell/pages/page_lifecycle_host.h"
+#include "app/kit/pages/page_lifecycle_host.h"
 
-#include "app/shell/lifecycle/app_lifecycle_observer.h"
+#include "app/kit/lifecycle/app_lifecycle_observer.h"
 
 namespace tavelin {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/shell/pages/page_visibility.h"
-#include "app/shell/pages/screen_controller.h"
+#include "app/kit/pages/page_visibility.h"
+#include "app/kit/pages/screen_controller.h"
 
 #include <QMetaObject>
 #include <QObject>

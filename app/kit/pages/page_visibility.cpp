@@ -1,4 +1,4 @@
-#include "app/shell/pages/page_visibility.h"
+#include "app/kit/pages/page_visibility.h"
 
 #include <cstdlib>
 

@@ -1,9 +1,9 @@
-#include "app/shell/pages/screen_controller.h"
+#include "app/kit/pages/screen_controller.h"
 
 #include "app/core/service_locator.h"
-#include "app/shell/navigation/navigation_service.h"
-#include "app/shell/pages/dialog_service.h"
-#include "app/shell/pages/page_marker_service.h"
+#include "app/kit/navigation/navigation_service.h"
+#include "app/kit/pages/dialog_service.h"
+#include "app/kit/pages/page_marker_service.h"
 
 namespace tavelin {
 

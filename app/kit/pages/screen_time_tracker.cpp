@@ -1,8 +1,8 @@
-#include "app/shell/pages/screen_time_tracker.h"
+#include "app/kit/pages/screen_time_tracker.h"
 
 #include "app/core/detached_task.h"
-#include "app/shell/lifecycle/app_lifecycle_observer.h"
-#include "app/shell/telemetry/analytics_service.h"
+#include "app/kit/lifecycle/app_lifecycle_observer.h"
+#include "app/kit/telemetry/analytics_service.h"
 
 namespace tavelin {
 

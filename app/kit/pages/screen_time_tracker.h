@@ -2,7 +2,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/stopwatch.h"
-#include "app/shell/navigation/navigator_observer.h"
+#include "app/kit/navigation/navigator_observer.h"
 
 #include <QMetaObject>
 

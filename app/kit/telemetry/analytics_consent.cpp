@@ -1,4 +1,4 @@
-#include "app/shell/telemetry/analytics_consent.h"
+#include "app/kit/telemetry/analytics_consent.h"
 
 #include "app/core/secure_key_value_store.h"
 #include "app/core/service_locator.h"

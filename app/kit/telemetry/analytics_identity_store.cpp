@@ -1,4 +1,4 @@
-#include "app/shell/telemetry/analytics_identity_store.h"
+#include "app/kit/telemetry/analytics_identity_store.h"
 
 #include "app/core/secure_key_value_store.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/telemetry/analytics_profile.h"
+#include "app/kit/telemetry/analytics_profile.h"
 
 #include "app/core/errors.h"
 

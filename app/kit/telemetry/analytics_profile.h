@@ -3,7 +3,7 @@
 #include "app/core/clock.h"
 #include "app/core/instant.h"
 #include "app/core/json.h"
-#include "app/shell/telemetry/analytics_service.h"
+#include "app/kit/telemetry/analytics_service.h"
 
 #include <QMap>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/telemetry/analytics_profile.h"
+#include "app/kit/telemetry/analytics_profile.h"
 #include "app/storage/record_store.h"
 
 namespace tavelin {

@@ -1,13 +1,13 @@
-#include "app/shell/telemetry/analytics_session.h"
+#include "app/kit/telemetry/analytics_session.h"
 
 #include "app/core/detached_task.h"
 #include "app/core/errors.h"
 #include "app/core/flavor_config.h"
-#include "app/shell/telemetry/analytics_consent.h"
-#include "app/shell/telemetry/analytics_identity_store.h"
-#include "app/shell/telemetry/analytics_profile_store.h"
-#include "app/shell/telemetry/local_analytics_sink.h"
-#include "app/shell/telemetry/telemetry_analytics_sink.h"
+#include "app/kit/telemetry/analytics_consent.h"
+#include "app/kit/telemetry/analytics_identity_store.h"
+#include "app/kit/telemetry/analytics_profile_store.h"
+#include "app/kit/telemetry/local_analytics_sink.h"
+#include "app/kit/telemetry/telemetry_analytics_sink.h"
 #include "platform/telemetry/telemetry_runtime.h"
 
 namespace tavelin {

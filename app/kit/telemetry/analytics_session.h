@@ -2,7 +2,7 @@
 
 #include "app/core/app_logger.h"
 #include "app/core/clock.h"
-#include "app/shell/telemetry/composite_analytics.h"
+#include "app/kit/telemetry/composite_analytics.h"
 
 #include <QCoroTask>
 

@@ -1,4 +1,4 @@
-#include "app/shell/telemetry/composite_analytics.h"
+#include "app/kit/telemetry/composite_analytics.h"
 
 #include "app/core/when_all.h"
 

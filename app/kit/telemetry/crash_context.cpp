@@ -1,4 +1,4 @@
-#include "app/shell/telemetry/crash_context.h"
+#include "app/kit/telemetry/crash_context.h"
 
 #include "app/core/crash_reporter.h"
 #include "app/core/flavor_config.h"

@@ -1,12 +1,12 @@
-#include "app/shell/telemetry/crash_reporting.h"
+#include "app/kit/telemetry/crash_reporting.h"
 
 #include "app/core/detached_task.h"
 #include "app/core/redaction.h"
 #include "app/core/retried_network_error.h"
 #include "app/core/service_locator.h"
 #include "app/core/when_all.h"
-#include "app/shell/telemetry/analytics_consent.h"
-#include "app/shell/telemetry/analytics_identity_store.h"
+#include "app/kit/telemetry/analytics_consent.h"
+#include "app/kit/telemetry/analytics_identity_store.h"
 #include "platform/backend/backend_errors.h"
 #include "platform/telemetry/telemetry_runtime.h"
 

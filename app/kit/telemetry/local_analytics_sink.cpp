@@ -1,7 +1,7 @@
-#include "app/shell/telemetry/local_analytics_sink.h"
+#include "app/kit/telemetry/local_analytics_sink.h"
 
 #include "app/core/errors.h"
-#include "app/shell/telemetry/analytics_profile_store.h"
+#include "app/kit/telemetry/analytics_profile_store.h"
 
 namespace tavelin {
 

@@ -3,7 +3,7 @@
 #include "app/core/app_logger.h"
 #include "app/core/clock.h"
 #include "app/core/serial_queue.h"
-#include "app/shell/telemetry/analytics_service.h"
+#include "app/kit/telemetry/analytics_service.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "app/shell/telemetry/telemetry_analytics_sink.h"
+#include "app/kit/telemetry/telemetry_analytics_sink.h"
 
 #include "app/core/errors.h"
 #include "app/core/redaction.h"

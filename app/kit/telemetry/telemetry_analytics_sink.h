@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/app_logger.h"
-#include "app/shell/telemetry/analytics_service.h"
+#include "app/kit/telemetry/analytics_service.h"
 
 #include <memory>
 

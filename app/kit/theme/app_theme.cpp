@@ -1,8 +1,8 @@
-#include "app/shell/theme/app_theme.h"
+#include "app/kit/theme/app_theme.h"
 
 #include "app/core/app_logger.h"
 #include "app/core/service_locator.h"
-#include "app/shell/theme/theme_variant_model.h"
+#include "app/kit/theme/theme_variant_model.h"
 
 #include <QDir>
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/theme/theme.h"
+#include "app/kit/theme/theme.h"
 
 #include <QFont>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "app/shell/theme/artwork.h"
+#include "app/kit/theme/artwork.h"
 
 #include "platform/imagecache/artwork_image_cache.h"
 

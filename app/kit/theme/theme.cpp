@@ -1,4 +1,4 @@
-#include "app/shell/theme/theme.h"
+#include "app/kit/theme/theme.h"
 
 #include "app/core/errors.h"
 #include "app/core/message_key.h"

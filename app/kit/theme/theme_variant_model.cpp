@@ -1,4 +1,4 @@
-#include "app/shell/theme/theme_variant_model.h"
+#include "app/kit/theme/theme_variant_model.h"
 
 #include "app/core/app_logger.h"
 #include "app/core/detached_task.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/state_holder.h"
-#include "app/shell/theme/theme.h"
+#include "app/kit/theme/theme.h"
 #include "app/storage/record_store.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "app/shell/window/window_service.h"
+#include "app/kit/window/window_service.h"
 
 namespace tavelin {
 

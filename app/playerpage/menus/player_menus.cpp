@@ -1,13 +1,13 @@
-#include "app/player/menus/player_menus.h"
+#include "app/playerpage/menus/player_menus.h"
 
 #include "app/core/detached_task.h"
 #include "app/core/message_key.h"
+#include "app/kit/localization/translator.h"
 #include "app/player/engine/player_controller.h"
-#include "app/player/page/player_screen_rules.h"
 #include "app/player/settings/player_settings_controller.h"
 #include "app/player/subtitles/subtitle_controller.h"
 #include "app/player/tracks/track_labels.h"
-#include "app/shell/localization/translator.h"
+#include "app/playerpage/player_screen_rules.h"
 
 #include <QVariantMap>
 

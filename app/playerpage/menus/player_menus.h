@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/scheduler.h"
-#include "app/player/menus/sheet_labels.h"
+#include "app/playerpage/menus/sheet_labels.h"
 
 // moc cannot read the coroutine headers of the standard library.
 #ifndef Q_MOC_RUN

@@ -1,15 +1,15 @@
-#include "app/player/menus/player_screen_menus.h"
+#include "app/playerpage/menus/player_screen_menus.h"
 
 #include "app/core/app_logger.h"
 #include "app/core/detached_task.h"
 #include "app/core/errors.h"
 #include "app/core/service_locator.h"
+#include "app/kit/localization/translator.h"
 #include "app/player/engine/player_controller.h"
-#include "app/player/menus/player_menus.h"
 #include "app/player/settings/player_settings_controller.h"
 #include "app/player/subtitles/subtitle_controller.h"
 #include "app/player/subtitles/subtitle_query.h"
-#include "app/shell/localization/translator.h"
+#include "app/playerpage/menus/player_menus.h"
 
 namespace tavelin {
 namespace {

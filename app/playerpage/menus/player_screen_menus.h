@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/player/menus/player_menus.h"
-#include "app/player/page/player_screen_controller.h"
+#include "app/playerpage/menus/player_menus.h"
+#include "app/playerpage/player_screen_controller.h"
 
 #include <QObject>
 #include <QPointer>

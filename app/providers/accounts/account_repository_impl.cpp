@@ -1,4 +1,4 @@
-#include "app/sources/accounts/account_repository_impl.h"
+#include "app/providers/accounts/account_repository_impl.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 
 #include "app/core/clock.h"
 #include "app/core/shared_load.h"
-#include "app/sources/accounts/account_repository.h"
-#include "app/sources/accounts/backend_account_source.h"
-#include "app/sources/accounts/secure_account_store.h"
+#include "app/providers/accounts/account_repository.h"
+#include "app/providers/accounts/backend_account_source.h"
+#include "app/providers/accounts/secure_account_store.h"
 #include "app/users/guest/guest_session_repository.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "app/sources/accounts/account_use_cases.h"
+#include "app/providers/accounts/account_use_cases.h"
 
 namespace tavelin {
 

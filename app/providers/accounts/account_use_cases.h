@@ -2,7 +2,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/use_case.h"
-#include "app/sources/accounts/account_repository.h"
+#include "app/providers/accounts/account_repository.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "app/sources/accounts/backend_account_source.h"
+#include "app/providers/accounts/backend_account_source.h"
 
-#include "app/shell/backend/backend_access.h"
+#include "app/kit/backend/backend_access.h"
 
 namespace tavelin {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/content/accounts/provider_account.h"
 #include "app/core/app_logger.h"
 #include "app/core/clock.h"
-#include "app/sources/accounts/api_response.h"
-#include "app/sources/accounts/provider_account.h"
+#include "app/providers/accounts/api_response.h"
 #include "platform/backend/backend_client.h"
 
 #include <functional>

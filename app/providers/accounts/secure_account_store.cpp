@@ -1,4 +1,4 @@
-#include "app/sources/accounts/secure_account_store.h"
+#include "app/providers/accounts/secure_account_store.h"
 
 namespace tavelin {
 namespace {

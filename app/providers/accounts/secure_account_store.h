@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/content/accounts/provider_account.h"
 #include "app/core/app_logger.h"
-#include "app/sources/accounts/provider_account.h"
 #include "app/storage/encrypted_box.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "app/sources/accounts/selected_account_resolver.h"
+#include "app/providers/accounts/selected_account_resolver.h"
 
 namespace tavelin {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sources/accounts/account_use_cases.h"
+#include "app/providers/accounts/account_use_cases.h"
 
 #include <memory>
 #include <optional>

@@ -1,10 +1,10 @@
-#include "app/catalog/guide/playlist_guide_service.h"
+#include "app/providers/guide/playlist_guide_service.h"
 
-#include "app/catalog/decoding/gzip_inflater.h"
+#include "app/content/decoding/gzip_inflater.h"
 #include "app/core/background_work.h"
 #include "app/core/errors.h"
-#include "app/sources/m3u/m3u_playlist.h"
-#include "app/sources/streams/stream_url_policy.h"
+#include "app/providers/m3u/m3u_playlist.h"
+#include "app/providers/streams/stream_url_policy.h"
 
 #include <limits>
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/catalog/guide/xmltv_guide_store.h"
 #include "app/core/app_logger.h"
 #include "app/core/clock.h"
 #include "app/core/http_client.h"
 #include "app/core/insertion_ordered_map.h"
 #include "app/core/instant.h"
 #include "app/core/shared_load.h"
-#include "app/sources/m3u/m3u_parse_result.h"
+#include "app/providers/guide/xmltv_guide_store.h"
+#include "app/providers/m3u/m3u_parse_result.h"
 
 #include <QByteArray>
 #include <QHash>

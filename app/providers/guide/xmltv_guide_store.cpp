@@ -1,9 +1,9 @@
-#include "app/catalog/guide/xmltv_guide_store.h"
+#include "app/providers/guide/xmltv_guide_store.h"
 
-#include "app/catalog/decoding/gzip_inflater.h"
-#include "app/catalog/guide/xmltv_parse_job.h"
+#include "app/content/decoding/gzip_inflater.h"
 #include "app/core/background_work.h"
 #include "app/core/errors.h"
+#include "app/providers/guide/xmltv_parse_job.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/catalog/records/epg_data.h"
+#include "app/content/records/epg_data.h"
 #include "app/core/app_logger.h"
 #include "app/core/clock.h"
 #include "app/core/http_client.h"

@@ -1,6 +1,6 @@
-#include "app/catalog/guide/xmltv_parse_job.h"
+#include "app/providers/guide/xmltv_parse_job.h"
 
-#include "app/catalog/decoding/gzip_inflater.h"
+#include "app/content/decoding/gzip_inflater.h"
 #include "app/core/errors.h"
 
 #include <libxml/parser.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/catalog/guide/xmltv_stream_parser.h"
+#include "app/providers/guide/xmltv_stream_parser.h"
 
 #include <QByteArray>
 #include <QSet>

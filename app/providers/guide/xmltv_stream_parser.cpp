@@ -1,6 +1,6 @@
-#include "app/catalog/guide/xmltv_stream_parser.h"
+#include "app/providers/guide/xmltv_stream_parser.h"
 
-#include "app/catalog/guide/xmltv_time.h"
+#include "app/providers/guide/xmltv_time.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "app/sources/lineinfo/get_server_info.h"
+#include "app/providers/lineinfo/get_server_info.h"
 
-#include "app/catalog/guide/playlist_guide_service.h"
 #include "app/core/message_key.h"
 #include "app/core/redaction.h"
-#include "app/sources/stalker/stalker_portal_client.h"
-#include "app/sources/xtream/request_exception.h"
+#include "app/providers/guide/playlist_guide_service.h"
+#include "app/providers/stalker/stalker_portal_client.h"
+#include "app/providers/xtream/request_exception.h"
 
 namespace tavelin {
 namespace {

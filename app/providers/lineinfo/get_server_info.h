@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/content/accounts/provider_endpoint.h"
 #include "app/core/result.h"
 #include "app/core/use_case.h"
-#include "app/sources/accounts/provider_endpoint.h"
-#include "app/sources/lineinfo/server_info.h"
-#include "app/sources/xtream/xtream_client_cache.h"
+#include "app/providers/lineinfo/server_info.h"
+#include "app/providers/xtream/xtream_client_cache.h"
 
 #include <QCoroTask>
 

@@ -1,4 +1,4 @@
-#include "app/sources/lineinfo/line_notice.h"
+#include "app/providers/lineinfo/line_notice.h"
 
 namespace tavelin {
 namespace {

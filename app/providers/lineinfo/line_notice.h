@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/instant.h"
-#include "app/sources/lineinfo/server_info.h"
+#include "app/providers/lineinfo/server_info.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "app/sources/lineinfo/panel_info_controller.h"
+#include "app/providers/lineinfo/panel_info_controller.h"
 
 #include <QPointer>
 

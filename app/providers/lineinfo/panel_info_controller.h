@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/content/accounts/provider_endpoint.h"
 #include "app/core/clock.h"
 #include "app/core/state_holder.h"
-#include "app/sources/accounts/provider_endpoint.h"
-#include "app/sources/lineinfo/get_server_info.h"
-#include "app/sources/lineinfo/line_notice.h"
-#include "app/sources/lineinfo/panel_notice_store.h"
-#include "app/sources/lineinfo/server_info.h"
+#include "app/providers/lineinfo/get_server_info.h"
+#include "app/providers/lineinfo/line_notice.h"
+#include "app/providers/lineinfo/panel_notice_store.h"
+#include "app/providers/lineinfo/server_info.h"
 
 #include <QCoroTask>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "app/sources/lineinfo/panel_notice_store.h"
+#include "app/providers/lineinfo/panel_notice_store.h"
 
 #include <QDate>
 #include <QDateTime>

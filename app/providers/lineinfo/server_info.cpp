@@ -1,7 +1,7 @@
-#include "app/sources/lineinfo/server_info.h"
+#include "app/providers/lineinfo/server_info.h"
 
-#include "app/catalog/decoding/json_scalars.h"
-#include "app/sources/xtream/xtream_account_info.h"
+#include "app/content/decoding/json_scalars.h"
+#include "app/providers/xtream/xtream_account_info.h"
 
 namespace tavelin {
 namespace {

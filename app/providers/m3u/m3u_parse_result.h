@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/catalog/records/media_category.h"
-#include "app/sources/m3u/playlist_channels.h"
+#include "app/content/records/media_category.h"
+#include "app/providers/m3u/playlist_channels.h"
 
 #include <QList>
 #include <QString>

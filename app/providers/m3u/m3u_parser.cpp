@@ -1,4 +1,4 @@
-#include "app/sources/m3u/m3u_parser.h"
+#include "app/providers/m3u/m3u_parser.h"
 
 #include "app/core/errors.h"
 #include "app/core/json.h"

@@ -1,9 +1,9 @@
-#include "app/sources/m3u/m3u_playlist.h"
+#include "app/providers/m3u/m3u_playlist.h"
 
-#include "app/catalog/decoding/gzip_inflater.h"
+#include "app/content/decoding/gzip_inflater.h"
 #include "app/core/errors.h"
 #include "app/core/uri.h"
-#include "app/sources/m3u/m3u_parser.h"
+#include "app/providers/m3u/m3u_parser.h"
 
 namespace tavelin {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/sources/m3u/m3u_parse_result.h"
-#include "app/sources/m3u/m3u_parser.h"
+#include "app/providers/m3u/m3u_parse_result.h"
+#include "app/providers/m3u/m3u_parser.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

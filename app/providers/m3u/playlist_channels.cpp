@@ -1,4 +1,4 @@
-#include "app/sources/m3u/playlist_channels.h"
+#include "app/providers/m3u/playlist_channels.h"
 
 #include "app/core/errors.h"
 

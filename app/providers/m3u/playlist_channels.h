@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/catalog/records/live_stream.h"
+#include "app/content/records/live_stream.h"
 #include "app/core/insertion_ordered_map.h"
 
 #include <QByteArray>

@@ -1,10 +1,10 @@
-#include "app/sources/resolution/endpoint_probe.h"
+#include "app/providers/resolution/endpoint_probe.h"
 
 #include "app/core/json.h"
 #include "app/core/uri.h"
 #include "app/core/when_all.h"
-#include "app/sources/resolution/xtream_base_candidates.h"
-#include "app/sources/xtream/xtream_http_client.h"
+#include "app/providers/resolution/xtream_base_candidates.h"
+#include "app/providers/xtream/xtream_http_client.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
-#include "app/sources/resolution/provider_endpoint_resolver.h"
+#include "app/providers/resolution/provider_endpoint_resolver.h"
 
 #include "app/core/message_key.h"
-#include "app/sources/resolution/xtream_base_candidates.h"
+#include "app/providers/resolution/xtream_base_candidates.h"
 
 namespace tavelin {
 namespace {

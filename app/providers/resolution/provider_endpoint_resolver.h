@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/content/accounts/provider_endpoint.h"
 #include "app/core/app_logger.h"
 #include "app/core/clock.h"
 #include "app/core/result.h"
 #include "app/core/use_case.h"
-#include "app/sources/accounts/provider_endpoint.h"
-#include "app/sources/resolution/endpoint_probe.h"
+#include "app/providers/resolution/endpoint_probe.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/sources/resolution/xtream_base_candidates.h"
+#include "app/providers/resolution/xtream_base_candidates.h"
 
 #include "app/core/uri.h"
 

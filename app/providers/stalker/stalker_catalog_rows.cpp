@@ -1,4 +1,4 @@
-#include "app/sources/stalker/stalker_catalog_rows.h"
+#include "app/providers/stalker/stalker_catalog_rows.h"
 
 #include <cmath>
 

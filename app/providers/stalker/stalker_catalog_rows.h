@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/catalog/records/live_stream.h"
-#include "app/catalog/records/media_category.h"
-#include "app/catalog/records/movie.h"
+#include "app/content/records/live_stream.h"
+#include "app/content/records/media_category.h"
+#include "app/content/records/movie.h"
 #include "app/core/json.h"
 
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "app/sources/stalker/stalker_endpoint_candidates.h"
+#include "app/providers/stalker/stalker_endpoint_candidates.h"
 
 #include "app/core/uri.h"
 

@@ -1,11 +1,11 @@
-#include "app/sources/stalker/stalker_portal_client.h"
+#include "app/providers/stalker/stalker_portal_client.h"
 
 #include "app/core/errors.h"
 #include "app/core/redaction.h"
 #include "app/core/type_name.h"
 #include "app/core/utf8.h"
-#include "app/sources/stalker/stalker_endpoint_candidates.h"
-#include "app/sources/streams/stream_url_policy.h"
+#include "app/providers/stalker/stalker_endpoint_candidates.h"
+#include "app/providers/streams/stream_url_policy.h"
 
 #include <QStringDecoder>
 

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "app/catalog/records/epg_data.h"
-#include "app/catalog/records/live_stream.h"
-#include "app/catalog/records/media_category.h"
-#include "app/catalog/records/movie.h"
+#include "app/content/records/epg_data.h"
+#include "app/content/records/live_stream.h"
+#include "app/content/records/media_category.h"
+#include "app/content/records/movie.h"
 #include "app/core/app_logger.h"
 #include "app/core/http_client.h"
 #include "app/core/insertion_ordered_map.h"
 #include "app/core/json.h"
 #include "app/core/shared_load.h"
-#include "app/sources/stalker/stalker_catalog_rows.h"
+#include "app/providers/stalker/stalker_catalog_rows.h"
 
 #include <QHash>
 #include <QList>

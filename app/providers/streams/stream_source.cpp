@@ -1,8 +1,8 @@
-#include "app/sources/streams/stream_source.h"
+#include "app/providers/streams/stream_source.h"
 
 #include "app/core/errors.h"
 #include "app/core/redaction.h"
-#include "app/sources/xtream/xtream_stream_urls.h"
+#include "app/providers/xtream/xtream_stream_urls.h"
 
 namespace tavelin {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/content/accounts/provider_endpoint.h"
 #include "app/core/insertion_ordered_map.h"
 #include "app/core/result.h"
-#include "app/sources/accounts/provider_endpoint.h"
 
 #include <QString>
 #include <QStringList>

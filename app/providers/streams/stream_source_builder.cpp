@@ -1,11 +1,11 @@
-#include "app/sources/streams/stream_source_builder.h"
+#include "app/providers/streams/stream_source_builder.h"
 
-#include "app/catalog/guide/playlist_guide_service.h"
 #include "app/core/errors.h"
 #include "app/core/message_key.h"
 #include "app/core/redaction.h"
-#include "app/shell/localization/translator.h"
-#include "app/sources/stalker/stalker_portal_client.h"
+#include "app/kit/localization/translator.h"
+#include "app/providers/guide/playlist_guide_service.h"
+#include "app/providers/stalker/stalker_portal_client.h"
 
 namespace tavelin {
 namespace {

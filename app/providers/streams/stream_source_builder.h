@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/content/accounts/provider_endpoint.h"
 #include "app/core/app_logger.h"
 #include "app/core/result.h"
 #include "app/core/use_case.h"
-#include "app/sources/accounts/provider_endpoint.h"
-#include "app/sources/streams/stream_source.h"
+#include "app/providers/streams/stream_source.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/sources/streams/stream_url_policy.h"
+#include "app/providers/streams/stream_url_policy.h"
 
 #include "app/core/uri.h"
 

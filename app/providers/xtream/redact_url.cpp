@@ -1,4 +1,4 @@
-#include "app/sources/xtream/redact_url.h"
+#include "app/providers/xtream/redact_url.h"
 
 #include "app/core/uri.h"
 

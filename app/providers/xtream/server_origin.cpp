@@ -1,4 +1,4 @@
-#include "app/sources/xtream/server_origin.h"
+#include "app/providers/xtream/server_origin.h"
 
 #include "app/core/errors.h"
 #include "app/core/uri.h"

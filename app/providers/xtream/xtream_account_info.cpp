@@ -1,6 +1,6 @@
-#include "app/sources/xtream/xtream_account_info.h"
+#include "app/providers/xtream/xtream_account_info.h"
 
-#include "app/catalog/decoding/record_json.h"
+#include "app/content/decoding/record_json.h"
 
 namespace tavelin {
 namespace {

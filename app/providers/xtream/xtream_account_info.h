@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/catalog/decoding/json_decoder.h"
+#include "app/content/decoding/json_decoder.h"
 #include "app/core/instant.h"
 #include "app/core/json.h"
 

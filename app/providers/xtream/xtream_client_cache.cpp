@@ -1,4 +1,4 @@
-#include "app/sources/xtream/xtream_client_cache.h"
+#include "app/providers/xtream/xtream_client_cache.h"
 
 #include "app/core/type_name.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/content/accounts/provider_endpoint.h"
 #include "app/core/app_logger.h"
 #include "app/core/scheduler.h"
-#include "app/sources/accounts/provider_endpoint.h"
-#include "app/sources/xtream/xtream_code.h"
+#include "app/providers/xtream/xtream_code.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
-#include "app/sources/xtream/xtream_code.h"
+#include "app/providers/xtream/xtream_code.h"
 
-#include "app/sources/xtream/request_exception.h"
+#include "app/providers/xtream/request_exception.h"
 
 namespace tavelin {
 namespace {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/catalog/records/xtream_catalog_records.h"
-#include "app/catalog/records/xtream_guide_records.h"
-#include "app/catalog/records/xtream_series_info.h"
+#include "app/content/records/xtream_catalog_records.h"
+#include "app/content/records/xtream_guide_records.h"
+#include "app/content/records/xtream_series_info.h"
 #include "app/core/scheduler.h"
-#include "app/sources/xtream/server_origin.h"
-#include "app/sources/xtream/xtream_account_info.h"
-#include "app/sources/xtream/xtream_http_client.h"
+#include "app/providers/xtream/server_origin.h"
+#include "app/providers/xtream/xtream_account_info.h"
+#include "app/providers/xtream/xtream_http_client.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "app/sources/xtream/xtream_http_client.h"
+#include "app/providers/xtream/xtream_http_client.h"
 
 #include "app/core/shared_load.h"
 #include "app/core/uri.h"
 #include "app/core/utf8.h"
-#include "app/sources/xtream/redact_url.h"
-#include "app/sources/xtream/request_exception.h"
+#include "app/providers/xtream/redact_url.h"
+#include "app/providers/xtream/request_exception.h"
 
 #include <QStringList>
 #include <QThreadPool>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/catalog/decoding/json_decoder.h"
+#include "app/content/decoding/json_decoder.h"
 #include "app/core/app_logger.h"
 #include "app/core/errors.h"
 #include "app/core/http_client.h"

@@ -1,7 +1,7 @@
-#include "app/sources/xtream/xtream_stream_urls.h"
+#include "app/providers/xtream/xtream_stream_urls.h"
 
 #include "app/core/uri.h"
-#include "app/sources/xtream/server_origin.h"
+#include "app/providers/xtream/server_origin.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sources/accounts/provider_endpoint.h"
+#include "app/content/accounts/provider_endpoint.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,11 +1,11 @@
-#include "app/shell/gate/app_dialogs_host.h"
+#include "app/root/gate/app_dialogs_host.h"
 
 #include "app/core/detached_task.h"
-#include "app/shell/config/localized_text.h"
-#include "app/shell/links/external_links.h"
-#include "app/shell/localization/translator.h"
-#include "app/shell/navigation/navigation_service.h"
-#include "app/shell/navigation/route_change_notifier.h"
+#include "app/kit/config/localized_text.h"
+#include "app/kit/links/external_links.h"
+#include "app/kit/localization/translator.h"
+#include "app/kit/navigation/navigation_service.h"
+#include "app/kit/navigation/route_change_notifier.h"
 #include "app/users/guest/guest_migration_prompt_flag.h"
 
 namespace tavelin {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/scheduler.h"
-#include "app/shell/config/app_gate_model.h"
+#include "app/kit/config/app_gate_model.h"
 
 // moc cannot read the coroutine headers of the standard library.
 #ifndef Q_MOC_RUN

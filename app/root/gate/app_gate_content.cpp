@@ -1,6 +1,6 @@
-#include "app/shell/gate/app_gate_content.h"
+#include "app/root/gate/app_gate_content.h"
 
-#include "app/shell/localization/date_formats.h"
+#include "app/kit/localization/date_formats.h"
 
 namespace tavelin {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/config/app_gate_model.h"
+#include "app/kit/config/app_gate_model.h"
 
 #include <QString>
 #include <QVariantMap>

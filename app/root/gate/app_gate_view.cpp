@@ -1,13 +1,13 @@
-#include "app/shell/gate/app_gate_view.h"
+#include "app/root/gate/app_gate_view.h"
 
 #include "app/core/app_logger.h"
 #include "app/core/detached_task.h"
-#include "app/shell/config/app_build_info.h"
-#include "app/shell/config/app_gate_model.h"
-#include "app/shell/gate/follow_gate.h"
-#include "app/shell/links/external_links.h"
-#include "app/shell/localization/translator.h"
-#include "app/shell/navigation/navigation_service.h"
+#include "app/kit/config/app_build_info.h"
+#include "app/kit/config/app_gate_model.h"
+#include "app/kit/links/external_links.h"
+#include "app/kit/localization/translator.h"
+#include "app/kit/navigation/navigation_service.h"
+#include "app/root/gate/follow_gate.h"
 
 namespace tavelin {
 

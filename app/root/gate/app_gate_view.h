@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/gate/app_gate_content.h"
+#include "app/root/gate/app_gate_content.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

@@ -1,9 +1,9 @@
-#include "app/shell/gate/follow_gate.h"
+#include "app/root/gate/follow_gate.h"
 
 #include "app/core/detached_task.h"
-#include "app/shell/navigation/navigation_service.h"
-#include "app/shell/navigation/route_entry.h"
-#include "app/shell/root/initial_route.h"
+#include "app/kit/navigation/navigation_service.h"
+#include "app/kit/navigation/route_entry.h"
+#include "app/root/initial_route.h"
 
 namespace tavelin {
 
@@ -44,7 +44,7 @@ QCoro::Task<> GateFollower::followGate(bool blocking)
 
 RouteEntry appGateRouteEntry()
 {
-    return appRoute(kAppGateRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/shell/gate/qml/AppGatePage.qml")));
+    return appRoute(kAppGateRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/Root/gate/qml/AppGatePage.qml")));
 }
 
 } // namespace tavelin

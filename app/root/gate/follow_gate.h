@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/shell/config/app_gate_model.h"
-#include "app/shell/navigation/route_entry.h"
+#include "app/kit/config/app_gate_model.h"
+#include "app/kit/navigation/route_entry.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "app/shell/lifecycle/hang_watchdog_handler.h"
+#include "app/root/lifecycle/hang_watchdog_handler.h"
 
 #include "app/core/crash_reporter.h"
 #include "platform/embedding/hang_watchdog_channel.h"

@@ -1,11 +1,11 @@
-#include "app/shell/lifecycle/startup_failure_view.h"
+#include "app/root/lifecycle/startup_failure_view.h"
 
 #include "app/core/errors.h"
 #include "app/core/message_key.h"
 #include "app/core/redaction.h"
 #include "app/core/secure_key_value_store.h"
+#include "app/kit/localization/translator.h"
 #include "app/player/engine/media_engine.h"
-#include "app/shell/localization/translator.h"
 #include "app/storage/secure_storage_failure.h"
 #include "platform/backend/backend_config.h"
 #include "platform/boxes/box_errors.h"

@@ -1,7 +1,7 @@
-#include "app/users/signin/browser_sign_in.h"
+#include "app/users/browser/browser_sign_in.h"
 
+#include "app/users/browser/sign_in_result_page.h"
 #include "app/users/session/time_limit.h"
-#include "app/users/signin/sign_in_result_page.h"
 
 #include <QStringList>
 #include <QUrl>

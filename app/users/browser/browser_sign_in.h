@@ -3,7 +3,7 @@
 #include "app/core/app_logger.h"
 #include "app/core/errors.h"
 #include "app/core/scheduler.h"
-#include "app/users/signin/loopback_callback_server.h"
+#include "app/users/browser/loopback_callback_server.h"
 #include "platform/backend/backend_client.h"
 #include "platform/system/url_launcher.h"
 

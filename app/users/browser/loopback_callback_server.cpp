@@ -1,4 +1,4 @@
-#include "app/users/signin/loopback_callback_server.h"
+#include "app/users/browser/loopback_callback_server.h"
 
 #include "app/core/completion.h"
 

@@ -1,4 +1,4 @@
-#include "app/users/signin/sign_in_result_page.h"
+#include "app/users/browser/sign_in_result_page.h"
 
 namespace tavelin {
 namespace {

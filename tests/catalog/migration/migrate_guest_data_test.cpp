@@ -1,8 +1,8 @@
-#include "app/users/migration/migrate_guest_data.h"
+#include "app/catalog/migration/migrate_guest_data.h"
 
-#include "app/sources/accounts/account_repository_impl.h"
+#include "app/providers/accounts/account_repository_impl.h"
+#include "app/signin/auth_controller.h"
 #include "app/storage/stored_record.h"
-#include "app/users/signin/auth_controller.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/recording_crash_reporter.h"

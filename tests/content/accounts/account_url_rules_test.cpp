@@ -1,4 +1,4 @@
-#include "app/sources/accounts/account_url_rules.h"
+#include "app/content/accounts/account_url_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "app/content/accounts/provider_account.h"
+#include "app/content/accounts/selected_account_lookup.h"
 #include "app/core/errors.h"
-#include "app/sources/accounts/provider_account.h"
-#include "app/sources/accounts/selected_account_lookup.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "app/catalog/decoding/capped_byte_sink.h"
-#include "app/catalog/decoding/gzip_inflater.h"
+#include "app/content/decoding/capped_byte_sink.h"
+#include "app/content/decoding/gzip_inflater.h"
 #include "app/core/errors.h"
 #include "tests/support/gzip_bytes.h"
 

@@ -1,5 +1,5 @@
-#include "app/catalog/decoding/json_decoder.h"
-#include "tests/catalog/diagnostic_expectations.h"
+#include "app/content/decoding/json_decoder.h"
+#include "tests/content/diagnostic_expectations.h"
 
 #include <gtest/gtest.h>
 

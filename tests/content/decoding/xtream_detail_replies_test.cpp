@@ -1,6 +1,6 @@
-#include "app/catalog/records/xtream_guide_records.h"
-#include "app/catalog/records/xtream_series_info.h"
-#include "tests/catalog/diagnostic_expectations.h"
+#include "app/content/records/xtream_guide_records.h"
+#include "app/content/records/xtream_series_info.h"
+#include "tests/content/diagnostic_expectations.h"
 
 #include <gtest/gtest.h>
 

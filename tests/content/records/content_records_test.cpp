@@ -1,6 +1,6 @@
-#include "app/catalog/records/catalog_snapshot.h"
-#include "app/catalog/records/epg_data.h"
-#include "app/catalog/records/stream_type.h"
+#include "app/content/records/catalog_snapshot.h"
+#include "app/content/records/epg_data.h"
+#include "app/content/records/stream_type.h"
 
 #include <gtest/gtest.h>
 

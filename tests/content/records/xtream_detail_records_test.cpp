@@ -1,7 +1,7 @@
-#include "app/catalog/records/movie.h"
-#include "app/catalog/records/series.h"
-#include "app/catalog/records/xtream_series_info.h"
-#include "app/catalog/records/xtream_vod_info.h"
+#include "app/content/records/movie.h"
+#include "app/content/records/series.h"
+#include "app/content/records/xtream_series_info.h"
+#include "app/content/records/xtream_vod_info.h"
 #include "app/core/errors.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "app/catalog/records/cached_epg_data.h"
-#include "app/catalog/records/xtream_guide_records.h"
+#include "app/content/records/cached_epg_data.h"
+#include "app/content/records/xtream_guide_records.h"
 #include "app/core/errors.h"
 
 #include <gtest/gtest.h>

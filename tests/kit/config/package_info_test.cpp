@@ -1,5 +1,5 @@
 #include "app/core/errors.h"
-#include "app/shell/config/app_build_info.h"
+#include "app/kit/config/app_build_info.h"
 #include "platform/system/package_info.h"
 #include "tests/support/run_task.h"
 

@@ -1,9 +1,9 @@
 #include "app/core/json.h"
-#include "app/shell/localization/date_formats.h"
-#include "app/shell/localization/localization.h"
-#include "app/shell/localization/translator.h"
+#include "app/kit/localization/date_formats.h"
+#include "app/kit/localization/localization.h"
+#include "app/kit/localization/translator.h"
 #include "platform/system/key_value_preferences.h"
-#include "tests/shell/localization/translation_files.h"
+#include "tests/kit/localization/translation_files.h"
 #include "tests/support/recording_crash_reporter.h"
 #include "tests/support/run_task.h"
 

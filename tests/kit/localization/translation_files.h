@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/core/json.h"
-#include "app/shell/localization/localization.h"
-#include "app/shell/localization/translator.h"
+#include "app/kit/localization/localization.h"
+#include "app/kit/localization/translator.h"
 
 #include <QDir>
 #include <QFile>

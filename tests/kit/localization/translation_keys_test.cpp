@@ -1,6 +1,6 @@
-#include "app/shell/localization/localization.h"
-#include "tests/shell/localization/translation_files.h"
-#include "tests/shell/source_files.h"
+#include "app/kit/localization/localization.h"
+#include "tests/kit/localization/translation_files.h"
+#include "tests/kit/source_files.h"
 
 #include <QMap>
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 #include "platform/backend/backend_auth.h"
 #include "platform/backend/backend_transport.h"
 #include "platform/securestore/in_memory_secure_store.h"
-#include "tests/shell/shell_fixture.h"
+#include "tests/kit/shell_fixture.h"
 #include "tests/support/run_task.h"
 
 #include <QObject>

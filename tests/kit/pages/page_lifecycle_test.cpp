@@ -1,7 +1,7 @@
 #include "app/core/detached_task.h"
-#include "app/shell/navigation/route_change_notifier.h"
-#include "app/shell/pages/screen_time_tracker.h"
-#include "tests/shell/shell_fixture.h"
+#include "app/kit/navigation/route_change_notifier.h"
+#include "app/kit/pages/screen_time_tracker.h"
+#include "tests/kit/shell_fixture.h"
 #include "tests/support/recording_analytics.h"
 
 #include <QQuickItem>

@@ -1,7 +1,7 @@
 #include "app/catalog/lists/continue_watching_controller.h"
-#include "app/player/menus/player_menus.h"
 #include "app/player/settings/player_settings_controller.h"
 #include "app/player/subtitles/subtitle_controller.h"
+#include "app/playerpage/menus/player_menus.h"
 #include "tests/catalog/lists/user_list_fakes.h"
 #include "tests/player/engine/player_test_rig.h"
 #include "tests/player/subtitles/subtitle_fakes.h"

@@ -1,10 +1,10 @@
-#include "app/player/menus/player_screen_menus.h"
+#include "app/kit/theme/app_theme.h"
+#include "app/kit/theme/theme_variant_model.h"
 #include "app/player/subtitles/subtitle_controller.h"
-#include "app/shell/theme/app_theme.h"
-#include "app/shell/theme/theme_variant_model.h"
+#include "app/playerpage/menus/player_screen_menus.h"
 #include "app/storage/stored_record.h"
-#include "tests/player/page/player_page_rig.h"
 #include "tests/player/subtitles/subtitle_fakes.h"
+#include "tests/playerpage/player_page_rig.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/quick_items.h"
 #include "tests/support/run_task.h"
@@ -28,7 +28,7 @@ using testing::waitUntil;
 
 QUrl pageTestQml(const char* name)
 {
-    return QUrl::fromLocalFile(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../page/qml/") + QString::fromLatin1(name)));
+    return QUrl::fromLocalFile(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../qml/") + QString::fromLatin1(name)));
 }
 
 // The real player page with its menus installed as the program installs

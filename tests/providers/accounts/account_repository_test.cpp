@@ -1,4 +1,4 @@
-#include "app/sources/accounts/account_repository_impl.h"
+#include "app/providers/accounts/account_repository_impl.h"
 #include "app/storage/stored_record.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/box_test_environment.h"

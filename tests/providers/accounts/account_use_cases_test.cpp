@@ -1,5 +1,5 @@
-#include "app/sources/accounts/account_use_cases.h"
-#include "app/sources/accounts/selected_account_resolver.h"
+#include "app/providers/accounts/account_use_cases.h"
+#include "app/providers/accounts/selected_account_resolver.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/recording_crash_reporter.h"
 #include "tests/support/run_task.h"

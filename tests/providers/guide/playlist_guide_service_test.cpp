@@ -1,5 +1,5 @@
-#include "app/catalog/guide/playlist_guide_service.h"
 #include "app/core/errors.h"
+#include "app/providers/guide/playlist_guide_service.h"
 #include "tests/support/gzip_bytes.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/recording_crash_reporter.h"

@@ -1,6 +1,6 @@
-#include "app/catalog/decoding/gzip_inflater.h"
-#include "app/catalog/guide/xmltv_parse_job.h"
-#include "app/catalog/guide/xmltv_time.h"
+#include "app/content/decoding/gzip_inflater.h"
+#include "app/providers/guide/xmltv_parse_job.h"
+#include "app/providers/guide/xmltv_time.h"
 #include "tests/support/gzip_bytes.h"
 
 #include <QDir>

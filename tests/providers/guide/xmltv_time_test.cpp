@@ -1,4 +1,4 @@
-#include "app/catalog/guide/xmltv_time.h"
+#include "app/providers/guide/xmltv_time.h"
 
 #include <gtest/gtest.h>
 

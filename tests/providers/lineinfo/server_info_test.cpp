@@ -1,6 +1,6 @@
-#include "app/catalog/decoding/json_decoder.h"
-#include "app/sources/lineinfo/server_info.h"
-#include "app/sources/xtream/xtream_account_info.h"
+#include "app/content/decoding/json_decoder.h"
+#include "app/providers/lineinfo/server_info.h"
+#include "app/providers/xtream/xtream_account_info.h"
 
 #include <gtest/gtest.h>
 

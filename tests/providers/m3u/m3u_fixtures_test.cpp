@@ -1,6 +1,6 @@
-#include "app/sources/m3u/m3u_parser.h"
-#include "app/sources/m3u/m3u_playlist.h"
-#include "app/sources/streams/stream_url_policy.h"
+#include "app/providers/m3u/m3u_parser.h"
+#include "app/providers/m3u/m3u_playlist.h"
+#include "app/providers/streams/stream_url_policy.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "app/core/errors.h"
-#include "app/sources/m3u/m3u_parser.h"
+#include "app/providers/m3u/m3u_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/core/errors.h"
-#include "app/sources/stalker/stalker_endpoint_candidates.h"
-#include "app/sources/stalker/stalker_portal_client.h"
+#include "app/providers/stalker/stalker_endpoint_candidates.h"
+#include "app/providers/stalker/stalker_portal_client.h"
 #include "tests/support/fake_stalker_portal.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/recording_crash_reporter.h"

@@ -1,4 +1,4 @@
-#include "app/sources/streams/stream_source.h"
+#include "app/providers/streams/stream_source.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "app/sources/xtream/redact_url.h"
-#include "app/sources/xtream/server_origin.h"
-#include "app/sources/xtream/xtream_code.h"
-#include "app/sources/xtream/xtream_stream_urls.h"
+#include "app/providers/xtream/redact_url.h"
+#include "app/providers/xtream/server_origin.h"
+#include "app/providers/xtream/xtream_code.h"
+#include "app/providers/xtream/xtream_stream_urls.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "app/core/detached_task.h"
-#include "app/shell/gate/app_gate_content.h"
-#include "app/shell/gate/follow_gate.h"
-#include "app/shell/root/initial_route.h"
-#include "tests/shell/root/fake_session_status.h"
-#include "tests/shell/shell_fixture.h"
+#include "app/root/gate/app_gate_content.h"
+#include "app/root/gate/follow_gate.h"
+#include "app/root/initial_route.h"
+#include "tests/kit/shell_fixture.h"
+#include "tests/root/fake_session_status.h"
 #include "tests/support/run_task.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "app/shell/lifecycle/hang_watchdog_handler.h"
+#include "app/root/lifecycle/hang_watchdog_handler.h"
 #include "platform/embedding/hang_watchdog_channel.h"
 #include "tests/support/recording_crash_reporter.h"
 #include "tests/support/run_task.h"

@@ -1,5 +1,5 @@
+#include "app/users/browser/sign_in_result_page.h"
 #include "app/users/session/auth_failure_keys.h"
-#include "app/users/signin/sign_in_result_page.h"
 #include "tests/users/session_fixture.h"
 
 #include <QTcpServer>
