@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Accounts
 
 // One saved account: a click (or Enter) makes it the account to watch. The
 // active account has an accent border and an accent bar on its left edge;

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // A question of the accounts page (delete an account, sign out): closes
 // with true for the confirming button and false for cancel.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Accounts
 
 // The fields of the account form for what it describes: a pasted link, the
 // panel's fields (a new panel, or any edited account but a portal), or an

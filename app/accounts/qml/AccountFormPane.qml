@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Accounts
 
 // The form pane of the accounts page: a new account, or the one being
 // edited, with its save button (and, while editing, a way back to adding).

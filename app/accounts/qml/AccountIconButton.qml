@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // A round icon button with its tooltip (a card's edit and delete).
 ActivatableSurface {

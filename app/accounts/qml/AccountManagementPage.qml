@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Accounts
 
 // The route "account-management": the header, then the form and the saved
 // accounts side by side (45 : 55, the row at most 1200 wide) when the body

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // A pane of the accounts page: a card with an icon and a bold title (and
 // a subtitle when given) above its body.

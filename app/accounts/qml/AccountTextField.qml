@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // A labelled text field of the account form: the label above, an icon
 // before the text, a hint while it is empty, a show/hide toggle for hidden

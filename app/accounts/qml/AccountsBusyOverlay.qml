@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // Over the page body while an operation runs: a dimming layer that takes
 // every pointer input, a progress indicator and, when given, what is

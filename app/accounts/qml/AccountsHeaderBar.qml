@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Accounts
 
 // The accounts page's header: the brand at the left; support (while the
 // service offers it) and sign-out at the right. It stays usable while the

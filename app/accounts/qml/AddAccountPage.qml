@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Accounts
 
 // The route "add-account": the account form alone under an app bar. It
 // closes itself once the account is saved.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // A text button of the accounts page's header: an icon and its label.
 ActivatableSurface {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // The segmented choice between pasting a link and typing the panel's
 // fields. With the playlist switch off only one segment is left, and the

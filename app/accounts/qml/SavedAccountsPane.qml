@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Accounts
 
 // The saved accounts, one card each in list order, or a note that there
 // are none yet.

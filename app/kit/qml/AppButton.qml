@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // The program's button: icon before label; accent when primary, raised
 // otherwise. While loading a spinner takes the icon's place and clicks are ignored.

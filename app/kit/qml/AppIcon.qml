@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // A Material Design icon by its ligature name ("refresh", "live_tv").
 Text {

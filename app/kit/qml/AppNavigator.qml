@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Tavelin
+import Tavelin.Kit
 
 // The one StackView of the window, following the NavigationService's stack.
 StackView {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
-import Tavelin
+import Tavelin.Kit
 
 // The program's tooltip: a small raised label in the theme's colours and type.
 T.ToolTip {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // Artwork with its fallbacks: the image, else the second address, else the
 // fallback icon; decoded at about twice the shown width.

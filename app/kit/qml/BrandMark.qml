@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // The brand icon with, when asked, the product name beside it.
 Row {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // A round on/off button (favourite, watch later) with a tooltip.
 ActivatableSurface {

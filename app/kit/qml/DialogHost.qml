@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // Shows the dialogs of the DialogService over a 15 % scrim. A click on the
 // scrim or Escape dismisses the dialog on top. While a dialog is open the

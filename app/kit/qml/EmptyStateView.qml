@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // Nothing to show yet: an icon, a title and, when given, a subtitle.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // The keyboard-focus ring: a 2-pixel accent outline just outside its parent,
 // shown while the target holds focus from the keyboard (not after a click).

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // The base of every page: it binds to its route's controller and tells the
 // page's life to the host, which drives the controller's hooks. Escape asks

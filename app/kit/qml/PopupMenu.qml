@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
-import Tavelin
+import Tavelin.Kit
 
 // A menu of choices below its parent: one 48-pixel row per entry
 // ({ value, label }), an optional divider before the last one. Choosing an

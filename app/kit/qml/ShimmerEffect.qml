@@ -1,6 +1,6 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
-import Tavelin
+import Tavelin.Kit
 
 // A bright band that sweeps from left to right over the child every 1.6 s,
 // painted only where the child paints.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // The window's one snack-bar host. A new snack bar replaces the one on screen
 // at once instead of waiting behind it.

@@ -1,6 +1,6 @@
 pragma Singleton
 import QtQml
-import Tavelin
+import Tavelin.Kit
 
 // Translated texts for bindings: reading the translator's revision here makes
 // every binding that calls t() follow a language switch.

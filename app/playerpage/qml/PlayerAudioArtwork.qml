@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // A stream with sound only: its artwork and title on black.
 Rectangle {

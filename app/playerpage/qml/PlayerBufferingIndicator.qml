@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // While the stream loads, retries or reconnects: a spinner and what is going on.
 Item {

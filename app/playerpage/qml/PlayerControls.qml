@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.PlayerPage
 
 // The controls over the video: scrims, the top bar with the title and the
 // action row, the transport row, the seek bar or the live badge, the volume.

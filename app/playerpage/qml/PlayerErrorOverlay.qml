@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.PlayerPage
 
 // An error in place of the video: back, the message, retry and, on a
 // channel list, the next channel.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Tavelin
+import Tavelin.Kit
 
 // A round icon button over the video. It never takes the keyboard focus, so
 // Space and the arrows stay with the player; disabled it is drawn faint.

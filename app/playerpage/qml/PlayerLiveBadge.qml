@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // Shown when a channel runs 10 s or more behind: back to the live edge.
 ActivatableSurface {

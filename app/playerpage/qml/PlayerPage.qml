@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
-import Tavelin
+import Tavelin.Kit
+import Tavelin.PlayerPage
 
 // The route "player". When the item on screen said where it was, the player
 // grows out of that rectangle over a darkening backdrop, corners rounding

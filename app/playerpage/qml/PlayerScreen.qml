@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Player
+import Tavelin.PlayerPage
 
 // The player's whole area: the error in place of everything, or the video
 // with its overlays. It holds the keyboard focus and the player's keys.

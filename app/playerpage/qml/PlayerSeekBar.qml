@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Tavelin
+import Tavelin.Kit
 
 // Position and length of a movie or episode; dragging previews, letting go seeks.
 Column {

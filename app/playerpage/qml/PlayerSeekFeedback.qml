@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // The pill after a relative seek: how far, on the side it went. It fades in
 // over the first fifth of 900 ms, holds, and fades out over the last 30 %.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.PlayerPage
 
 // What the engine reports about the running stream, read again every second
 // while the panel is shown.

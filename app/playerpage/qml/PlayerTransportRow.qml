@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.PlayerPage
 
 // Previous, play or pause, next, at the centre of the controls.
 Row {

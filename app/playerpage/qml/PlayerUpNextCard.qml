@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // The offer of the next episode, bottom right: tap to play it now, or cancel.
 Item {

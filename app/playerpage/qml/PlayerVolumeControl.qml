@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Tavelin
+import Tavelin.Kit
+import Tavelin.PlayerPage
 
 // The speaker button (mute and back) with its slider, which opens while the
 // pointer is over the control.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Root
 
 // The application frame inside the window: the navigator with the layers
 // laid over it, from the bottom up: the post-start dialogs, the tinted

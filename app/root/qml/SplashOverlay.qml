@@ -1,5 +1,4 @@
 import QtQuick
-import Tavelin
 
 // The splash over the first frame: near-black with the banner in the
 // middle, faded out once and then gone for the rest of the run.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // The Apple sign-in button in Apple's white style; the label and the mark
 // scale with the height. While busy it is disabled (it shows no ring).

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // The dialog of the sign-in screens: a title and a text, given as message
 // keys (the text with its placeholders), and its buttons in a row at the

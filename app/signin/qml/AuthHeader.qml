@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // The title and the line under it at the top of a sign-in card.
 Column {

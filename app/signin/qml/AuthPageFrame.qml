@@ -1,6 +1,6 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
-import Tavelin
+import Tavelin.Kit
 
 // The page of the wide sign-in cards: the theme background with a soft
 // accent glow a little above the middle, and a centred column that scrolls

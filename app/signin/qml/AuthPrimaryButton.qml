@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // The full-width outlined button of the sign-in cards. While busy it is
 // disabled and a progress ring takes the label's place.

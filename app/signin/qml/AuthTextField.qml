@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
-import Tavelin
+import Tavelin.Kit
+import Tavelin.SignIn
 
 // A field of the sign-in cards: a filled, outlined box (accent outline while
 // focused) with a leading icon and a label that floats up once the field is

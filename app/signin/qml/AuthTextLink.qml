@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // A text link of the sign-in cards.
 ActivatableSurface {

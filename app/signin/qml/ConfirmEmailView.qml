@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.SignIn
 
 // The check-your-e-mail face of the sign-up card, shown once the account
 // waits for its confirmation.

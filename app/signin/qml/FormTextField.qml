@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.SignIn
 
 // The field of the narrow forms: the sign-in field without the enabled flag
 // (it always takes input), with an optional hint; input filters go on its

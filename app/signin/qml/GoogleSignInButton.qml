@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // The Google sign-in button in Google's light style. While busy it is
 // disabled and a progress ring takes the mark's place.

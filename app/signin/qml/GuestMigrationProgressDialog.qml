@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // A centred progress ring while the guest data moves into the account; it
 // closes when the move has ended.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.SignIn
 
 // The route "login", wide: Apple and Google sign-in, the e-mail form with the
 // way to the password reset, the way to sign-up and continue as guest. While

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Tavelin
+import Tavelin.Kit
 
 // The show/hide button of a password field. It starts hidden; each press
 // flips it.

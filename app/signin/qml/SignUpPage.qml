@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.SignIn
 
 // The route "signup", wide: Apple and Google sign-in and the new-account
 // form; once the account waits for its confirmation the card shows the

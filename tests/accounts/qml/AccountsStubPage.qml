@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // Where the accounts page leads (home, login, support).
 PageBase {

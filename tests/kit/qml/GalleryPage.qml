@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // Every shared element once, for the screen tests and a screenshot.
 Rectangle {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Window
-import Tavelin
+import Tavelin.Root
 
 Window {
     width: 1280

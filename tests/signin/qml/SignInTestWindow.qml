@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Window
-import Tavelin
+import Tavelin.Kit
 
 // A window as the app frame lays it out: the navigator, the tinted dialogs
 // and the snack bars.

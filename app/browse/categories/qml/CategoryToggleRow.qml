@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // A category's name and its switch, on while the category is shown. The
 // whole row switches: a click, Enter or Space.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // One single-choice chip of the section row: filled with the accent while selected.
 ActivatableSurface {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // The route "category-visibility": the categories of one section, a switch
 // each, in a card at most 720 wide. The list is virtual, so a provider with

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // The brand mark at the left of the top bar; a click shows the first content tab.
 ActivatableSurface {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // What the route "home" shows: the top bar, the search bar of the current
 // content tab, and the tab's body. It takes the keyboard focus when shown so

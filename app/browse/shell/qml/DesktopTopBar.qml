@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // The top bar: the brand, one button per content tab, and settings.
 Rectangle {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Tavelin
+import Tavelin.Kit
 
 // The settings button of the top bar, with a dot while support has unread
 // replies.

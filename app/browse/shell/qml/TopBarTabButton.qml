@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // A tab of the top bar: its label with an accent underline while selected.
 ActivatableSurface {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // The frame of the player's bottom sheets: rounded top corners, at most as
 // wide as a phone's sheet on a wide window, above the bottom edge.

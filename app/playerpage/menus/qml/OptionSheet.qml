@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.PlayerPage
 
 // A sheet of options: the title, then the options, scrolling when they do
 // not fit. The current option is bold in the accent colour with a check mark.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.PlayerPage
 
 // Shows the sheets of the player's menus over the video: the option sheet
 // on screen and the sync panel. A click beside a sheet closes it without a

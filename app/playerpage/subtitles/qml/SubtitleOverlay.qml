@@ -1,6 +1,7 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Player
 
 // The cue of the online subtitle, centred at the bottom of the video area.
 // The text follows the area: full size from full HD up, smaller below.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.PlayerPage
 
 // Shifts the online subtitle in time while the video stays in view.
 BottomSheetFrame {

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Root
 
 // The gate: why the app cannot be used now (maintenance or a required
 // update), the store link, a retry and the installed version. Going back

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // Says the service cannot be reached, over the top edge of every page. It
 // takes no focus and lets the pointer through to the page below.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // The post-start dialogs of the runtime configuration as a modal dialog
 // over the pages: symbol, centred title and body, then a text button and a

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Root
 
 // What the window shows when start-up cannot go on (the keychain is locked,
 // the local data cannot be read): what went wrong, what to do about it, the

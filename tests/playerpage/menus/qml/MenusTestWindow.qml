@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
-import Tavelin
+import Tavelin.Player
+import Tavelin.PlayerPage
 
 // A stand-in for the player page: the video, the subtitle overlay and the
 // menus' sheets, as the page stacks them.
