@@ -78,6 +78,7 @@ Item {
         Text {
             objectName: "detailTitle"
             width: parent.width
+            textFormat: Text.PlainText
             text: root.view ? root.view.title : ""
             color: AppTheme.colors.textPrimary
             font: AppTheme.textFont(44, 800)
@@ -96,6 +97,7 @@ Item {
             objectName: "detailDescription"
             visible: text.length > 0
             width: parent.width
+            textFormat: Text.PlainText
             text: root.view ? root.view.description : ""
             color: AppTheme.colors.textSecondary
             font: AppTheme.textFont(15)
@@ -108,6 +110,7 @@ Item {
             objectName: "detailCast"
             visible: root.view !== null && root.view.cast.length > 0
             width: parent.width
+            textFormat: Text.PlainText
             text: root.view ? Tr.t("content_cast") + ": " + root.view.cast : ""
             color: AppTheme.colors.textMuted
             font: AppTheme.textFont(13)

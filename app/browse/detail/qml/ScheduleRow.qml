@@ -36,6 +36,7 @@ Rectangle {
                 Text {
                     id: badge
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: Tr.t("detail_now_playing")
                     color: AppTheme.colors.onAccent
                     font: AppTheme.textFont(11, 700)
@@ -44,6 +45,7 @@ Rectangle {
             Text {
                 objectName: "scheduleTime"
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: root.timeText
                 color: AppTheme.colors.textSecondary
                 font: AppTheme.textFont(13, 600)
@@ -53,6 +55,7 @@ Rectangle {
             objectName: "scheduleTitle"
             visible: root.title.length > 0
             width: parent.width
+            textFormat: Text.PlainText
             text: root.title
             color: AppTheme.colors.textPrimary
             font: AppTheme.textFont(16, 600)
@@ -68,6 +71,7 @@ Rectangle {
         Text {
             visible: root.description.length > 0
             width: parent.width
+            textFormat: Text.PlainText
             text: root.description
             color: AppTheme.colors.textSecondary
             font: AppTheme.textFont(14)

@@ -59,6 +59,7 @@ PageBase {
                 anchors.left: backButton.right
                 anchors.leftMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: Tr.t("favorites_title")
                 color: AppTheme.colors.textPrimary
                 font: AppTheme.font("headlineSmall")
@@ -93,6 +94,7 @@ PageBase {
                 anchors.centerIn: parent
                 width: Math.min(560, parent.width - 48)
                 visible: page.status === "error"
+                textFormat: Text.PlainText
                 text: page.screen ? page.screen.errorMessage : ""
                 color: AppTheme.colors.textSecondary
                 font: AppTheme.textFont(16)
@@ -104,6 +106,7 @@ PageBase {
                 anchors.centerIn: parent
                 width: Math.min(560, parent.width - 48)
                 visible: page.status === "loaded" && page.screen.empty
+                textFormat: Text.PlainText
                 text: Tr.t("favorites_empty")
                 color: AppTheme.colors.textSecondary
                 font: AppTheme.textFont(16)

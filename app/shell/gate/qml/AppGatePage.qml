@@ -33,6 +33,7 @@ PageBase {
         Text {
             objectName: "gateTitle"
             width: parent.width
+            textFormat: Text.PlainText
             text: page.gate ? page.gate.title : ""
             color: AppTheme.scheme.onSurface
             font: AppTheme.font("headlineMedium")
@@ -43,6 +44,7 @@ PageBase {
         Text {
             objectName: "gateBody"
             width: parent.width
+            textFormat: Text.PlainText
             text: page.gate ? page.gate.body : ""
             color: AppTheme.scheme.onSurfaceVariant
             font: AppTheme.font("bodyLarge")
@@ -63,6 +65,7 @@ PageBase {
                 x: 12
                 y: 12
                 width: parent.width - 24
+                textFormat: Text.PlainText
                 text: page.gate ? page.gate.note : ""
                 color: AppTheme.scheme.onSurface
                 font: AppTheme.font("bodyMedium")
@@ -97,6 +100,7 @@ PageBase {
             contentItem: Text {
                 id: retryText
                 objectName: "gateRetryLabel"
+                textFormat: Text.PlainText
                 text: page.gate ? page.gate.retryLabel : ""
                 color: retry.enabled ? AppTheme.scheme.primary : AppTheme.colors.textMuted
                 font: AppTheme.font("labelLarge")
@@ -107,6 +111,7 @@ PageBase {
         Text {
             objectName: "gateVersion"
             width: parent.width
+            textFormat: Text.PlainText
             text: page.gate ? page.gate.versionText : ""
             color: AppTheme.colors.textMuted
             font: AppTheme.font("bodySmall")

@@ -76,6 +76,7 @@ FocusScope {
             x: input.leftPadding
             y: root.floating ? 7 : (parent.height - height) / 2
             width: input.width - input.leftPadding - input.rightPadding
+            textFormat: Text.PlainText
             text: root.label
             elide: Text.ElideRight
             color: root.error.length > 0 ? AppTheme.scheme.error
@@ -91,6 +92,7 @@ FocusScope {
             visible: root.hint.length > 0 && input.activeFocus && input.text.length === 0
             x: input.leftPadding
             y: input.topPadding + (input.height - input.topPadding - input.bottomPadding - height) / 2
+            textFormat: Text.PlainText
             text: root.hint
             color: AppTheme.colors.textMuted
             font: AppTheme.textFont(15)
@@ -136,6 +138,7 @@ FocusScope {
         anchors.topMargin: 6
         x: 12
         width: parent.width - 24
+        textFormat: Text.PlainText
         text: root.error.length > 0 ? Tr.t(root.error) : ""
         color: AppTheme.scheme.error
         font: AppTheme.textFont(12)

@@ -61,6 +61,7 @@ ActivatableSurface {
                     id: nameText
                     objectName: "cardName"
                     width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 8 : 0))
+                    textFormat: Text.PlainText
                     text: card.name
                     color: AppTheme.colors.textPrimary
                     font: AppTheme.font("titleMedium")
@@ -81,6 +82,7 @@ ActivatableSurface {
                     Text {
                         id: badgeText
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: Tr.t("desktop_account_active")
                         color: AppTheme.colors.accent
                         font: AppTheme.textFont(11, 700, 0.4)
@@ -90,6 +92,7 @@ ActivatableSurface {
             Text {
                 objectName: "cardAddress"
                 width: parent.width
+                textFormat: Text.PlainText
                 text: card.username.length > 0 ? card.username + " · " + card.address : card.address
                 color: AppTheme.colors.textSecondary
                 font: AppTheme.font("bodySmall")
@@ -106,6 +109,7 @@ ActivatableSurface {
                 Text {
                     objectName: "expiryLine"
                     width: parent.width
+                    textFormat: Text.PlainText
                     text: card.expiryText
                     color: card.expiryIsError ? AppTheme.scheme.error : AppTheme.colors.textSecondary
                     font: AppTheme.font("bodySmall")
@@ -115,6 +119,7 @@ ActivatableSurface {
                     objectName: "connectionsLine"
                     visible: card.connectionsText.length > 0
                     width: parent.width
+                    textFormat: Text.PlainText
                     text: card.connectionsText
                     color: AppTheme.colors.textMuted
                     font: AppTheme.font("bodySmall")

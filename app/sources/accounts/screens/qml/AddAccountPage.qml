@@ -56,6 +56,7 @@ PageBase {
             anchors.right: parent.right
             anchors.rightMargin: 24
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: Tr.t("title_add_account")
             color: AppTheme.components.appBar.foreground
             font: AppTheme.textFont(AppTheme.components.appBar.titleSize, AppTheme.components.appBar.titleWeight, AppTheme.components.appBar.titleLetterSpacing)
@@ -92,6 +93,7 @@ PageBase {
             Text {
                 objectName: "addAccountSubtitle"
                 width: parent.width
+                textFormat: Text.PlainText
                 text: Tr.t("subtitle_add_account")
                 color: AppTheme.colors.textSecondary
                 font: AppTheme.font("bodyLarge")
@@ -108,6 +110,7 @@ PageBase {
             Text {
                 objectName: "lawfulUseNotice"
                 width: parent.width
+                textFormat: Text.PlainText
                 text: Tr.t("source_lawful_use_disclaimer")
                 color: AppTheme.colors.textSecondary
                 font: AppTheme.font("bodySmall")
