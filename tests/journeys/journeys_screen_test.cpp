@@ -1,6 +1,6 @@
 #include "app/core/service_locator.h"
-#include "app/shell/localization/translator.h"
-#include "app/shell/navigation/navigation_service.h"
+#include "app/kit/localization/translator.h"
+#include "app/kit/navigation/navigation_service.h"
 #include "tests/journeys/journey_fixture.h"
 #include "tests/support/fake_xtream_panel.h"
 #include "tests/support/full_screen.h"
