@@ -1,0 +1,80 @@
+#include "app/settings/cache_settings_tile_model.h"
+
+#include "app/core/message_key.h"
+#include "app/core/service_locator.h"
+#include "app/settings/artwork_cache_controller.h"
+#include "app/settings/artwork_cache_size.h"
+#include "app/shell/pages/dialog_service.h"
+#include "app/users/signin/guest_migration_prompt.h"
+
+#include <QVariantList>
+
+namespace tavelin {
+namespace {
+
+QCoro::Task<> measure(std::shared_ptr<ArtworkCacheController> controller)
+{
+    co_await controller->load();
+}
+
+QCoro::Task<> askThenClear(std::shared_ptr<ArtworkCacheController> controller, std::shared_ptr<DialogService> dialogs)
+{
+    const auto button = [](const QString& labelKey, bool value, const QString& style) {
+        return QVariantMap{{QStringLiteral("labelKey"), labelKey}, {QStringLiteral("value"), value}, {QStringLiteral("style"), style}};
+    };
+    const QVariantMap properties{
+        {QStringLiteral("objectName"), QStringLiteral("clearCacheDialog")},
+        {QStringLiteral("titleKey"), messageKey(u"settings_cache_clear_confirm_title")},
+        {QStringLiteral("messageKey"), messageKey(u"settings_cache_clear_confirm_body")},
+        {QStringLiteral("buttons"), QVariantList{button(messageKey(u"button_cancel"), false, QStringLiteral("text")),
+                                        button(messageKey(u"settings_cache_clear_action"), true, QStringLiteral("filled"))}},
+    };
+    auto asking = dialogs->showTintedDialog(authDialogComponent(), properties);
+    const std::optional<QVariant> answer = co_await std::move(asking);
+    // Dismissed counts as cancel; a row that went meanwhile has a closed controller.
+    if (answer && answer->toBool() && !controller->isClosed()) co_await controller->clear();
+}
+
+} // namespace
+
+CacheSettingsTileModel::CacheSettingsTileModel(QObject* parent)
+    : CacheSettingsTileModel(ServiceLocator::instance().get<ArtworkCacheController>(), ServiceLocator::instance().get<DialogService>(), parent)
+{
+}
+
+CacheSettingsTileModel::CacheSettingsTileModel(
+    std::shared_ptr<ArtworkCacheController> controller, std::shared_ptr<DialogService> dialogs, QObject* parent)
+    : QObject(parent), controller_(std::move(controller)), dialogs_(std::move(dialogs))
+{
+    connect(controller_.get(), &StateHolderBase::stateChanged, this, &CacheSettingsTileModel::stateChanged);
+    tasks_.start(measure(controller_));
+}
+
+CacheSettingsTileModel::~CacheSettingsTileModel()
+{
+    controller_->close();
+}
+
+QString CacheSettingsTileModel::subtitleKey() const
+{
+    return artworkCacheSubtitleKey(controller_->state());
+}
+
+QString CacheSettingsTileModel::sizeText() const
+{
+    const std::optional<qint64>& size = controller_->state().sizeBytes;
+    return size ? formatByteSize(*size) : QString();
+}
+
+bool CacheSettingsTileModel::clearing() const
+{
+    return controller_->state().clearing;
+}
+
+void CacheSettingsTileModel::confirmAndClear()
+{
+    if (controller_->state().clearing) return;
+    tasks_.start(askThenClear(controller_, dialogs_));
+}
+
+} // namespace tavelin
