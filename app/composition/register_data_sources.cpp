@@ -8,10 +8,14 @@
 #include "app/catalog/search/recent_searches.h"
 #include "app/composition/catalog_cache_wipe.h"
 #include "app/core/app_logger.h"
+#include "app/core/crash_reporter.h"
+#include "app/core/secure_key_value_store.h"
 #include "app/core/service_locator.h"
 #include "app/player/subtitles/online_subtitle_api.h"
 #include "app/shell/backend/backend_access.h"
 #include "app/shell/config/app_build_info.h"
+#include "app/shell/config/feature_flags.h"
+#include "app/shell/config/product_site.h"
 #include "app/shell/config/remote_config_api.h"
 #include "app/shell/config/remote_config_cache.h"
 #include "app/shell/connectivity/connectivity_model.h"
@@ -19,6 +23,7 @@
 #include "app/shell/connectivity/reachability_probe.h"
 #include "app/shell/lifecycle/app_lifecycle_observer.h"
 #include "app/shell/pages/screen_time_tracker.h"
+#include "app/shell/telemetry/analytics_consent_controller.h"
 #include "app/shell/telemetry/analytics_identity_store.h"
 #include "app/shell/telemetry/analytics_profile_store.h"
 #include "app/shell/telemetry/analytics_service.h"
@@ -46,8 +51,7 @@ namespace {
 // when the build names no site (the service then uses its own).
 QString signUpConfirmationUrl()
 {
-    QString site = QStringLiteral(TAVELIN_PRODUCT_SITE_URL).trimmed();
-    while (site.endsWith(u'/')) site.chop(1);
+    const QString site = productSiteUrl();
     return site.isEmpty() ? QString() : site + QStringLiteral("/auth/confirm");
 }
 
@@ -73,6 +77,15 @@ void registerDataSources(ServiceLocator& locator)
     locator.registerLazySingleton<AnalyticsIdentityStore>(
         [&locator] { return std::make_shared<AnalyticsIdentityStore>(locator.get<SecureKeyValueStore>()); });
     locator.registerLazySingleton<AnalyticsProfileStore>([&locator] { return std::make_shared<AnalyticsProfileStore>(locator.get<AppLogger>()); });
+    // One per consent switch, which owns and closes it. The switch of the
+    // service's configuration is read each time consent is applied.
+    locator.registerFactory<AnalyticsConsentController>([&locator] {
+        auto store = locator.get<SecureKeyValueStore>();
+        auto analytics = locator.get<AnalyticsService>();
+        auto crashReporter = locator.get<CrashReporter>();
+        return std::make_shared<AnalyticsConsentController>(
+            analytics, crashReporter, store, locator.get<AppLogger>(), [] { return FeatureFlags::instance().analyticsEnabled(); });
+    });
     locator.registerLazySingleton<XtreamClientProvider>(
         [&locator] { return std::make_shared<XtreamClientCache>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<SecureAccountStore>([] { return std::make_shared<SecureAccountStore>(); });

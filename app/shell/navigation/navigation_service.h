@@ -70,6 +70,8 @@ public:
     std::optional<QString> topRouteName() const;
     QString topRoute() const { return topRouteName().value_or(QString()); }
     QStringList routeNames() const;
+    // Whether a route of that name is registered.
+    bool hasRoute(const QString& name) const { return routes_.contains(name); }
     int depth() const { return static_cast<int>(stack_.size()); }
     PageLifecycleHost* topPage() const;
     bool isNavigationEnabled() const { return navigationEnabled_; }

@@ -11,7 +11,8 @@ FocusScope {
     id: root
     // The page's HomeShellModel.
     property var shell: null
-    property bool settingsBadge: false
+    // The settings button's dot: support has replies the user has not read.
+    property bool settingsBadge: SupportUnreadMark.shown
     readonly property int currentTab: shell ? shell.currentTab : 0
     readonly property bool onContentTab: currentTab !== 3
     readonly property var search: shell ? shell.search : null
@@ -90,7 +91,10 @@ FocusScope {
 
     Component {
         id: settingsBody
-        Item { objectName: "settingsBody" }
+        DesktopSettingsTab {
+            objectName: "settingsBody"
+            home: root.shell ? root.shell.controller : null
+        }
     }
     Component {
         id: errorBody
