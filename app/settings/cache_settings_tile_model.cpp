@@ -5,9 +5,8 @@
 #include "app/settings/artwork_cache_controller.h"
 #include "app/settings/artwork_cache_size.h"
 #include "app/shell/pages/dialog_service.h"
+#include "app/shell/pages/message_dialog.h"
 #include "app/users/signin/guest_migration_prompt.h"
-
-#include <QVariantList>
 
 namespace tavelin {
 namespace {
@@ -19,16 +18,8 @@ QCoro::Task<> measure(std::shared_ptr<ArtworkCacheController> controller)
 
 QCoro::Task<> askThenClear(std::shared_ptr<ArtworkCacheController> controller, std::shared_ptr<DialogService> dialogs)
 {
-    const auto button = [](const QString& labelKey, bool value, const QString& style) {
-        return QVariantMap{{QStringLiteral("labelKey"), labelKey}, {QStringLiteral("value"), value}, {QStringLiteral("style"), style}};
-    };
-    const QVariantMap properties{
-        {QStringLiteral("objectName"), QStringLiteral("clearCacheDialog")},
-        {QStringLiteral("titleKey"), messageKey(u"settings_cache_clear_confirm_title")},
-        {QStringLiteral("messageKey"), messageKey(u"settings_cache_clear_confirm_body")},
-        {QStringLiteral("buttons"), QVariantList{button(messageKey(u"button_cancel"), false, QStringLiteral("text")),
-                                        button(messageKey(u"settings_cache_clear_action"), true, QStringLiteral("filled"))}},
-    };
+    const QVariantMap properties = confirmationDialogProperties(QStringLiteral("clearCacheDialog"), messageKey(u"settings_cache_clear_confirm_title"),
+        messageKey(u"settings_cache_clear_confirm_body"), messageKey(u"settings_cache_clear_action"));
     auto asking = dialogs->showTintedDialog(authDialogComponent(), properties);
     const std::optional<QVariant> answer = co_await std::move(asking);
     // Dismissed counts as cancel; a row that went meanwhile has a closed controller.

@@ -246,6 +246,11 @@ void DesktopSettingsModel::openLegalLink(const QString& url)
     tasks_.start(openLinkFor(home_, url));
 }
 
+void DesktopSettingsModel::reportConsentNotSaved()
+{
+    if (home_ && home_->isMounted()) home_->showMessage(messageKey(u"analytics_consent_save_failed"));
+}
+
 void DesktopSettingsModel::changeAppLanguage(const QString& locale)
 {
     translator_->setLocale(locale);

@@ -106,6 +106,8 @@ public:
     Q_INVOKABLE void openLegalLink(const QString& url);
     // Every text of the interface switches at once; the choice is kept.
     Q_INVOKABLE void changeAppLanguage(const QString& locale);
+    // The consent switch could not keep the user's choice: a snack bar says so.
+    Q_INVOKABLE void reportConsentNotSaved();
 
     DesktopSettingsController* controller() const { return controller_.get(); }
     // Resumes once no link this page opens is still being handed over.

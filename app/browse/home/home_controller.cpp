@@ -12,6 +12,7 @@
 #include "app/core/service_locator.h"
 #include "app/shell/navigation/navigation_service.h"
 #include "app/shell/pages/dialog_service.h"
+#include "app/shell/pages/message_dialog.h"
 #include "app/users/signin/guest_migration_prompt.h"
 
 #include <QPointer>
@@ -37,11 +38,6 @@ HomeSession sessionFromContainer()
 }
 
 const QString kSignIn = QStringLiteral("sign-in");
-
-QVariantMap dialogButton(const QString& labelKey, const QVariant& value, const QString& style)
-{
-    return {{QStringLiteral("labelKey"), labelKey}, {QStringLiteral("value"), value}, {QStringLiteral("style"), style}};
-}
 
 } // namespace
 
@@ -296,13 +292,8 @@ bool HomeController::requireSignedInUser()
 QCoro::Task<> HomeController::askToSignIn()
 {
     const QPointer<HomeController> self(this);
-    const QVariantMap properties{
-        {QStringLiteral("objectName"), QStringLiteral("signInRequiredDialog")},
-        {QStringLiteral("titleKey"), messageKey(u"guest_sign_in_required_title")},
-        {QStringLiteral("messageKey"), messageKey(u"guest_sign_in_required_desc")},
-        {QStringLiteral("buttons"), QVariantList{dialogButton(messageKey(u"button_cancel"), false, QStringLiteral("text")),
-                                        dialogButton(messageKey(u"button_sign_in_or_register"), kSignIn, QStringLiteral("filled"))}},
-    };
+    const QVariantMap properties = confirmationDialogProperties(QStringLiteral("signInRequiredDialog"), messageKey(u"guest_sign_in_required_title"),
+        messageKey(u"guest_sign_in_required_desc"), messageKey(u"button_sign_in_or_register"), kSignIn);
     auto asking = dialogs().showTintedDialog(authDialogComponent(), properties);
     const std::optional<QVariant> answer = co_await std::move(asking);
     if (self && answer && answer->toString() == kSignIn) self->goToLogin();
@@ -356,13 +347,8 @@ void HomeController::showLogoutConfirmation()
 QCoro::Task<> HomeController::showLogoutConfirmationTask()
 {
     const QPointer<HomeController> self(this);
-    const QVariantMap properties{
-        {QStringLiteral("objectName"), QStringLiteral("logoutDialog")},
-        {QStringLiteral("titleKey"), messageKey(u"dialog_logout_title")},
-        {QStringLiteral("messageKey"), messageKey(u"dialog_logout_description")},
-        {QStringLiteral("buttons"), QVariantList{dialogButton(messageKey(u"button_cancel"), false, QStringLiteral("text")),
-                                        dialogButton(messageKey(u"dialog_logout_title"), true, QStringLiteral("filled"))}},
-    };
+    const QVariantMap properties = confirmationDialogProperties(
+        QStringLiteral("logoutDialog"), messageKey(u"dialog_logout_title"), messageKey(u"dialog_logout_description"), messageKey(u"dialog_logout_title"));
     auto asking = dialogs().showTintedDialog(authDialogComponent(), properties);
     const std::optional<QVariant> answer = co_await std::move(asking);
     if (self && answer && answer->toBool()) self->signOutAndShowLogin();

@@ -24,7 +24,7 @@ SettingsSectionCard {
     AnalyticsConsentSwitch {
         objectName: "analyticsConsentSwitch"
         width: parent.width
-        onSaveFailed: if (root.settings && root.settings.home) root.settings.home.showMessage("analytics_consent_save_failed")
+        onSaveFailed: if (root.settings) root.settings.reportConsentNotSaved()
     }
     CacheSettingsTile {
         objectName: "cacheSettingsTile"

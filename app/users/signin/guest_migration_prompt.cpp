@@ -3,6 +3,7 @@
 #include "app/core/message_key.h"
 #include "app/shell/gate/app_dialogs_host.h"
 #include "app/shell/pages/dialog_service.h"
+#include "app/shell/pages/message_dialog.h"
 #include "app/users/signin/auth_controller.h"
 
 #include <QScopeGuard>
@@ -15,11 +16,6 @@ namespace {
 const QString kKeep = QStringLiteral("keep");
 const QString kMove = QStringLiteral("move");
 const QString kDiscard = QStringLiteral("discard");
-
-QVariantMap button(const QString& labelKey, const QString& value, const QString& style)
-{
-    return {{QStringLiteral("labelKey"), labelKey}, {QStringLiteral("value"), value}, {QStringLiteral("style"), style}};
-}
 
 // Closing the dialog any other way than through a button (which it does
 // not allow) leaves everything as it is.
@@ -37,9 +33,9 @@ QCoro::Task<GuestDataChoice> askChoice(DialogService& dialogs)
         {QStringLiteral("objectName"), QStringLiteral("guestMigrationDialog")},
         {QStringLiteral("titleKey"), messageKey(u"guest_migration_title")},
         {QStringLiteral("messageKey"), messageKey(u"guest_migration_description")},
-        {QStringLiteral("buttons"), QVariantList{button(messageKey(u"guest_migration_keep_local"), kKeep, QStringLiteral("text")),
-                                        button(messageKey(u"guest_migration_discard"), kDiscard, QStringLiteral("danger")),
-                                        button(messageKey(u"guest_migration_move"), kMove, QStringLiteral("filled"))}},
+        {QStringLiteral("buttons"), QVariantList{messageDialogButton(messageKey(u"guest_migration_keep_local"), kKeep, QStringLiteral("text")),
+                                        messageDialogButton(messageKey(u"guest_migration_discard"), kDiscard, QStringLiteral("danger")),
+                                        messageDialogButton(messageKey(u"guest_migration_move"), kMove, QStringLiteral("filled"))}},
     };
     auto asking = dialogs.showTintedDialog(authDialogComponent(), properties, false);
     const std::optional<QVariant> answer = co_await std::move(asking);
