@@ -11,6 +11,7 @@
 #include "platform/telemetry/telemetry_runtime.h"
 #include "tests/support/backend_standin/backend_standin.h"
 #include "tests/support/backend_standin/standin_runtime_config.h"
+#include "tests/support/backend_standin/standin_service.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/run_task.h"
 #include "tests/support/thread_names.h"
@@ -89,7 +90,7 @@ class AppProcessScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(testing::startWithRuntimeConfig(standin));
+        ASSERT_TRUE(testing::startTavelinService(standin));
         setTelemetryDataFolder(telemetry.path());
         // The service says maintenance, and the last run kept that answer:
         // the first route is the gate.

@@ -11,7 +11,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/securestore/in_memory_secure_store.h"
 #include "tests/support/backend_standin/backend_standin.h"
-#include "tests/support/backend_standin/standin_runtime_config.h"
+#include "tests/support/backend_standin/standin_service.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/run_task.h"
 
@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         FlavorConfig::initialize();
-        ASSERT_TRUE(testing::startWithRuntimeConfig(standin));
+        ASSERT_TRUE(testing::startTavelinService(standin));
         boxes.installAsShared();
         setBackendClientInstance(std::make_shared<BackendClient>(standin.config(), keychain));
         configureServices(locator);

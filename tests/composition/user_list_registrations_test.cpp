@@ -14,7 +14,7 @@
 #include "app/shell/backend/backend_access.h"
 #include "app/sources/lineinfo/panel_info_controller.h"
 #include "tests/support/backend_standin/backend_standin.h"
-#include "tests/support/backend_standin/standin_schema.h"
+#include "tests/support/backend_standin/standin_service.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/recording_analytics.h"
 #include "tests/support/recording_crash_reporter.h"
@@ -34,7 +34,7 @@ protected:
     {
         env.installAsShared();
         ASSERT_TRUE(standin.start());
-        testing::defineServiceTables(standin);
+        testing::defineTavelinService(standin);
         setBackendClientInstance(std::make_shared<BackendClient>(standin.config(), std::make_shared<InMemorySecureStore>()));
         configureServices(locator);
         // No keychain on the test machine, and start-up registers analytics later.

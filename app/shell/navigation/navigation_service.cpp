@@ -53,6 +53,8 @@ void NavigationService::registerRoutes(const RouteTable& table)
     }
 }
 
+bool NavigationService::hasRoute(const QString& name) const { return routes_.contains(normalizeRouteName(name)); }
+
 std::optional<RouteInfo> NavigationService::topInfo() const
 {
     if (stack_.empty()) return std::nullopt;

@@ -48,6 +48,9 @@ public:
 
     // A later entry with the same name replaces an earlier one.
     void registerRoutes(const RouteTable& table);
+    // Whether the table holds the route; a page offers a way only to a
+    // route the program has.
+    bool hasRoute(const QString& name) const;
 
     // Each completes when the route it put on the stack leaves it.
     QCoro::Task<> push(QString name, QVariant arguments = {}, bool force = false);
@@ -70,8 +73,6 @@ public:
     std::optional<QString> topRouteName() const;
     QString topRoute() const { return topRouteName().value_or(QString()); }
     QStringList routeNames() const;
-    // Whether a route of that name is registered.
-    bool hasRoute(const QString& name) const { return routes_.contains(name); }
     int depth() const { return static_cast<int>(stack_.size()); }
     PageLifecycleHost* topPage() const;
     bool isNavigationEnabled() const { return navigationEnabled_; }

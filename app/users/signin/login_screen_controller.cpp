@@ -32,9 +32,11 @@ void LoginScreenController::submit()
     startRequest([email = emailText_.trimmed(), password = passwordText_](AuthController& auth) { return auth.signInWithEmail(email, password); });
 }
 
+bool LoginScreenController::isPasswordResetOffered() const { return navigation().hasRoute(kForgotPasswordRoute); }
+
 void LoginScreenController::forgotPassword()
 {
-    if (isBusy()) return;
+    if (isBusy() || !isPasswordResetOffered()) return;
     navigation().pushRoute(kForgotPasswordRoute);
 }
 

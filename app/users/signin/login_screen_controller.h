@@ -17,6 +17,8 @@ class LoginScreenController : public AuthScreenController {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Screen controllers come from their route")
+    // The password reset's link shows only while the program has its page.
+    Q_PROPERTY(bool passwordResetOffered READ isPasswordResetOffered CONSTANT)
 
 public:
     static inline const QString kRoute = QStringLiteral("login");
@@ -32,6 +34,7 @@ public:
     // Validates the form and, when every field passes, signs in with the
     // e-mail trimmed and the password as typed. Nothing while busy.
     Q_INVOKABLE void submit();
+    bool isPasswordResetOffered() const;
     Q_INVOKABLE void forgotPassword();
     Q_INVOKABLE void createAccount();
     // Starts a guest session and opens the accounts screen above this page.

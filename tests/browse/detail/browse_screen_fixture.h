@@ -17,6 +17,7 @@
 #include "tests/support/quick_items.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screenshots.h"
+#include "tests/support/stand_in_route.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,7 +66,7 @@ protected:
         return QUrl::fromLocalFile(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("qml/") + QString::fromLatin1(name)));
     }
     // A page without behaviour standing for the routes around the one under test.
-    static RouteEntry stubRoute(const QString& name) { return appRoute(name, testQml("BrowseStubPage.qml"), [] { return std::make_unique<ScreenController>(); }); }
+    static RouteEntry stubRoute(const QString& name) { return standInRoute(name, testQml("BrowseStubPage.qml")); }
 
     // Opens the window of the given size on "home".
     bool openWindow(int width = 1280, int height = 820)

@@ -16,6 +16,7 @@
 #include "tests/support/recording_analytics.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screenshots.h"
+#include "tests/support/stand_in_route.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,9 +92,7 @@ protected:
             world.useCase<SaveCategoryVisibilityUseCase>(world.visibility), world.getSelectedAccount, cached, world.logger, analytics);
         locator.registerSingleton<CategoryVisibilityController>(holder);
 
-        RouteEntry home = appRoute(QStringLiteral("home"), testQml("ListsStubPage.qml"),
-            [] { return std::make_unique<ScreenController>(); });
-        navigation->registerRoutes({home, categoryVisibilityRoute()});
+        navigation->registerRoutes({testing::standInRoute(QStringLiteral("home"), testQml("ListsStubPage.qml")), categoryVisibilityRoute()});
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QObject::connect(&engine, &QQmlApplicationEngine::warnings, [this](const QList<QQmlError>& list) {
             for (const QQmlError& error : list) warnings.append(error.toString());

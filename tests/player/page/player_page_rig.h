@@ -12,6 +12,7 @@
 #include "app/shell/pages/page_marker_service.h"
 #include "tests/catalog/lists/user_list_fakes.h"
 #include "tests/player/engine/player_test_rig.h"
+#include "tests/support/stand_in_route.h"
 
 #include <QCoreApplication>
 
@@ -104,7 +105,7 @@ public:
             player = shared;
             return shared;
         }, false);
-        navigation->registerRoutes({appRoute(QStringLiteral("home"), homePage, [] { return std::make_unique<ScreenController>(); }), playerRouteEntry()});
+        navigation->registerRoutes({standInRoute(QStringLiteral("home"), homePage), playerRouteEntry()});
     }
     ~PlayerPageWorld()
     {

@@ -10,6 +10,7 @@
 #include "platform/securestore/in_memory_secure_store.h"
 #include "tests/support/backend_standin/backend_standin.h"
 #include "tests/support/backend_standin/standin_runtime_config.h"
+#include "tests/support/backend_standin/standin_service.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/recording_analytics.h"
 #include "tests/support/recording_crash_reporter.h"
@@ -41,7 +42,7 @@ protected:
     void SetUp() override
     {
         FlavorConfig::initialize();
-        ASSERT_TRUE(testing::startWithRuntimeConfig(standin));
+        ASSERT_TRUE(testing::startTavelinService(standin));
         client = std::make_shared<BackendClient>(standin.config(), std::make_shared<InMemorySecureStore>());
         api = std::make_shared<RemoteConfigApi>(client, [] { return BuildIdentity{QStringLiteral("1.4.0"), 140}; }, clock, Milliseconds(1500));
         cache = std::make_shared<RemoteConfigCache>(keychain, clock);

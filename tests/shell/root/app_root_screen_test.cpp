@@ -44,7 +44,7 @@ protected:
         auto model = std::make_shared<ThemeVariantModel>(std::make_shared<ThemePrefsStore>(root.shell.logger, boxes.opener));
         locator.registerSingleton<AppTheme>(std::make_shared<AppTheme>(model));
         RouteTable routes;
-        for (const char* name : {"home", "login", "account-management", "search"}) {
+        for (const char* name : {"home", "login", "account-management"}) {
             RouteEntry entry = root.shell.route(QString::fromLatin1(name));
             entry.page = testQml("TestPage.qml");
             routes.append(entry);
@@ -286,7 +286,7 @@ TEST_F(AppRootScreenTest, AStickyWarningHasAWayOutButNoClickOutside)
     EXPECT_TRUE(layer->isVisible()) << "neither a click outside nor Escape closes it";
     click(item("gateDialogSecondary"));
     ASSERT_TRUE(waitUntil([&] { return !layer->isVisible(); }));
-    root.shell.navigation->pushRoute(QStringLiteral("search"));
+    root.shell.navigation->pushRoute(QStringLiteral("account-management"));
     root.shell.scheduler->runDue();
     QCoreApplication::processEvents();
     EXPECT_FALSE(layer->isVisible()) << "closed for this run";

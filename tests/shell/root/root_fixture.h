@@ -20,7 +20,7 @@
 #include "tests/shell/root/fake_session_status.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/backend_standin/backend_standin.h"
-#include "tests/support/backend_standin/standin_runtime_config.h"
+#include "tests/support/backend_standin/standin_service.h"
 
 namespace tavelin::testing {
 
@@ -47,7 +47,7 @@ public:
         FlavorConfig::initialize();
         setAppVersion(QStringLiteral("1.4.0"));
         setAppBuild(140);
-        standinStarted = startWithRuntimeConfig(standin);
+        standinStarted = startTavelinService(standin);
         translator->initialize(QStringLiteral("en_US"));
 
         client = std::make_shared<BackendClient>(standin.config(), std::make_shared<InMemorySecureStore>());

@@ -17,7 +17,6 @@ protected:
     void SetUp() override
     {
         BackendFixture::SetUp();
-        testing::defineAccountProcedures(standin);
         registerRecordReader<CachedAccount>(ServiceLocator::instance());
         shared = std::shared_ptr<BackendClient>(client.get(), [](BackendClient*) {});
         local = std::make_shared<SecureAccountStore>(boxes.manager);

@@ -8,6 +8,7 @@
 #include "app/shell/pages/page_marker_service.h"
 #include "app/sources/accounts/screens/accounts_screen.h"
 #include "tests/sources/accounts/accounts_world.h"
+#include "tests/support/stand_in_route.h"
 
 #include <QList>
 #include <QPair>
@@ -15,7 +16,8 @@
 namespace tavelin::testing {
 
 // The accounts routes in the container as the app has them, over an
-// AccountsWorld, with stand-in pages for where they lead.
+// AccountsWorld, with stand-in pages for where they lead (of the routes
+// the program has).
 class AccountsScreenFixture {
 public:
     struct Snack {
@@ -43,9 +45,7 @@ public:
         registerRecordReader<CachedAccount>(locator);
 
         RouteTable routes{accountManagementRoute(), addAccountRoute()};
-        for (const char* name : {"home", "login", "support"}) {
-            routes.append(appRoute(QString::fromLatin1(name), stubPage, [] { return std::make_unique<ScreenController>(); }));
-        }
+        for (const char* name : {"home", "login"}) routes.append(standInRoute(QString::fromLatin1(name), stubPage));
         navigation->registerRoutes(routes);
         QObject::connect(dialogs.get(), &DialogService::dialogRequested, [this](int id, const QUrl&, const QVariantMap& properties) {
             openDialogs.append(Dialog{id, properties});

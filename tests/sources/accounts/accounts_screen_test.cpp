@@ -142,7 +142,7 @@ TEST_F(AccountsScreenTest, TheEmptyScreenStandsSideBySideAndStacksWhenNarrow)
     ASSERT_TRUE(form && saved && row);
     EXPECT_TRUE(find(QStringLiteral("accountsEmpty"))->isVisible());
     EXPECT_EQ(find(QStringLiteral("accountCards"))->childItems().size(), 1) << "only the repeater, no card";
-    EXPECT_TRUE(find(QStringLiteral("supportButton"))->isVisible());
+    EXPECT_FALSE(find(QStringLiteral("supportButton"))->isVisible()) << "the program has no support page to lead to";
     EXPECT_FALSE(find(QStringLiteral("busyOverlay"))->isVisible());
 
     // 1280 wide: 45 : 55 side by side, the row at its 1200 limit, centred.

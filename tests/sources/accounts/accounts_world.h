@@ -23,7 +23,7 @@
 #include "platform/securestore/in_memory_secure_store.h"
 #include "platform/system/key_value_preferences.h"
 #include "tests/support/backend_standin/backend_standin.h"
-#include "tests/support/backend_standin/standin_schema.h"
+#include "tests/support/backend_standin/standin_service.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/fake_stalker_portal.h"
 #include "tests/support/fake_xtream_panel.h"
@@ -72,8 +72,7 @@ public:
     AccountsWorld()
     {
         started = standin.start() && panelServer.listen() && missing.listen() && portalServer.listen() && listServer.listen();
-        defineServiceTables(standin);
-        defineAccountProcedures(standin);
+        defineTavelinService(standin);
         registerRecordReader<CachedAccount>(ServiceLocator::instance());
         userId = standin.addUser(kEmail, kPassword);
         client = std::make_shared<BackendClient>(standin.config(), keychain, clock, scheduler);

@@ -19,7 +19,6 @@ protected:
     void SetUp() override
     {
         BackendFixture::SetUp();
-        testing::defineAccountProcedures(standin);
         registerRecordReader<CachedAccount>(ServiceLocator::instance());
         shared = std::shared_ptr<BackendClient>(client.get(), [](BackendClient*) {});
         guestStore = std::make_shared<SecureGuestProfileStore>(guestSecure, clock);

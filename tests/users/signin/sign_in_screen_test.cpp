@@ -1,3 +1,4 @@
+#include "app/composition/app_routes.h"
 #include "app/composition/service_registrations.h"
 #include "app/core/service_locator.h"
 #include "app/shell/backend/backend_access.h"
@@ -14,7 +15,7 @@
 #include "app/users/signin/sign_up_screen_controller.h"
 #include "platform/system/key_value_preferences.h"
 #include "tests/support/backend_standin/backend_standin.h"
-#include "tests/support/backend_standin/standin_schema.h"
+#include "tests/support/backend_standin/standin_service.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/quick_items.h"
@@ -49,7 +50,7 @@ QUrl testQml(const char* name)
 }
 
 // The sign-in pages in a window with the app's navigator, dialogs and snack
-// bars, over the whole composition of the program: the real session, guest
+// bars, over the whole composition and route table of the program: the real session, guest
 // profile and account repositories, the backend client and the service
 // stand-in on loopback, with the keychain in memory.
 class SignInScreenTest : public ::testing::Test {
@@ -58,8 +59,7 @@ protected:
     {
         boxes.installAsShared();
         ASSERT_TRUE(standin.start());
-        testing::defineServiceTables(standin);
-        testing::defineAccountProcedures(standin);
+        testing::defineTavelinService(standin);
         standin.addUser(kEmail, kPassword);
         client = std::make_shared<BackendClient>(standin.config(), std::make_shared<InMemorySecureStore>());
         setBackendClientInstance(client);
@@ -76,10 +76,8 @@ protected:
         dialogs = locator.get<DialogService>();
         FeatureFlags::instance().reset();
 
-        const auto stub = [](const char* name) {
-            return appRoute(QString::fromLatin1(name), testQml("SignInStubPage.qml"), [] { return std::make_unique<ScreenController>(); });
-        };
-        navigation->registerRoutes({loginRoute(), signUpRoute(), stub("account-management"), stub("forgot-password"), stub("home")});
+        // The program's own routes: where these pages lead is what the program has.
+        registerAppRoutes(*navigation);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QObject::connect(&engine, &QQmlApplicationEngine::warnings, [this](const QList<QQmlError>& list) {
             for (const QQmlError& error : list) warnings.append(error.toString());
@@ -230,6 +228,7 @@ TEST_F(SignInScreenTest, TheLoginFormValidatesOnSubmitAndSignsInWithTheTrimmedAd
 {
     ASSERT_NE(openLogin(), nullptr) << warnings.join('\n').toStdString();
     EXPECT_TRUE(find(QStringLiteral("emailField"))->hasActiveFocus()) << "the address is the first thing to type";
+    EXPECT_FALSE(find(QStringLiteral("forgotPasswordLink"))->isVisible()) << "the program has no password-reset page to lead to";
     EXPECT_TRUE(shownErrorOf(QStringLiteral("emailField")).isEmpty());
     screenshot(QStringLiteral("login"), QStringLiteral("empty"));
 
@@ -278,7 +277,7 @@ TEST_F(SignInScreenTest, TheLoginFormValidatesOnSubmitAndSignsInWithTheTrimmedAd
     ASSERT_TRUE(waitUntil([&] { return passwordSignIns().size() == 1; }));
     EXPECT_TRUE(passwordSignIns().first().contains(R"("email":"blank@example.com")")) << passwordSignIns().first().toStdString();
     EXPECT_TRUE(passwordSignIns().first().contains(R"("password":" correct horse 1")")) << "the password goes as typed";
-    ASSERT_NE(settledOn(QStringLiteral("page-account-management")), nullptr) << navigation->routeNames().join(u',').toStdString();
+    ASSERT_NE(settledOn(QStringLiteral("accountManagementPage")), nullptr) << navigation->routeNames().join(u',').toStdString();
     EXPECT_EQ(navigation->routeNames(), QStringList{QStringLiteral("account-management")});
     EXPECT_EQ(keychain->values().value(QStringLiteral("user_email")), QStringLiteral("blank@example.com"));
     EXPECT_EQ(dialogs->openCount(), 0);
@@ -317,7 +316,7 @@ TEST_F(SignInScreenTest, WhileASignInRunsEveryControlIsDisabledAndEnterDoesNothi
     EXPECT_EQ(passwordSignIns().size(), 1);
     EXPECT_EQ(navigation->routeNames(), QStringList{QStringLiteral("login")});
 
-    ASSERT_NE(settledOn(QStringLiteral("page-account-management")), nullptr);
+    ASSERT_NE(settledOn(QStringLiteral("accountManagementPage")), nullptr);
     EXPECT_EQ(passwordSignIns().size(), 1);
     EXPECT_FALSE(keychain->values().value(SecureGuestProfileStore::kKey).contains(R"("active":true)")) << "no guest session was started";
 }
@@ -445,7 +444,7 @@ TEST_F(SignInScreenTest, ASignUpThatNeedsNoConfirmationGoesToTheAccountsScreen)
     setField(QStringLiteral("passwordField"), QStringLiteral("123456"));
     setField(QStringLiteral("confirmPasswordField"), QStringLiteral("123456"));
     click(find(QStringLiteral("createAccountButton")));
-    ASSERT_NE(settledOn(QStringLiteral("page-account-management")), nullptr);
+    ASSERT_NE(settledOn(QStringLiteral("accountManagementPage")), nullptr);
     EXPECT_EQ(navigation->routeNames(), QStringList{QStringLiteral("account-management")}) << "both sign-in pages are gone";
     EXPECT_TRUE(analytics->eventNames().contains(QStringLiteral("sign_up")));
 }
@@ -461,7 +460,7 @@ TEST_F(SignInScreenTest, ContinueAsGuestOpensOneAccountsScreenAboveTheLogin)
     click(guest);
     ASSERT_FALSE(screen.isNull());
     screen->continueAsGuest();
-    ASSERT_NE(settledOn(QStringLiteral("page-account-management")), nullptr);
+    ASSERT_NE(settledOn(QStringLiteral("accountManagementPage")), nullptr);
     scheduler->advance(Milliseconds(1000));
     QTest::qWait(100);
     EXPECT_EQ(navigation->routeNames(), (QStringList{QStringLiteral("login"), QStringLiteral("account-management")}));
@@ -473,7 +472,7 @@ TEST_F(SignInScreenTest, ContinueAsGuestOpensOneAccountsScreenAboveTheLogin)
     ASSERT_NE(settledOn(QStringLiteral("loginPage")), nullptr);
     scheduler->advance(Milliseconds(1000));
     click(find(QStringLiteral("guestButton")));
-    ASSERT_NE(settledOn(QStringLiteral("page-account-management")), nullptr);
+    ASSERT_NE(settledOn(QStringLiteral("accountManagementPage")), nullptr);
     EXPECT_EQ(navigation->depth(), 2);
 }
 
@@ -493,7 +492,7 @@ TEST_F(SignInScreenTest, AGuestSessionThatCannotBeStoredSaysSoAndStaysOnTheLogin
     ASSERT_TRUE(waitUntil([&] { return dialogs->openCount() == 0; }));
     keychain->setFailing(InMemorySecureStore::Operation::write, false);
     click(find(QStringLiteral("guestButton")));
-    ASSERT_NE(settledOn(QStringLiteral("page-account-management")), nullptr);
+    ASSERT_NE(settledOn(QStringLiteral("accountManagementPage")), nullptr);
 }
 
 // A sign-in on a device whose guest profile still holds a provider account:
@@ -529,7 +528,7 @@ TEST_F(SignInScreenTest, ASignInWithGuestDataAsksFirstAndMovesTheAccount)
     EXPECT_EQ(navigation->routeNames(), QStringList{QStringLiteral("login")}) << "the route waits for the result to be read";
 
     click(findItem(result, QStringLiteral("dialogButton-button_ok")));
-    ASSERT_NE(settledOn(QStringLiteral("page-account-management")), nullptr);
+    ASSERT_NE(settledOn(QStringLiteral("accountManagementPage")), nullptr);
     EXPECT_EQ(navigation->routeNames(), QStringList{QStringLiteral("account-management")});
     EXPECT_FALSE(guestMigrationPromptActive().value());
     EXPECT_FALSE(keychain->values().value(SecureGuestProfileStore::kKey).contains(QStringLiteral("guest_1"))) << "the moved account left the profile";
@@ -547,7 +546,7 @@ TEST_F(SignInScreenTest, ClosingThePageDuringThePromptLeavesTheRouteAlone)
     QQuickItem* question = waitForDialog(QStringLiteral("guestMigrationDialog"));
     ASSERT_NE(question, nullptr);
     navigation->goAsRootRoute(QStringLiteral("home"));
-    ASSERT_NE(settledOn(QStringLiteral("page-home")), nullptr);
+    ASSERT_NE(settledOn(QStringLiteral("homePage")), nullptr);
 
     click(findItem(question, QStringLiteral("dialogButton-guest_migration_move")));
     ASSERT_TRUE(waitUntil([&] { return !guestMigrationPromptActive().value(); }));
@@ -568,7 +567,7 @@ TEST_F(SignInScreenTest, KeepingTheGuestDataAsksAgainAtTheNextSignIn)
         QQuickItem* question = waitForDialog(QStringLiteral("guestMigrationDialog"));
         ASSERT_NE(question, nullptr);
         click(findItem(question, QStringLiteral("dialogButton-guest_migration_keep_local")));
-        ASSERT_NE(settledOn(QStringLiteral("page-account-management")), nullptr);
+        ASSERT_NE(settledOn(QStringLiteral("accountManagementPage")), nullptr);
         EXPECT_TRUE(standin.rows(QStringLiteral("accounts")).empty());
         EXPECT_TRUE(keychain->values().value(SecureGuestProfileStore::kKey).contains(QStringLiteral("guest_1")));
 

@@ -337,9 +337,11 @@ QCoro::Task<> AccountsScreen::confirmSignOutTask()
     navigation().goAsRootRoute(QStringLiteral("login"));
 }
 
+bool AccountsScreen::isSupportOffered() const { return navigation().hasRoute(kSupportRoute); }
+
 void AccountsScreen::openSupport()
 {
-    navigation().pushRoute(QStringLiteral("support"));
+    if (isSupportOffered()) navigation().pushRoute(kSupportRoute);
 }
 
 void AccountsScreen::openAddAccount()

@@ -52,6 +52,8 @@ class AccountsScreen : public ScreenController {
     Q_PROPERTY(bool hasAccounts READ hasAccounts NOTIFY stateChanged)
     Q_PROPERTY(QAbstractItemModel* accounts READ accounts CONSTANT)
     Q_PROPERTY(bool addPage READ isAddPage CONSTANT)
+    // The header's way to support shows only while the program has its page.
+    Q_PROPERTY(bool supportOffered READ isSupportOffered CONSTANT)
     // The field the last refusal of the form is about ("serverUrl"), and its text.
     Q_PROPERTY(QString fieldError READ fieldError NOTIFY fieldErrorChanged)
     Q_PROPERTY(QString fieldErrorText READ fieldErrorText NOTIFY fieldErrorChanged)
@@ -59,6 +61,7 @@ class AccountsScreen : public ScreenController {
 public:
     static inline const QString kRoute = QStringLiteral("account-management");
     static inline const QString kAddRoute = QStringLiteral("add-account");
+    static inline const QString kSupportRoute = QStringLiteral("support");
 
     // Takes a new AccountsController and the common services from the
     // container; the add-account page closes itself once an account is saved.
@@ -78,6 +81,7 @@ public:
     Q_INVOKABLE void selectAndOpenHome(const QString& accountId);
     Q_INVOKABLE void deleteWithConfirmation(const QString& accountId);
     Q_INVOKABLE void confirmSignOut();
+    bool isSupportOffered() const;
     Q_INVOKABLE void openSupport();
     Q_INVOKABLE void openAddAccount();
     Q_INVOKABLE void submit();

@@ -2,8 +2,9 @@ import QtQuick
 import Tavelin
 
 // The route "login", wide: Apple and Google sign-in, the e-mail form with the
-// way to the password reset, the way to sign-up and continue as guest. While
-// a sign-in runs every control is disabled and Enter does nothing.
+// way to the password reset (while the program has that page), the way to
+// sign-up and continue as guest. While a sign-in runs every control is
+// disabled and Enter does nothing.
 PageBase {
     id: page
     objectName: "loginPage"
@@ -65,6 +66,7 @@ PageBase {
         Item {
             width: parent.width
             height: forgotLink.height
+            visible: page.screen ? page.screen.passwordResetOffered : false
             AuthTextLink {
                 id: forgotLink
                 objectName: "forgotPasswordLink"

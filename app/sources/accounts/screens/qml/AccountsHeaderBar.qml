@@ -2,7 +2,7 @@ import QtQuick
 import Tavelin
 
 // The accounts page's header: the brand at the left; support (while the
-// service offers it) and sign-out at the right. It stays usable while the
+// service and the program offer it) and sign-out at the right. It stays usable while the
 // body is busy.
 Rectangle {
     id: bar
@@ -26,7 +26,7 @@ Rectangle {
         spacing: 4
         HeaderTextButton {
             objectName: "supportButton"
-            visible: FeatureFlags.supportEnabled
+            visible: FeatureFlags.supportEnabled && (bar.screen ? bar.screen.supportOffered : false)
             icon: "support_agent"
             label: Tr.t("support_title")
             onActivated: if (bar.screen) bar.screen.openSupport()
