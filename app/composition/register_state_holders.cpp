@@ -1,9 +1,11 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/accounts/accounts_controller.h"
 #include "app/browse/detail/content_details_model.h"
 #include "app/browse/home/active_account_holder.h"
-#include "app/browse/home/home_controller.h"
 #include "app/browse/home/home_content_model.h"
+#include "app/browse/home/home_controller.h"
+#include "app/catalog/artwork/artwork_cache_controller.h"
 #include "app/catalog/guide/now_next_controller.h"
 #include "app/catalog/lists/category_visibility_controller.h"
 #include "app/catalog/lists/continue_watching_controller.h"
@@ -16,32 +18,31 @@
 #include "app/core/crash_reporter.h"
 #include "app/core/detached_task.h"
 #include "app/core/service_locator.h"
+#include "app/kit/config/app_gate_model.h"
+#include "app/kit/config/fetch_remote_config.h"
+#include "app/kit/config/remote_config_cache.h"
+#include "app/kit/config/remote_config_repository.h"
+#include "app/kit/lifecycle/app_lifecycle_observer.h"
+#include "app/kit/localization/translator.h"
+#include "app/kit/telemetry/analytics_service.h"
+#include "app/kit/theme/app_theme.h"
+#include "app/kit/theme/theme_variant_model.h"
+#include "app/kit/window/window_service.h"
 #include "app/player/engine/media_player_factory.h"
 #include "app/player/engine/player_controller.h"
 #include "app/player/settings/player_settings_controller.h"
 #include "app/player/subtitles/subtitle_controller.h"
-#include "app/settings/artwork_cache_controller.h"
-#include "app/shell/config/app_gate_model.h"
-#include "app/shell/config/fetch_remote_config.h"
-#include "app/shell/config/remote_config_cache.h"
-#include "app/shell/config/remote_config_repository.h"
-#include "app/shell/lifecycle/app_lifecycle_observer.h"
-#include "app/shell/localization/translator.h"
-#include "app/shell/root/initial_route.h"
-#include "app/shell/telemetry/analytics_service.h"
-#include "app/shell/theme/app_theme.h"
-#include "app/shell/theme/theme_variant_model.h"
-#include "app/shell/window/window_service.h"
-#include "app/sources/accounts/account_use_cases.h"
-#include "app/sources/accounts/screens/accounts_controller.h"
-#include "app/sources/lineinfo/panel_info_controller.h"
-#include "app/sources/resolution/provider_endpoint_resolver.h"
+#include "app/providers/accounts/account_use_cases.h"
+#include "app/providers/lineinfo/panel_info_controller.h"
+#include "app/providers/resolution/provider_endpoint_resolver.h"
+#include "app/root/initial_route.h"
+#include "app/settings/desktop_settings_model.h"
+#include "app/signin/auth_controller.h"
 #include "app/storage/stored_record.h"
-#include "platform/imagecache/artwork_image_cache.h"
 #include "app/users/guest/guest_session_repository.h"
 #include "app/users/guest/guest_session_use_cases.h"
 #include "app/users/session/auth_use_cases.h"
-#include "app/users/signin/auth_controller.h"
+#include "platform/imagecache/artwork_image_cache.h"
 
 namespace tavelin {
 namespace {
@@ -90,13 +91,15 @@ void registerStateHolders(ServiceLocator& locator)
     // The accounts page's sign-out: the session's own.
     locator.registerLazySingleton<SessionSignOut>([&locator] { return std::make_shared<UserSignOut>(locator.get<SignOut>()); });
     // What home's settings ask of the session: the guest test at once, and a
-    // sign-out through a throw-away sign-in state holder that nobody waits for.
+    // sign-out through a throw-away sign-in state holder that nobody waits
+    // for; and the settings page itself, a floor above home.
     locator.registerLazySingleton<HomeSession>([&locator] {
         std::shared_ptr<GuestSessionRepository> guest = locator.get<GuestSessionRepository>();
-        return std::make_shared<HomeSession>(HomeSession{[guest] { return guest->isGuestSessionNow(); }, [&locator] {
+        const auto startSignOut = [&locator] {
             std::shared_ptr<AuthController> auth = locator.get<AuthController>();
             startDetached(signOutThrough(auth));
-        }});
+        };
+        return std::make_shared<HomeSession>(HomeSession{[guest] { return guest->isGuestSessionNow(); }, startSignOut, desktopSettingsTabUrl()});
     });
     // One per owner: the app root looks it up once and hands it to every screen.
     locator.registerFactory<NowNextController>([&locator] {

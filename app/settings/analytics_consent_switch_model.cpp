@@ -1,7 +1,7 @@
 #include "app/settings/analytics_consent_switch_model.h"
 
 #include "app/core/service_locator.h"
-#include "app/shell/telemetry/analytics_consent_controller.h"
+#include "app/kit/telemetry/analytics_consent_controller.h"
 
 namespace tavelin {
 namespace {

@@ -1,12 +1,11 @@
 #include "app/settings/cache_settings_tile_model.h"
 
+#include "app/catalog/artwork/artwork_cache_controller.h"
+#include "app/catalog/artwork/artwork_cache_size.h"
 #include "app/core/message_key.h"
 #include "app/core/service_locator.h"
-#include "app/settings/artwork_cache_controller.h"
-#include "app/settings/artwork_cache_size.h"
-#include "app/shell/pages/dialog_service.h"
-#include "app/shell/pages/message_dialog.h"
-#include "app/users/signin/guest_migration_prompt.h"
+#include "app/kit/pages/dialog_service.h"
+#include "app/kit/pages/message_dialog.h"
 
 namespace tavelin {
 namespace {
@@ -20,7 +19,7 @@ QCoro::Task<> askThenClear(std::shared_ptr<ArtworkCacheController> controller, s
 {
     const QVariantMap properties = confirmationDialogProperties(QStringLiteral("clearCacheDialog"), messageKey(u"settings_cache_clear_confirm_title"),
         messageKey(u"settings_cache_clear_confirm_body"), messageKey(u"settings_cache_clear_action"));
-    auto asking = dialogs->showTintedDialog(authDialogComponent(), properties);
+    auto asking = dialogs->showTintedDialog(messageDialogComponent(), properties);
     const std::optional<QVariant> answer = co_await std::move(asking);
     // Dismissed counts as cancel; a row that went meanwhile has a closed controller.
     if (answer && answer->toBool() && !controller->isClosed()) co_await controller->clear();

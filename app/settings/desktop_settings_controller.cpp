@@ -2,7 +2,7 @@
 
 #include "app/core/detached_task.h"
 #include "app/core/service_locator.h"
-#include "app/sources/accounts/account_use_cases.h"
+#include "app/providers/accounts/account_use_cases.h"
 #include "app/users/session/auth_use_cases.h"
 
 #include <QPointer>

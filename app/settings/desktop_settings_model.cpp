@@ -1,15 +1,15 @@
 #include "app/settings/desktop_settings_model.h"
 
+#include "app/accounts/account_card_info.h"
 #include "app/browse/home/home_controller.h"
 #include "app/core/clock.h"
 #include "app/core/flavor_config.h"
 #include "app/core/message_key.h"
 #include "app/core/service_locator.h"
+#include "app/kit/config/app_build_info.h"
+#include "app/kit/config/feature_flags.h"
+#include "app/kit/localization/translator.h"
 #include "app/settings/legal_links.h"
-#include "app/shell/config/app_build_info.h"
-#include "app/shell/config/feature_flags.h"
-#include "app/shell/localization/translator.h"
-#include "app/sources/accounts/screens/account_card_info.h"
 
 namespace tavelin {
 namespace {
@@ -29,6 +29,11 @@ QCoro::Task<> openLinkFor(QPointer<HomeController> home, QString url)
 }
 
 } // namespace
+
+QUrl desktopSettingsTabUrl()
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/Settings/qml/DesktopSettingsTab.qml"));
+}
 
 DesktopSettingsModel::DesktopSettingsModel(QObject* parent)
     : DesktopSettingsModel(createDesktopSettingsController, ServiceLocator::instance().get<Translator>(), parent)

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -21,6 +22,9 @@ namespace tavelin {
 class DesktopSettingsController;
 class HomeController;
 class Translator;
+
+// The page of home's settings tab (DesktopSettingsTab.qml).
+QUrl desktopSettingsTabUrl();
 
 // What the desktop settings page binds to: the page's own
 // DesktopSettingsController, made when the page is given the home route's

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sources/accounts/provider_account.h"
+#include "app/content/accounts/provider_account.h"
 #include "app/users/session/app_user.h"
 
 #include <QList>

@@ -1,8 +1,8 @@
 #include "app/settings/language_options_model.h"
 
 #include "app/core/service_locator.h"
-#include "app/shell/localization/localization.h"
-#include "app/shell/localization/translator.h"
+#include "app/kit/localization/localization.h"
+#include "app/kit/localization/translator.h"
 
 namespace tavelin {
 

@@ -1,10 +1,10 @@
 #include "app/settings/legal_links.h"
 
 #include "app/core/service_locator.h"
-#include "app/shell/backend/backend_access.h"
-#include "app/shell/config/app_gate_model.h"
-#include "app/shell/config/product_site.h"
-#include "app/shell/links/external_links.h"
+#include "app/kit/backend/backend_access.h"
+#include "app/kit/config/app_gate_model.h"
+#include "app/kit/config/product_site.h"
+#include "app/kit/links/external_links.h"
 
 namespace tavelin {
 namespace {

@@ -1,5 +1,5 @@
 #include "app/core/service_locator.h"
-#include "app/shell/localization/translator.h"
+#include "app/kit/localization/translator.h"
 #include "tests/journeys/journey_fixture.h"
 #include "tests/support/fake_xtream_panel.h"
 #include "tests/support/full_screen.h"

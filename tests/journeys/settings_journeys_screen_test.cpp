@@ -1,6 +1,6 @@
+#include "app/catalog/artwork/artwork_cache_size.h"
 #include "app/core/service_locator.h"
-#include "app/settings/artwork_cache_size.h"
-#include "app/shell/localization/translator.h"
+#include "app/kit/localization/translator.h"
 #include "platform/imagecache/artwork_image_cache.h"
 #include "platform/telemetry/telemetry_runtime.h"
 #include "tests/journeys/journey_fixture.h"

@@ -1,5 +1,5 @@
+#include "app/providers/accounts/account_use_cases.h"
 #include "app/settings/desktop_settings_controller.h"
-#include "app/sources/accounts/account_use_cases.h"
 #include "app/users/session/auth_use_cases.h"
 #include "tests/browse/browse_fixtures.h"
 #include "tests/support/recording_crash_reporter.h"

@@ -1,6 +1,6 @@
 #include "app/core/service_locator.h"
 #include "app/settings/legal_links.h"
-#include "tests/shell/gate/fake_url_launcher.h"
+#include "tests/root/gate/fake_url_launcher.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>

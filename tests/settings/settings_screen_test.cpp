@@ -1,10 +1,11 @@
 #include "app/core/state_holder.h"
-#include "app/shell/config/app_build_info.h"
-#include "app/shell/config/feature_flags.h"
-#include "app/shell/support/support_unread_mark.h"
-#include "app/shell/telemetry/analytics_consent.h"
+#include "app/kit/config/app_build_info.h"
+#include "app/kit/config/feature_flags.h"
+#include "app/kit/support/support_unread_mark.h"
+#include "app/kit/telemetry/analytics_consent.h"
+#include "app/settings/desktop_settings_model.h"
 #include "tests/browse/home/home_scene.h"
-#include "tests/shell/gate/fake_url_launcher.h"
+#include "tests/root/gate/fake_url_launcher.h"
 #include "tests/support/quick_items.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/source_path.h"
@@ -28,6 +29,7 @@ class SettingsScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        world.settingsTab = desktopSettingsTabUrl();
         navigation->registerRoutes({scene.home});
         QObject::connect(&engine, &QQmlApplicationEngine::warnings, [this](const QList<QQmlError>& list) {
             for (const QQmlError& error : list) warnings.append(error.toString());

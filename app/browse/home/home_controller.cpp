@@ -10,10 +10,9 @@
 #include "app/core/detached_task.h"
 #include "app/core/message_key.h"
 #include "app/core/service_locator.h"
-#include "app/shell/navigation/navigation_service.h"
-#include "app/shell/pages/dialog_service.h"
-#include "app/shell/pages/message_dialog.h"
-#include "app/users/signin/guest_migration_prompt.h"
+#include "app/kit/navigation/navigation_service.h"
+#include "app/kit/pages/dialog_service.h"
+#include "app/kit/pages/message_dialog.h"
 
 #include <QPointer>
 
@@ -33,8 +32,10 @@ HomeController::Providers providersFromContainer()
 // Looked up when first asked, like the page's other services.
 HomeSession sessionFromContainer()
 {
+    ServiceLocator& locator = ServiceLocator::instance();
+    const QUrl settingsTab = locator.isRegistered<HomeSession>() ? locator.get<HomeSession>()->settingsTab : QUrl();
     return {[] { return ServiceLocator::instance().get<HomeSession>()->isGuestNow(); },
-        [] { ServiceLocator::instance().get<HomeSession>()->startSignOut(); }};
+        [] { ServiceLocator::instance().get<HomeSession>()->startSignOut(); }, settingsTab};
 }
 
 const QString kSignIn = QStringLiteral("sign-in");
@@ -294,7 +295,7 @@ QCoro::Task<> HomeController::askToSignIn()
     const QPointer<HomeController> self(this);
     const QVariantMap properties = confirmationDialogProperties(QStringLiteral("signInRequiredDialog"), messageKey(u"guest_sign_in_required_title"),
         messageKey(u"guest_sign_in_required_desc"), messageKey(u"button_sign_in_or_register"), kSignIn);
-    auto asking = dialogs().showTintedDialog(authDialogComponent(), properties);
+    auto asking = dialogs().showTintedDialog(messageDialogComponent(), properties);
     const std::optional<QVariant> answer = co_await std::move(asking);
     if (self && answer && answer->toString() == kSignIn) self->goToLogin();
 }
@@ -349,7 +350,7 @@ QCoro::Task<> HomeController::showLogoutConfirmationTask()
     const QPointer<HomeController> self(this);
     const QVariantMap properties = confirmationDialogProperties(
         QStringLiteral("logoutDialog"), messageKey(u"dialog_logout_title"), messageKey(u"dialog_logout_description"), messageKey(u"dialog_logout_title"));
-    auto asking = dialogs().showTintedDialog(authDialogComponent(), properties);
+    auto asking = dialogs().showTintedDialog(messageDialogComponent(), properties);
     const std::optional<QVariant> answer = co_await std::move(asking);
     if (self && answer && answer->toBool()) self->signOutAndShowLogin();
 }

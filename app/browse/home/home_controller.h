@@ -7,11 +7,12 @@
 #include "app/browse/search/desktop_search_model.h"
 #include "app/core/clock.h"
 #include "app/core/refresh_throttle.h"
-#include "app/shell/pages/screen_controller.h"
-#include "app/sources/lineinfo/line_notice.h"
-#include "app/sources/lineinfo/panel_info_controller.h"
+#include "app/kit/pages/screen_controller.h"
+#include "app/providers/lineinfo/line_notice.h"
+#include "app/providers/lineinfo/panel_info_controller.h"
 
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -45,12 +46,15 @@ struct HomeSnack {
     std::function<void()> action;
 };
 
-// What the settings actions of home need of the session.
+// What home takes from the floors above the browse screens: for its
+// settings actions, the session; for its settings tab, the page.
 struct HomeSession {
     // Whether the session is a guest's, answered at once.
     std::function<bool()> isGuestNow;
     // Starts a sign-out and returns without waiting for it.
     std::function<void()> startSignOut;
+    // The settings tab's page; it is given this controller as `home`.
+    QUrl settingsTab;
 };
 
 // The screen controller of the route "home": starts the home content and
@@ -65,6 +69,7 @@ class HomeController : public ScreenController {
     QML_ELEMENT
     QML_UNCREATABLE("Screen controllers come from their route")
     Q_PROPERTY(int selectedTab READ selectedTab NOTIFY selectedTabChanged)
+    Q_PROPERTY(QUrl settingsTab READ settingsTab CONSTANT)
 
 public:
     static inline const QString kRoute = QStringLiteral("home");
@@ -90,6 +95,7 @@ public:
     void onStop() override;
 
     int selectedTab() const { return selectedTab_; }
+    QUrl settingsTab() const { return session_.settingsTab; }
     Q_INVOKABLE void selectTab(int index);
 
     void openContentDetail(const CatalogItem& item, const QString& contentType);

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Settings
 
 // The program: its name and version, the consent to analytics, the artwork
 // cache, and the legal pages.

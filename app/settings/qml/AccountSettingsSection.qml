@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Settings
 
 // The account: who is signed in, and sign-in for a guest or sign-out for a
 // user. A signed-in user also gets the account's own pages: deleting it,

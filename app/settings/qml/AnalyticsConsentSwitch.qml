@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Settings
 
 // The consent to analytics and crash reports as a switch row, with a
 // controller of its own. Turning it off takes effect at once, without a question.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Settings
 
 // The interface language: one chip per language; a tap switches every text at once.
 SettingsSectionCard {

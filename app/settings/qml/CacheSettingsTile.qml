@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Settings
 
 // How much room the artwork takes, with a controller of its own that
 // measures once when the row is built; a tap asks, then clears the artwork

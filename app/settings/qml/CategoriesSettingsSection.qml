@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Settings
 
 // Which categories the browse tabs show, chosen on their own page.
 SettingsSectionCard {

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Settings
 
 // Deleting the account: a box outlined in the error colour, its title, what
 // it does, and the outlined button that leads to the deletion.

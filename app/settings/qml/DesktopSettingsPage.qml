@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Settings
 
 // The settings page: from 900 px available, the side navigation and the
 // chosen section beside it; below, every section stacked. It scrolls, with

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Settings
 
 // The settings tab's body: a settings model of its own over the home
 // route's controller (made when the tab is shown, so the page starts again

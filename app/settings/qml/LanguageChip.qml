@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Settings
 
 // One interface language, by its own name; filled with the accent while it is the current one.
 ActivatableSurface {

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Settings
 
 // A legal page as an underlined text link.
 ActivatableSurface {

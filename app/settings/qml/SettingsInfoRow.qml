@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Settings
 
 // A label and its value on one row; the labels share one 150 px column so
 // the values of consecutive rows line up.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Settings
 
 // One entry of the settings navigation: the selected one on the selected
 // surface with an accent bar at its leading edge.

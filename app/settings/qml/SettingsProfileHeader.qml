@@ -1,6 +1,7 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Settings
 
 // Who is signed in: the guest row, a placeholder while the user is read or
 // unknown, or the avatar with the name and the e-mail.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Settings
 
 // The view of one section, by its name.
 Loader {

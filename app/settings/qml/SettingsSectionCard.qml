@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Settings
 
 // A settings section: its title in capitals over its body, in an outlined card.
 Rectangle {

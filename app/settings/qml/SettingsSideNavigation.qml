@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Settings
 
 // The section list beside the settings: one entry per section shown; the
 // support entry carries a dot while support has unread replies.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Settings
 
 // The selected provider account, and the ways to the accounts page, a fresh
 // catalogue and the favourites.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Settings
 
 // Support: what it is for, and the way to the user's tickets with a dot
 // while a reply is unread.

@@ -3,12 +3,12 @@
 #include "app/browse/home/home_controller.h"
 #include "app/catalog/guide/now_next_controller.h"
 #include "app/core/detached_task.h"
-#include "app/shell/lifecycle/app_lifecycle_observer.h"
-#include "app/shell/navigation/navigation_service.h"
-#include "app/shell/pages/dialog_service.h"
-#include "app/shell/pages/page_lifecycle_host.h"
-#include "app/sources/lineinfo/get_server_info.h"
-#include "app/sources/lineinfo/panel_notice_store.h"
+#include "app/kit/lifecycle/app_lifecycle_observer.h"
+#include "app/kit/navigation/navigation_service.h"
+#include "app/kit/pages/dialog_service.h"
+#include "app/kit/pages/page_lifecycle_host.h"
+#include "app/providers/lineinfo/get_server_info.h"
+#include "app/providers/lineinfo/panel_notice_store.h"
 #include "platform/securestore/in_memory_secure_store.h"
 #include "tests/browse/browse_fixtures.h"
 #include "tests/support/manual_scheduler.h"
@@ -100,7 +100,7 @@ struct HomeWorld {
     // A signed-in session unless `guest`; sign-outs are counted.
     HomeSession session()
     {
-        return {[this] { return guest; }, [this] { ++signOutsStarted; }};
+        return {[this] { return guest; }, [this] { ++signOutsStarted; }, settingsTab};
     }
 
     // The controller bound to a page that has started, as the navigator does it.
@@ -132,6 +132,8 @@ struct HomeWorld {
     std::vector<Snack> snacks;
     bool guest = false;
     int signOutsStarted = 0;
+    // The page of the settings tab; none for the browse screens' own tests.
+    QUrl settingsTab;
     HomeController* controller = nullptr;
     QPointer<PageLifecycleHost> page;
 };

@@ -1,7 +1,7 @@
 #include "app/composition/service_registrations.h"
 #include "app/core/service_locator.h"
+#include "app/kit/backend/backend_access.h"
 #include "app/player/subtitles/subtitle_controller.h"
-#include "app/shell/backend/backend_access.h"
 #include "platform/securestore/in_memory_secure_store.h"
 #include "tests/support/backend_standin/standin_service.h"
 #include "tests/support/backend_standin/standin_subtitles.h"
