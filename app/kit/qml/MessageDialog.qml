@@ -1,7 +1,7 @@
 import QtQuick
 import Tavelin.Kit
 
-// The dialog of the sign-in screens: a title and a text, given as message
+// The message dialog of every screen: a title and a text, given as message
 // keys (the text with its placeholders), and its buttons in a row at the
 // right, by default one "OK". Each button closes the dialog with its value.
 FocusScope {
