@@ -157,6 +157,7 @@ TEST_F(AccountsControllerTest, AddingEachKindGivesTheMessageOfTheTable)
     testing::FakeXtreamPanel::Account lapsed{QStringLiteral("old"), QStringLiteral("pw")};
     lapsed.expDate = QByteArray::number(world.clock->now().millisecondsSinceEpoch() / 1000 - 3600);
     world.panel.addAccount(lapsed);
+    world.listServer.on("/", ScriptedResponse::html("<!doctype html><html><body><a href=\"/get.php\">Get your playlist</a></body></html>"));
     for (const QString& candidate : {QStringLiteral("http://down.example:8080"), QStringLiteral("https://down.example:8080"),
              QStringLiteral("http://down.example"), QStringLiteral("https://down.example")}) {
         AccountsWorld::route(candidate, world.missing);
@@ -186,6 +187,8 @@ TEST_F(AccountsControllerTest, AddingEachKindGivesTheMessageOfTheTable)
             std::nullopt},
         {"missing playlist", QString(), QString(), world.playlistUrl("/gone.m3u"), AccountSourceType::m3u,
             tr(QStringLiteral("error_m3u_unreachable")), std::nullopt},
+        {"the provider's site", QString(), QString(), world.playlistUrl("/"), AccountSourceType::m3u, tr(QStringLiteral("error_m3u_web_page")),
+            std::nullopt},
         {"portal", AccountsWorld::kMac, QString(), world.portalUrl(), AccountSourceType::stalker, QStringLiteral("Account saved."),
             world.portalUrl()},
     };
