@@ -251,6 +251,25 @@ TEST_F(AccountsControllerTest, ASavedAccountWhoseContentFailsBecomesTheEditedOne
     EXPECT_TRUE(world.analytics->eventNames().contains(QStringLiteral("iptv_account_add")));
 }
 
+// Two logins on one panel are two accounts: the one just saved is found by
+// its address and its user name both.
+TEST_F(AccountsControllerTest, TheSavedAccountIsFoundByAddressAndUserName)
+{
+    const ProviderAccount first = world.seed(QStringLiteral("First"), world.panelEndpoint());
+    const ProviderAccount second = world.seed(QStringLiteral("Second"),
+        ProviderEndpoint(QStringLiteral("bob"), QStringLiteral("pw"), AccountsWorld::kPanelUrl, AccountSourceType::xtream));
+    const std::vector<ProviderAccount> accounts = world.listed();
+    ASSERT_EQ(accounts.size(), 2U);
+    for (const ProviderAccount& account : {first, second}) {
+        const std::optional<ProviderAccount> found =
+            AccountsController::findSavedAccount(accounts, account.endpoint().url(), account.endpoint().username());
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->id(), account.id());
+    }
+    EXPECT_FALSE(AccountsController::findSavedAccount(accounts, AccountsWorld::kPanelUrl, QStringLiteral("carol")));
+    EXPECT_FALSE(AccountsController::findSavedAccount(accounts, QStringLiteral("http://other.example"), AccountsWorld::kPanelUser));
+}
+
 TEST_F(AccountsControllerTest, UpdatingKeepsTheIdAndKindAndMarksTheCatalogueStale)
 {
     const ProviderAccount portal = world.seed(QStringLiteral("Portal"), world.portalEndpoint());
