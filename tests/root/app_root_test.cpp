@@ -53,6 +53,15 @@ TEST_F(AppRootTest, ComingBackOnlineFetchesTheConfigurationAgain)
     ASSERT_TRUE(waitUntil([&] { return root.gate->state().envelope.maintenance.has_value(); }));
     EXPECT_EQ(root.standin.calls(QStringLiteral("get_app_runtime_config")).size(), 1);
     EXPECT_EQ(online, (QList<bool>{true}));
+
+    // Going offline asks for nothing; the next return asks once more.
+    root.links->change({LinkKind::none});
+    ASSERT_TRUE(waitUntil([&] { return !appRoot->isOnline(); }));
+    root.links->change({LinkKind::ethernet});
+    ASSERT_TRUE(waitUntil([&] { return appRoot->isOnline(); }));
+    ASSERT_TRUE(waitUntil([&] { return root.standin.calls(QStringLiteral("get_app_runtime_config")).size() >= 2 && !root.gate->state().isLoading; }));
+    EXPECT_EQ(root.standin.calls(QStringLiteral("get_app_runtime_config")).size(), 2);
+    EXPECT_EQ(online, (QList<bool>{true, false, true}));
 }
 
 TEST_F(AppRootTest, BlockingFollowsTheServiceBothWays)
