@@ -12,10 +12,7 @@ QString accountCardAddress(const QString& url)
     const std::optional<QUrl> parsed = parseUriSafely(url);
     if (!parsed || parsed->host().isEmpty()) return url;
     QString address = authorityHost(*parsed);
-    // A scheme's own port is no port of the address, as everywhere else.
-    const int port = parsed->port();
-    const int defaultPort = parsed->scheme() == u"https" ? 443 : parsed->scheme() == u"http" ? 80 : -1;
-    if (port != -1 && port != defaultPort) address += u':' + QString::number(port);
+    if (parsed->port() != -1) address += u':' + QString::number(parsed->port());
     return address;
 }
 

@@ -9,8 +9,9 @@ namespace tavelin {
 
 class Translator;
 
-// The address a card shows: the host, with ":" and the port when the URL
-// names one; the URL as stored when it names no host.
+// The address a card shows: the host, with ":" and the port whenever the URL
+// names one (the scheme's own port too: it is shown as the user wrote it);
+// the URL as stored when it names no host.
 QString accountCardAddress(const QString& url);
 
 // The line status under a panel account's card, in the interface language.

@@ -254,7 +254,10 @@ QCoro::Task<std::optional<AccountsController::VerifiedEndpoint>> AccountsControl
     if (result.isSuccess()) co_return VerifiedEndpoint{result.value()->channelCount, endpoint};
     const QString text = result.errorMessage();
     logger_->logError(QStringLiteral("Playlist check failed: ") + text, kTag);
-    const QString key = text == messageKey(u"error_m3u_empty") ? messageKey(u"error_m3u_empty") : messageKey(u"error_m3u_unreachable");
+    QString key = messageKey(u"error_m3u_unreachable");
+    for (const QString& own : {messageKey(u"error_m3u_empty"), messageKey(u"error_m3u_web_page")}) {
+        if (text == own) key = own;
+    }
     publish(AccountsFailure{tr(key), std::move(accounts), std::move(editing)});
     co_return std::nullopt;
 }

@@ -182,7 +182,10 @@ TEST(AccountCardInfoTest, Addresses)
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"http://10.0.0.5:8080", "10.0.0.5:8080"},
         {"http://10.0.0.5", "10.0.0.5"},
-        {"http://panel.example:80/", "panel.example"},
+        // A port the user wrote stays, even the scheme's own.
+        {"http://10.0.0.5:80", "10.0.0.5:80"},
+        {"https://panel.example:443/", "panel.example:443"},
+        {"https://panel.example/", "panel.example"},
         {"https://[2001:db8::5]:8443", "[2001:db8::5]:8443"},
         {"http://lists.example/get.php?username=a&password=b", "lists.example"},
         {"not a url", "not a url"},

@@ -157,6 +157,7 @@ TEST_F(AccountsControllerTest, AddingEachKindGivesTheMessageOfTheTable)
     testing::FakeXtreamPanel::Account lapsed{QStringLiteral("old"), QStringLiteral("pw")};
     lapsed.expDate = QByteArray::number(world.clock->now().millisecondsSinceEpoch() / 1000 - 3600);
     world.panel.addAccount(lapsed);
+    world.listServer.on("/", ScriptedResponse::html("<!doctype html><html><body><a href=\"/get.php\">Get your playlist</a></body></html>"));
     for (const QString& candidate : {QStringLiteral("http://down.example:8080"), QStringLiteral("https://down.example:8080"),
              QStringLiteral("http://down.example"), QStringLiteral("https://down.example")}) {
         AccountsWorld::route(candidate, world.missing);
@@ -186,6 +187,8 @@ TEST_F(AccountsControllerTest, AddingEachKindGivesTheMessageOfTheTable)
             std::nullopt},
         {"missing playlist", QString(), QString(), world.playlistUrl("/gone.m3u"), AccountSourceType::m3u,
             tr(QStringLiteral("error_m3u_unreachable")), std::nullopt},
+        {"the provider's site", QString(), QString(), world.playlistUrl("/"), AccountSourceType::m3u, tr(QStringLiteral("error_m3u_web_page")),
+            std::nullopt},
         {"portal", AccountsWorld::kMac, QString(), world.portalUrl(), AccountSourceType::stalker, QStringLiteral("Account saved."),
             world.portalUrl()},
     };
@@ -246,6 +249,25 @@ TEST_F(AccountsControllerTest, ASavedAccountWhoseContentFailsBecomesTheEditedOne
     EXPECT_EQ(failure->editing->name(), QStringLiteral("Half"));
     EXPECT_EQ(namesOf(failure->accounts), QStringList{QStringLiteral("Half")});
     EXPECT_TRUE(world.analytics->eventNames().contains(QStringLiteral("iptv_account_add")));
+}
+
+// Two logins on one panel are two accounts: the one just saved is found by
+// its address and its user name both.
+TEST_F(AccountsControllerTest, TheSavedAccountIsFoundByAddressAndUserName)
+{
+    const ProviderAccount first = world.seed(QStringLiteral("First"), world.panelEndpoint());
+    const ProviderAccount second = world.seed(QStringLiteral("Second"),
+        ProviderEndpoint(QStringLiteral("bob"), QStringLiteral("pw"), AccountsWorld::kPanelUrl, AccountSourceType::xtream));
+    const std::vector<ProviderAccount> accounts = world.listed();
+    ASSERT_EQ(accounts.size(), 2U);
+    for (const ProviderAccount& account : {first, second}) {
+        const std::optional<ProviderAccount> found =
+            AccountsController::findSavedAccount(accounts, account.endpoint().url(), account.endpoint().username());
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->id(), account.id());
+    }
+    EXPECT_FALSE(AccountsController::findSavedAccount(accounts, AccountsWorld::kPanelUrl, QStringLiteral("carol")));
+    EXPECT_FALSE(AccountsController::findSavedAccount(accounts, QStringLiteral("http://other.example"), AccountsWorld::kPanelUser));
 }
 
 TEST_F(AccountsControllerTest, UpdatingKeepsTheIdAndKindAndMarksTheCatalogueStale)

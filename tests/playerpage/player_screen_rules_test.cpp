@@ -38,6 +38,7 @@ TEST(UpNextDecisionTest, FollowsTheEpisodeToItsEnd)
         {"the first seconds of a new episode forget the last one's choice", at(1s, 1200s), kAdvanced, kHide, kFresh},
         {"more than a minute left", at(1139s, 1200s), kFresh, kHide, kFresh},
         {"a minute left shows the card", at(1140s, 1200s), kFresh, compact(), kFresh},
+        {"just over ten seconds left is still the card", UpNextInput{true, false, false, 1189'500'000us, 1200s}, kFresh, compact(), kFresh},
         {"ten seconds left start the countdown", at(1190s, 1200s), kFresh, countdown(10), kFresh},
         {"part seconds count down whole", UpNextInput{true, false, false, 1190'500'000us, 1200s}, kFresh, countdown(9), kFresh},
         {"the last second still shows one", UpNextInput{true, false, false, 1199'900'000us, 1200s}, kFresh, countdown(1), kFresh},

@@ -1,5 +1,8 @@
 #include "app/browse/content/fold_search_text.h"
 
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
 #include <array>
 
 namespace tavelin {
@@ -41,28 +44,63 @@ inline char16_t foldedUnit(char16_t unit)
     return kTable[unit - kFirst];
 }
 
+// Whether full case folding or the table changes the code point at `i`
+// (and where the next one starts).
+inline bool changesWhenFolded(const char16_t* units, qsizetype size, qsizetype& i)
+{
+    const char16_t unit = units[i++];
+    if (unit < 0x80) return unit >= u'A' && unit <= u'Z';
+    if (foldedUnit(unit) != 0) return true;
+    UChar32 point = unit;
+    if (QChar::isHighSurrogate(unit) && i < size && QChar::isLowSurrogate(units[i])) point = QChar::surrogateToUcs4(unit, units[i++]);
+    return u_hasBinaryProperty(point, UCHAR_CHANGES_WHEN_CASEFOLDED);
+}
+
+QString caseFolded(const QString& text)
+{
+    const auto* source = reinterpret_cast<const UChar*>(text.constData());
+    const auto length = static_cast<int32_t>(text.size());
+    // Folding lengthens a text only by a few units (ß to ss), seldom more.
+    QString folded(text.size() + 16, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t written = u_strFoldCase(reinterpret_cast<UChar*>(folded.data()), static_cast<int32_t>(folded.size()), source, length,
+        U_FOLD_CASE_DEFAULT, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        folded.resize(written);
+        status = U_ZERO_ERROR;
+        written = u_strFoldCase(reinterpret_cast<UChar*>(folded.data()), written, source, length, U_FOLD_CASE_DEFAULT, &status);
+    }
+    // Folding fails only on a text ICU cannot hold; lower case is the next best.
+    if (U_FAILURE(status)) return text.toLower();
+    folded.resize(written);
+    return folded;
+}
+
 } // namespace
 
 QString foldSearchText(const QString& text)
 {
-    QString lower = text.toLower();
-    const char16_t* units = reinterpret_cast<const char16_t*>(lower.constData());
-    const qsizetype size = lower.size();
-    qsizetype first = 0;
-    while (first < size && foldedUnit(units[first]) == 0) ++first;
-    if (first == size) return lower;
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype at = 0;
+    bool changes = false;
+    while (at < size && !(changes = changesWhenFolded(units, size, at))) {
+    }
+    if (!changes) return text;
 
-    QString folded;
-    folded.reserve(size);
-    folded.append(QStringView(lower).left(first));
-    for (qsizetype i = first; i < size; ++i) {
-        const char16_t to = foldedUnit(units[i]);
+    QString folded = caseFolded(text);
+    // The table maps one unit to one unit or none: it is applied in place.
+    char16_t* out = reinterpret_cast<char16_t*>(folded.data());
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < folded.size(); ++i) {
+        const char16_t to = foldedUnit(out[i]);
         if (to == 0) {
-            folded.append(QChar(units[i]));
+            out[kept++] = out[i];
         } else if (to != kRemove) {
-            folded.append(QChar(to));
+            out[kept++] = to;
         }
     }
+    folded.truncate(kept);
     return folded;
 }
 

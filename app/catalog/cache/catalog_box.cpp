@@ -85,9 +85,15 @@ QCoro::Task<QStringList> CatalogBox::valueTexts(QString suffix)
 {
     auto opening = open(suffix);
     const std::shared_ptr<Box> box = co_await std::move(opening);
+    auto reading = valueTexts(*box);
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<QStringList> CatalogBox::valueTexts(const Box& box)
+{
     QStringList into;
-    into.reserve(box->size());
-    auto reading = box->gather(std::move(into), [](QStringList& out, const QString&, const BoxValue& value) {
+    into.reserve(box.size());
+    auto reading = box.gather(std::move(into), [](QStringList& out, const QString&, const BoxValue& value) {
         if (const QString* text = std::get_if<QString>(&value)) out.append(*text);
     });
     co_return co_await std::move(reading);

@@ -18,7 +18,8 @@ namespace tavelin {
 
 // What the catalogue cache asked its boxes to do; tests count writes with it.
 struct CatalogBoxWrite {
-    enum class Kind { put, remove, clear };
+    // mark: the write-under-way mark of a list put or removed (not an entry).
+    enum class Kind { put, remove, clear, mark };
     QString boxName;
     Kind kind = Kind::put;
     qsizetype count = 0;
@@ -57,8 +58,10 @@ public:
     QCoro::Task<QHash<QString, QString>> readAllTexts(QString suffix);
     // Every entry whose value is a text, in box order.
     QCoro::Task<TextEntries> textEntries(QString suffix);
-    // The values that are texts, in box order.
+    // The values that are texts, in box order (of a box already open, as it
+    // stands at the call).
     QCoro::Task<QStringList> valueTexts(QString suffix);
+    static QCoro::Task<QStringList> valueTexts(const Box& box);
     QCoro::Task<QStringList> keys(QString suffix);
     // Nothing for an empty list.
     QCoro::Task<> putAll(QString suffix, TextEntries entries);

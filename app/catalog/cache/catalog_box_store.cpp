@@ -92,11 +92,19 @@ CatalogBoxStore::CatalogBoxStore(std::shared_ptr<AppLogger> logger, std::shared_
 // Reading ------------------------------------------------------------------
 
 template <class T>
-QCoro::Task<QList<T>> CatalogBoxStore::readCachedList(QString label, CatalogBox& box, QString suffix)
+QCoro::Task<std::optional<QList<T>>> CatalogBoxStore::readCachedList(QString label, CatalogBox& box, QString suffix)
 {
     try {
         co_await sweepLegacyOnce();
-        auto reading = box.valueTexts(suffix);
+        auto opening = box.open(suffix);
+        const std::shared_ptr<Box> data = co_await std::move(opening);
+        // The mark is looked at as the entries are taken, nothing awaited
+        // between: entries read without it are those of a finished write.
+        if (data->contains(kWriteUnderWayKey)) {
+            logger_->logIf(QStringLiteral("[CACHE] The cached ") + label + QStringLiteral(" are not read: their last write did not finish"), kTag);
+            co_return std::nullopt;
+        }
+        auto reading = CatalogBox::valueTexts(*data);
         QStringList texts = co_await std::move(reading);
         const qsizetype total = texts.size();
         const Instant readAt = options_.clock->now();
@@ -163,22 +171,22 @@ QCoro::Task<QList<T>> CatalogBoxStore::readCachedList(QString label, CatalogBox&
     co_return QList<T>();
 }
 
-QCoro::Task<QList<Movie>> CatalogBoxStore::readCachedMovies(QString accountKey)
+QCoro::Task<std::optional<QList<Movie>>> CatalogBoxStore::readCachedMovies(QString accountKey)
 {
     return readCachedList<Movie>(QStringLiteral("movies"), movies_, std::move(accountKey));
 }
 
-QCoro::Task<QList<Series>> CatalogBoxStore::readCachedSeries(QString accountKey)
+QCoro::Task<std::optional<QList<Series>>> CatalogBoxStore::readCachedSeries(QString accountKey)
 {
     return readCachedList<Series>(QStringLiteral("series"), series_, std::move(accountKey));
 }
 
-QCoro::Task<QList<LiveStream>> CatalogBoxStore::readCachedLiveStreams(QString accountKey)
+QCoro::Task<std::optional<QList<LiveStream>>> CatalogBoxStore::readCachedLiveStreams(QString accountKey)
 {
     return readCachedList<LiveStream>(QStringLiteral("live streams"), liveStreams_, std::move(accountKey));
 }
 
-QCoro::Task<QList<MediaCategory>> CatalogBoxStore::readCachedCategories(QString accountKey, CategoryType kind)
+QCoro::Task<std::optional<QList<MediaCategory>>> CatalogBoxStore::readCachedCategories(QString accountKey, CategoryType kind)
 {
     return readCachedList<MediaCategory>(categoryTypeName(kind) + QStringLiteral(" categories"), categories_, categorySuffix(accountKey, kind));
 }
@@ -240,14 +248,62 @@ QCoro::Task<bool> CatalogBoxStore::deleteEntries(CatalogBox& box, QString suffix
     co_return true;
 }
 
+QCoro::Task<bool> CatalogBoxStore::markWriteUnderWay(CatalogBox& box, QString suffix, CacheWriteTicket ticket)
+{
+    if (!isCurrent(ticket)) co_return false;
+    auto opening = box.open(suffix);
+    const std::shared_ptr<Box> target = co_await std::move(opening);
+    if (!isCurrent(ticket)) co_return false;
+    // Counted before the mark is asked for, so that a write ending meanwhile
+    // leaves the mark in place.
+    const QString name = box.boxName(suffix);
+    ++listWrites_[name].running;
+    try {
+        auto marking = target->put(kWriteUnderWayKey, BoxValue(std::int64_t{1}));
+        co_await std::move(marking);
+    } catch (...) {
+        finishListWrite(name, false);
+        throw;
+    }
+    box.observe(target->name(), CatalogBoxWrite::Kind::mark, 1);
+    co_return true;
+}
+
+bool CatalogBoxStore::finishListWrite(const QString& boxName, bool completed)
+{
+    ListWrites& writes = listWrites_[boxName];
+    --writes.running;
+    writes.cutShort = writes.cutShort || !completed;
+    if (writes.running > 0) return false;
+    // A write cut short leaves the mark: the list is not read until a later
+    // write runs to its end.
+    return !std::exchange(writes.cutShort, false);
+}
+
+QCoro::Task<> CatalogBoxStore::removeWriteMark(CatalogBox& box, QString suffix, CacheWriteTicket ticket)
+{
+    auto opening = box.open(suffix);
+    const std::shared_ptr<Box> target = co_await std::move(opening);
+    // A clear has taken the mark with it; a write that started meanwhile has
+    // put its own.
+    if (!isCurrent(ticket) || listWrites_.value(box.boxName(suffix)).running > 0) co_return;
+    auto unmarking = target->remove(kWriteUnderWayKey);
+    co_await std::move(unmarking);
+    box.observe(target->name(), CatalogBoxWrite::Kind::mark, 1);
+}
+
 template <class T>
 QCoro::Task<> CatalogBoxStore::syncList(ListKind kind, QString accountKey, QList<T> items, std::optional<CacheWriteTicket> ticket)
 {
     const CacheWriteTicket current = ticket ? *ticket : writeTicket(accountKey);
+    bool marked = false;
     try {
         co_await sweepLegacyOnce();
         auto readingKeys = kind.box->keys(kind.dataSuffix);
         QStringList knownKeys = co_await std::move(readingKeys);
+        // A list left marked is written again even when nothing changed,
+        // so that the write that finds it whole can end and lift the mark.
+        const bool leftMarked = knownKeys.removeOne(kWriteUnderWayKey);
         auto readingSignatures = signatures_.textEntries(kind.signatureSuffix);
         TextEntries storedSignatures = co_await std::move(readingSignatures);
 
@@ -288,11 +344,20 @@ QCoro::Task<> CatalogBoxStore::syncList(ListKind kind, QString accountKey, QList
             }
         }
 
-        // Entries before their signatures, removals last: a write cut short
-        // leaves entries that the next write sees as changed, never a
-        // signature that vouches for an entry that is not there.
-        auto writingData = writeEntries(*kind.box, kind.dataSuffix, std::move(toWrite), current);
-        bool completed = co_await std::move(writingData);
+        // The list is marked as being written before its first change (a
+        // write that changes nothing in a list not marked leaves it as it is). Entries before
+        // their signatures, removals last: a write cut short leaves entries
+        // that the next write sees as changed, never a signature that
+        // vouches for an entry that is not there.
+        bool completed = true;
+        if (!toWrite.empty() || !result.removedKeys.isEmpty() || leftMarked) {
+            auto marking = markWriteUnderWay(*kind.box, kind.dataSuffix, current);
+            completed = marked = co_await std::move(marking);
+        }
+        if (completed) {
+            auto writingData = writeEntries(*kind.box, kind.dataSuffix, std::move(toWrite), current);
+            completed = co_await std::move(writingData);
+        }
         if (completed) {
             auto writingSignatures = writeEntries(signatures_, kind.signatureSuffix, std::move(result.signatures), current);
             completed = co_await std::move(writingSignatures);
@@ -305,8 +370,16 @@ QCoro::Task<> CatalogBoxStore::syncList(ListKind kind, QString accountKey, QList
             auto deletingSignatures = deleteEntries(signatures_, kind.signatureSuffix, result.removedKeys + result.staleSignatureKeys, current);
             completed = co_await std::move(deletingSignatures);
         }
+        if (marked) {
+            marked = false;
+            if (finishListWrite(kind.box->boxName(kind.dataSuffix), completed)) {
+                auto unmarking = removeWriteMark(*kind.box, kind.dataSuffix, current);
+                co_await std::move(unmarking);
+            }
+        }
         if (!completed) logDropped(kind.label);
     } catch (...) {
+        if (marked) finishListWrite(kind.box->boxName(kind.dataSuffix), false);
         logger_->logError(QStringLiteral("❌ Error syncing ") + kind.label + QStringLiteral(": ") + errorOf(std::current_exception()), kTag);
     }
 }

@@ -44,6 +44,13 @@ struct CacheWriteTicket {
 // list that lets a rewrite skip unchanged items. Lists of 1,500 entries or
 // more are decoded and diffed on a worker. Reads never fail (unreadable
 // entries are skipped and counted); writes and clears log their errors.
+//
+// A list is written in many transactions, so a write cut short (the program
+// killed, a failed write) leaves part of the new list among the old. While a
+// list is written its data box holds one more entry, kWriteUnderWayKey, put
+// before the first change and removed after the last one; a read that finds
+// it reads no list at all. Caches written before this mark existed have
+// none, and read as complete.
 class CatalogBoxStore {
 public:
     // Lists from this size on are decoded and diffed on a worker.
@@ -60,6 +67,10 @@ public:
     // read of their account in a run.
     static constexpr std::int64_t kGuidePruneAgeMicros = 24LL * 3600 * 1000000;
     static inline const QString kTag = QStringLiteral("CatalogBoxStore");
+    // The mark of a list write under way, in the list's data box. Its value
+    // is a number, so the reads of entry texts never see it; its key starts
+    // with U+0000, which no item key (an id or a name from a provider) does.
+    static inline const QString kWriteUnderWayKey = QString(QChar(u'\0')) + QStringLiteral("write under way");
 
     struct Options {
         std::shared_ptr<Clock> clock = systemClock();
@@ -81,11 +92,12 @@ public:
     // Sees every write the store sends to a box.
     void setWriteObserver(std::function<void(const CatalogBoxWrite&)> observer) { memo_->writeObserver = std::move(observer); }
 
-    // Cached lists of one account, in box order.
-    QCoro::Task<QList<Movie>> readCachedMovies(QString accountKey);
-    QCoro::Task<QList<Series>> readCachedSeries(QString accountKey);
-    QCoro::Task<QList<LiveStream>> readCachedLiveStreams(QString accountKey);
-    QCoro::Task<QList<MediaCategory>> readCachedCategories(QString accountKey, CategoryType kind);
+    // Cached lists of one account, in box order; none while the list's last
+    // write has not finished (it is under way, or was cut short).
+    QCoro::Task<std::optional<QList<Movie>>> readCachedMovies(QString accountKey);
+    QCoro::Task<std::optional<QList<Series>>> readCachedSeries(QString accountKey);
+    QCoro::Task<std::optional<QList<LiveStream>>> readCachedLiveStreams(QString accountKey);
+    QCoro::Task<std::optional<QList<MediaCategory>>> readCachedCategories(QString accountKey, CategoryType kind);
 
     // The ticket of a write that starts now.
     CacheWriteTicket writeTicket(const QString& accountKey) const;
@@ -140,12 +152,19 @@ private:
     struct ListKind;
 
     template <class T>
-    QCoro::Task<QList<T>> readCachedList(QString label, CatalogBox& box, QString suffix);
+    QCoro::Task<std::optional<QList<T>>> readCachedList(QString label, CatalogBox& box, QString suffix);
     template <class T>
     QCoro::Task<> syncList(ListKind kind, QString accountKey, QList<T> items, std::optional<CacheWriteTicket> ticket);
     // Writes in slices; false when the ticket went stale on the way.
     QCoro::Task<bool> writeEntries(CatalogBox& box, QString suffix, TextEntries entries, CacheWriteTicket ticket);
     QCoro::Task<bool> deleteEntries(CatalogBox& box, QString suffix, QStringList keys, CacheWriteTicket ticket);
+    // The write-under-way mark of a list (see kWriteUnderWayKey). Marking
+    // gives false when the ticket went stale first; finishing a marked write
+    // tells whether the mark is to go now (the last write of the list ended,
+    // and none was cut short).
+    QCoro::Task<bool> markWriteUnderWay(CatalogBox& box, QString suffix, CacheWriteTicket ticket);
+    bool finishListWrite(const QString& boxName, bool completed);
+    QCoro::Task<> removeWriteMark(CatalogBox& box, QString suffix, CacheWriteTicket ticket);
     // The stored entry under `id` as a JSON object; none when absent.
     QCoro::Task<std::optional<json::object>> storedEntry(CatalogBox& box, QString accountKey, QString id);
     QCoro::Task<> putDetailEntry(CatalogBox& box, QString accountKey, QString key, QString text, CacheWriteTicket ticket, QString what);
@@ -169,6 +188,13 @@ private:
     QSet<QString> prunedGuideAccounts_;
     std::uint64_t wipeGeneration_ = 0;
     QHash<QString, std::uint64_t> accountGenerations_;
+    // The list writes running in this run, by data box name: the mark goes
+    // only when the last of them ends, and stays when one was cut short.
+    struct ListWrites {
+        int running = 0;
+        bool cutShort = false;
+    };
+    QHash<QString, ListWrites> listWrites_;
 };
 
 // The catalogue cache as the rest of the program looks it up.

@@ -62,7 +62,7 @@ QCoro::Task<QList<LiveStream>> channelRecords(PlaylistChannels channels, std::sh
 QCoro::Task<QSet<QString>> cachedChannelIdsOf(std::shared_ptr<CatalogBoxStore> cache, QString accountKey)
 {
     auto reading = cache->readCachedLiveStreams(std::move(accountKey));
-    const QList<LiveStream> streams = co_await std::move(reading);
+    const QList<LiveStream> streams = (co_await std::move(reading)).value_or(QList<LiveStream>());
     QSet<QString> ids;
     for (const LiveStream& stream : streams) {
         if (stream.channelId && !stream.channelId->isEmpty()) ids.insert(*stream.channelId);
@@ -94,6 +94,16 @@ bool containsLabel(const SectionFailures& failures, const QString& label)
         if (failure.first == label) return true;
     }
     return false;
+}
+
+template <class T>
+void takeCachedSection(QList<T>& into, std::optional<QList<T>> read, CatalogSection section, CatalogSections& failed)
+{
+    if (read) {
+        into = std::move(*read);
+    } else {
+        failed.insert(section);
+    }
 }
 
 template <class T>
@@ -314,8 +324,15 @@ QCoro::Task<Result<CatalogSnapshot>> CatalogRepository::cachedSnapshot(ProviderE
             cache_->readCachedCategories(key, CategoryType::movie), cache_->readCachedCategories(key, CategoryType::series),
             cache_->readCachedCategories(key, CategoryType::live));
         auto [movies, series, liveStreams, vodCategories, seriesCategories, liveCategories] = co_await std::move(reading);
-        CatalogSnapshot snapshot{std::move(movies), std::move(series), std::move(liveStreams), std::move(vodCategories),
-            std::move(seriesCategories), std::move(liveCategories), {}};
+        // A list whose last write did not finish is a section that failed:
+        // what is shown stays, or the provider is asked.
+        CatalogSnapshot snapshot;
+        takeCachedSection(snapshot.movies, std::move(movies), CatalogSection::movies, snapshot.failedSections);
+        takeCachedSection(snapshot.series, std::move(series), CatalogSection::series, snapshot.failedSections);
+        takeCachedSection(snapshot.liveStreams, std::move(liveStreams), CatalogSection::liveStreams, snapshot.failedSections);
+        takeCachedSection(snapshot.vodCategories, std::move(vodCategories), CatalogSection::vodCategories, snapshot.failedSections);
+        takeCachedSection(snapshot.seriesCategories, std::move(seriesCategories), CatalogSection::seriesCategories, snapshot.failedSections);
+        takeCachedSection(snapshot.liveCategories, std::move(liveCategories), CatalogSection::liveCategories, snapshot.failedSections);
         co_return Result<CatalogSnapshot>::success(std::move(snapshot));
     } catch (...) {
         error = std::current_exception();
@@ -332,8 +349,8 @@ QCoro::Task<Result<CachedCategories>> CatalogRepository::cachedCategories(Provid
         auto reading = whenAll(cache_->readCachedCategories(key, CategoryType::movie), cache_->readCachedCategories(key, CategoryType::series),
             cache_->readCachedCategories(key, CategoryType::live));
         auto [movieCategories, seriesCategories, liveCategories] = co_await std::move(reading);
-        co_return Result<CachedCategories>::success(
-            CachedCategories{std::move(movieCategories), std::move(seriesCategories), std::move(liveCategories)});
+        co_return Result<CachedCategories>::success(CachedCategories{std::move(movieCategories).value_or(QList<MediaCategory>()),
+            std::move(seriesCategories).value_or(QList<MediaCategory>()), std::move(liveCategories).value_or(QList<MediaCategory>())});
     } catch (...) {
         error = std::current_exception();
     }

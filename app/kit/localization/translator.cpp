@@ -5,6 +5,7 @@
 #include "app/core/json.h"
 #include "app/core/service_locator.h"
 #include "app/kit/localization/localization.h"
+#include "app/kit/localization/plural_forms.h"
 #include "platform/system/key_value_preferences.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@ Translator::Translator(std::shared_ptr<KeyValuePreferences> preferences, QString
     fallback_ = readTable(kFallbackLocale);
     locale_ = kFallbackLocale;
     texts_ = fallback_;
+    plurals_ = std::make_unique<PluralCategories>(locale_);
 }
 
 Translator::~Translator() = default;
@@ -46,6 +48,7 @@ void Translator::load(const QString& locale)
 {
     texts_ = locale == kFallbackLocale ? fallback_ : readTable(locale);
     locale_ = locale;
+    plurals_ = std::make_unique<PluralCategories>(locale);
     ++revision_;
     Q_EMIT localeChanged();
 }
@@ -85,7 +88,12 @@ QString Translator::t(const QString& key, const QVariantMap& arguments) const
             return key;
         }
     }
-    return substitutePlaceholders(*found, arguments);
+    return substitutePlaceholders(choosePluralForms(*found, arguments, *plurals_), arguments);
+}
+
+QString Translator::toUpper(const QString& text) const
+{
+    return QLocale(locale_).toUpper(text);
 }
 
 QString substitutePlaceholders(const QString& text, const QVariantMap& arguments)

@@ -14,9 +14,12 @@ class QQmlEngine;
 namespace tavelin {
 
 class KeyValuePreferences;
+class PluralCategories;
 
 // The interface texts of the current language, looked up by message key with
-// named placeholders ("{count}"). A key missing in the language falls back to
+// named placeholders ("{name}") and, in texts that count something, plural
+// arguments chosen by the language's plural rules ("{n, plural, one {# result}
+// other {# results}}", see plural_forms.h). A key missing in the language falls back to
 // English, then to the key itself, so a text never comes out empty.
 //
 // QML bindings depend on `revision`, which changes with every language
@@ -44,6 +47,8 @@ public:
     // Switches the language and saves the choice.
     Q_INVOKABLE void setLocale(const QString& locale);
     Q_INVOKABLE QString t(const QString& key, const QVariantMap& arguments = {}) const;
+    // Capitals by the rules of the interface language (Turkish "i" → "İ").
+    Q_INVOKABLE QString toUpper(const QString& text) const;
 
     QString locale() const { return locale_; }
     int revision() const { return revision_; }
@@ -63,6 +68,7 @@ private:
     QString locale_;
     QHash<QString, QString> texts_;
     QHash<QString, QString> fallback_;
+    std::unique_ptr<PluralCategories> plurals_;
     int revision_ = 0;
 };
 

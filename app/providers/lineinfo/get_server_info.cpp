@@ -3,6 +3,7 @@
 #include "app/core/message_key.h"
 #include "app/core/redaction.h"
 #include "app/providers/guide/playlist_guide_service.h"
+#include "app/providers/m3u/m3u_playlist.h"
 #include "app/providers/stalker/stalker_portal_client.h"
 #include "app/providers/xtream/request_exception.h"
 
@@ -45,6 +46,9 @@ QCoro::Task<Result<ServerInfo>> playlistServerInfo(PlaylistGuideService& playlis
     try {
         auto loadPlaylistTask = playlists.loadPlaylist(endpoint.accountKey(), defaultCategoryName, endpoint.url());
         playlist = co_await loadPlaylistTask;
+    } catch (const PlaylistIsWebPageError&) {
+        // The page loaded fine: the address is not the playlist's.
+        co_return Result<ServerInfo>::failure(messageKey(u"error_m3u_web_page"));
     } catch (...) {
         co_return Result<ServerInfo>::failure(
             QStringLiteral("Playlist unreachable: ") + redactSensitiveText(describeException(std::current_exception())));

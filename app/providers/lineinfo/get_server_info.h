@@ -31,7 +31,8 @@ QCoro::Task<Result<ServerInfo>> xtreamServerInfo(XtreamClientProvider& clients, 
 
 // The playlist road: the account's playlist (a copy from the same URL in the
 // last 120 s is reused). Channels give status "Active" with their count; no
-// channel gives "error_m3u_empty"; a failed load "Playlist unreachable: ...".
+// channel gives "error_m3u_empty"; an address that answers with a web page
+// "error_m3u_web_page"; any other failed load "Playlist unreachable: ...".
 QCoro::Task<Result<ServerInfo>> playlistServerInfo(PlaylistGuideService& playlists, ProviderEndpoint endpoint, QString defaultCategoryName);
 
 // The portal road: status "Active" when the portal answers a profile

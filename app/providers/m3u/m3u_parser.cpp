@@ -527,6 +527,13 @@ bool startsWithM3uHeader(QByteArrayView text) { return startsWith(contentOf(text
 
 bool isShorterThanM3uHeader(QByteArrayView text) { return contentOf(text).size() < 7; }
 
+bool startsLikeWebPage(QByteArrayView text)
+{
+    const Text content = contentOf(text);
+    const QByteArray head = QByteArray(content.data(), static_cast<qsizetype>(std::min<std::size_t>(content.size(), 14))).toLower();
+    return head.startsWith("<!doctype html") || head.startsWith("<html");
+}
+
 std::int64_t stableStreamId(QStringView name, QStringView url, QStringView guideId) { return streamIdOf(name, url, guideId); }
 
 QString categoryIdFor(QStringView groupName)

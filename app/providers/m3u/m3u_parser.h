@@ -33,6 +33,9 @@ M3uParseResult parseM3u(QByteArray text, const QString& defaultCategoryName, QSt
 bool startsWithM3uHeader(QByteArrayView text);
 // Whether the text, without a byte order mark and white space, is shorter than "#EXTM3U".
 bool isShorterThanM3uHeader(QByteArrayView text);
+// Whether the text, after a byte order mark and white space, opens an HTML
+// document ("<!DOCTYPE html" or "<html", in any letter case).
+bool startsLikeWebPage(QByteArrayView text);
 
 // A ten-digit id starting with 1 that stays the same across reloads while the
 // guide id (or else the name) and the URL stay the same.

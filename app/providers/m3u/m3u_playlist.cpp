@@ -1,7 +1,6 @@
 #include "app/providers/m3u/m3u_playlist.h"
 
 #include "app/content/decoding/gzip_inflater.h"
-#include "app/core/errors.h"
 #include "app/core/uri.h"
 #include "app/providers/m3u/m3u_parser.h"
 
@@ -12,6 +11,7 @@ PlaylistParseOutput parsePlaylistBytes(const PlaylistParseJob& job)
     QByteArray bytes = job.gzip ? gunzipCapped(job.bytes, job.decompressedCap) : job.bytes;
     PlaylistParseOutput output;
     output.startsWithM3uHeader = startsWithM3uHeader(bytes);
+    output.startsLikeWebPage = startsLikeWebPage(bytes);
     output.tooShortForAList = isShorterThanM3uHeader(bytes);
     output.result = parseM3u(std::move(bytes), job.defaultCategoryName, &output.notes, job.maxChannels);
     return output;
@@ -73,8 +73,11 @@ M3uParseResult playlistOfDownload(PlaylistParseOutput output, const QString& url
     // A plain list of stream addresses served as a media playlist (a radio's
     // .m3u): the player opens the list itself.
     if (type.toLower().contains("mpegurl")) return singleStreamPlaylist(url, defaultCategoryName);
+    const QByteArray lowerType = type.toLower();
+    const bool webPage = output.startsLikeWebPage || lowerType == "text/html" || lowerType == "application/xhtml+xml";
     type.truncate(64);
     const QString shown = type.isEmpty() ? QStringLiteral("no content type") : QString::fromLatin1(type);
+    if (webPage) throw PlaylistIsWebPageError(QStringLiteral("Playlist is a web page (") + shown + u')');
     throw AppError(QStringLiteral("Playlist is not an M3U list (") + shown + u')');
 }
 

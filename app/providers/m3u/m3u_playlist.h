@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/errors.h"
 #include "app/providers/m3u/m3u_parse_result.h"
 #include "app/providers/m3u/m3u_parser.h"
 
@@ -22,6 +23,7 @@ struct PlaylistParseJob {
 struct PlaylistParseOutput {
     M3uParseResult result;
     bool startsWithM3uHeader = false;
+    bool startsLikeWebPage = false;
     // The text, without white space, is too short even for "#EXTM3U".
     bool tooShortForAList = false;
     // Parts of lines the parser left out, for the caller to log.
@@ -44,12 +46,21 @@ M3uParseResult singleStreamPlaylist(const QString& url, const QString& defaultCa
 // of the playlist types such as audio/x-mpegurl): the address is a stream.
 bool isMediaContentType(QByteArrayView contentType);
 
+// The address answers with a web page (HTML) where a playlist was asked for:
+// most often the address of the provider's site instead of its playlist.
+class PlaylistIsWebPageError : public AppError {
+public:
+    using AppError::AppError;
+};
+
 // What a downloaded playlist stands for when it lists no channels. An HLS
 // manifest, or a list of addresses served as a media playlist (an mpegurl
 // type), is the one stream of `url`; an "#EXTM3U" list without channels, or
-// a body too short to hold one, is an empty playlist. Any other text (an
-// error page, a JSON reply) raises AppError "Playlist is not an M3U list
-// (<content type>)": it must not pass for a working playlist.
+// a body too short to hold one, is an empty playlist. An HTML page (by its
+// content type or its first tag) raises PlaylistIsWebPageError "Playlist is
+// a web page (<content type>)"; any other text (a JSON reply, plain words)
+// raises AppError "Playlist is not an M3U list (<content type>)": neither
+// may pass for a working playlist.
 M3uParseResult playlistOfDownload(PlaylistParseOutput output, const QString& url, QByteArrayView contentType,
     const QString& defaultCategoryName);
 

@@ -43,7 +43,7 @@ QCoro::Task<Result<ProviderEndpoint>> ProviderEndpointResolver::resolveProviderE
         co_return Result<ProviderEndpoint>::failure(found.reachedPanel ? kAuthFailed : kUnreachable);
     }
     if (requireActiveLine && found.isInactive(clock_->now())) co_return Result<ProviderEndpoint>::failure(kInactive);
-    co_return Result<ProviderEndpoint>::success(ProviderEndpoint(user, pass, *found.baseUrl, AccountSourceType::xtream));
+    co_return Result<ProviderEndpoint>::success(ProviderEndpoint(user, pass, withTypedDefaultPort(*found.baseUrl, url), AccountSourceType::xtream));
 }
 
 QCoro::Task<Result<ProviderEndpoint>> ResolveEndpoint::execute(std::optional<ResolveEndpointParams> params)

@@ -61,6 +61,18 @@ QStringList xtreamBaseCandidates(const QString& typedUrl)
     return candidates;
 }
 
+QString withTypedDefaultPort(const QString& origin, const QString& typedUrl)
+{
+    const std::optional<QUrl> typed = parseUriSafely(withScheme(typedUrl.trimmed()));
+    const std::optional<QUrl> found = parseUriSafely(origin);
+    if (!typed || !found || found->port() != -1) return origin;
+    const QString scheme = typed->scheme().toLower();
+    const int defaultPort = scheme == u"https" ? 443 : scheme == u"http" ? 80 : -1;
+    if (typed->port() == -1 || typed->port() != defaultPort) return origin;
+    if (found->scheme().toLower() != scheme || found->host().compare(typed->host(), Qt::CaseInsensitive) != 0) return origin;
+    return originOf(found->scheme(), authorityHost(*found), defaultPort) + found->path();
+}
+
 bool looksLikePortalUrl(const QString& text)
 {
     const std::optional<QUrl> parsed = parseUriSafely(withScheme(text.trimmed().toLower()));

@@ -12,6 +12,12 @@ namespace tavelin {
 // who asked for https must not have it sent in clear.
 QStringList xtreamBaseCandidates(const QString& typedUrl);
 
+// The working origin as the account keeps it: a typed address that names its
+// scheme's own port ("http://10.0.0.5:80") is tried as if it had none, and
+// the origin found keeps that port as the user wrote it. Any other origin
+// comes back as it is.
+QString withTypedDefaultPort(const QString& origin, const QString& typedUrl);
+
 // A Stalker portal is recognised from its path ("/c/", "stalker_portal",
 // "portal.php", "load.php").
 bool looksLikePortalUrl(const QString& text);

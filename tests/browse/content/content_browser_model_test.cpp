@@ -1,4 +1,5 @@
 #include "app/browse/content/content_browser_model.h"
+#include "app/browse/content/fold_search_text.h"
 
 #include "tests/browse/browse_fixtures.h"
 
@@ -49,6 +50,65 @@ TEST(ContentBrowserModelTest, EachSortOrderIsStableWithMissingKeysLast)
         EXPECT_EQ(namesOf(model.state().items), c.names);
     }
     EXPECT_EQ(labelKey(ContentSortOrder::rating), QStringLiteral("sort_rating"));
+}
+
+// Enough items that the sort is no insertion sort: ties keep the
+// provider's order however many there are.
+TEST(ContentBrowserModelTest, TiesKeepTheProvidersOrderInLongLists)
+{
+    BrowserSources sources;
+    CatalogSnapshot snapshot;
+    const QStringList names = {QStringLiteral("Dune"), QStringLiteral("dune"), QStringLiteral("Alien"), QStringLiteral("DÜNE")};
+    for (int i = 0; i < 240; ++i) {
+        snapshot.movies.append(movie(QString::number(i), names[i % names.size()], QStringLiteral("1"), (i % 3) * 2.5, 1000 + (i % 5) * 60));
+    }
+    sources.showCatalogue(snapshot);
+    MovieBrowserModel model(sources.sources());
+    for (const ContentSortOrder order :
+        {ContentSortOrder::recentlyAdded, ContentSortOrder::nameAscending, ContentSortOrder::nameDescending, ContentSortOrder::rating}) {
+        SCOPED_TRACE(labelKey(order).toStdString());
+        model.setSortOrder(order);
+        const auto& items = model.state().items;
+        ASSERT_EQ(items.size(), 240);
+        const auto keyOf = [order](const Movie& item) -> QString {
+            switch (order) {
+            case ContentSortOrder::rating: return QString::number(item.rating);
+            case ContentSortOrder::recentlyAdded: return QString::number(item.added.millisecondsSinceEpoch());
+            default: return foldSearchText(item.name);
+            }
+        };
+        for (qsizetype i = 1; i < items.size(); ++i) {
+            if (keyOf(items[i - 1]) != keyOf(items[i])) continue;
+            EXPECT_LT(items[i - 1].streamId.toInt(), items[i].streamId.toInt()) << "tie at " << i;
+        }
+    }
+}
+
+// A new order reaches every filter: a category's list and the list without
+// the hidden categories are sorted too.
+TEST(ContentBrowserModelTest, ASortChangeReordersACategoryAndTheListWithoutHiddenOnes)
+{
+    BrowserSources sources;
+    CatalogSnapshot snapshot;
+    snapshot.movies = {
+        movie(QStringLiteral("1"), QStringLiteral("Zulu"), QStringLiteral("1")),
+        movie(QStringLiteral("2"), QStringLiteral("Mike"), QStringLiteral("2")),
+        movie(QStringLiteral("3"), QStringLiteral("Alpha"), QStringLiteral("1")),
+        movie(QStringLiteral("4"), QStringLiteral("Kilo"), QStringLiteral("1")),
+    };
+    sources.showCatalogue(snapshot);
+    MovieBrowserModel model(sources.sources());
+    model.setSortOrder(ContentSortOrder::panel);
+    sources.hideCategories({QStringLiteral("movie:2")});
+    EXPECT_EQ(namesOf(model.state().items), (QStringList{"Zulu", "Alpha", "Kilo"}));
+    model.setSortOrder(ContentSortOrder::nameAscending);
+    EXPECT_EQ(namesOf(model.state().items), (QStringList{"Alpha", "Kilo", "Zulu"}));
+
+    model.setSortOrder(ContentSortOrder::panel);
+    model.selectCategory(QStringLiteral("1"));
+    EXPECT_EQ(namesOf(model.state().items), (QStringList{"Zulu", "Alpha", "Kilo"}));
+    model.setSortOrder(ContentSortOrder::nameDescending);
+    EXPECT_EQ(namesOf(model.state().items), (QStringList{"Zulu", "Kilo", "Alpha"}));
 }
 
 TEST(ContentBrowserModelTest, ASortChangePublishesTheOrderThenTheSortedItems)

@@ -18,7 +18,15 @@ TEST(FoldSearchTextTest, FoldsAccentedLatinAndTurkishLettersOnly)
         {QStringLiteral("ÀÁÂÃÄÅ ÈÉÊË ÌÍÎÏ Ñ ÒÓÔÕÖ ÙÚÛÜ Ý Ÿ"), QStringLiteral("aaaaaa eeee iiii n ooooo uuuu y y")},
         // Letters outside the table only lose their case.
         {QStringLiteral("Ø"), QStringLiteral("ø")},
-        {QStringLiteral("Straße Œuvre Łódź"), QStringLiteral("straße œuvre łodź")},
+        {QStringLiteral("Œuvre Łódź"), QStringLiteral("œuvre łodź")},
+        // Case folding, not lower-casing: a word-final sigma, in capitals or
+        // not, folds like any other; ß and its capital fold to ss.
+        {QStringLiteral("ΟΔΟΣ"), QStringLiteral("οδοσ")},
+        {QStringLiteral("οδος"), QStringLiteral("οδοσ")},
+        {QStringLiteral("Ταξίδι ΣΤΗΝ Οδό"), QStringLiteral("ταξίδι στην οδό")},
+        {QStringLiteral("Straße STRASSE ẞ"), QStringLiteral("strasse strasse ss")},
+        // Outside the Basic Multilingual Plane: Deseret capitals fold too.
+        {QStringLiteral("\U00010400x"), QStringLiteral("\U00010428x")},
         {QString(), QString()},
     };
     for (const auto& c : cases) {
@@ -29,8 +37,10 @@ TEST(FoldSearchTextTest, FoldsAccentedLatinAndTurkishLettersOnly)
 
 TEST(FoldSearchTextTest, TextThatNeedsNoFoldingIsNotCopied)
 {
-    const QString folded = QString::fromUtf8("already folded 42");
-    EXPECT_TRUE(foldSearchText(folded).isSharedWith(folded));
+    for (const char* text : {"already folded 42", "οδοσ και ø"}) {
+        const QString folded = QString::fromUtf8(text);
+        EXPECT_TRUE(foldSearchText(folded).isSharedWith(folded)) << text;
+    }
 }
 
 } // namespace

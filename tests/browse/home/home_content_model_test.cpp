@@ -91,8 +91,13 @@ TEST_F(HomeContentModelTest, ACacheHitShowsAtOnceAndADifferingBackgroundFetchIsM
 
 TEST_F(HomeContentModelTest, ABackgroundFetchEqualToTheCacheOrFailingKeepsTheShownSnapshot)
 {
-    showFromCache({QStringLiteral("1")});
-    EXPECT_TRUE(states.empty()) << "an equal fetch publishes nothing at all";
+    cached->answerWith(moviesSnapshot({QStringLiteral("1")}));
+    fetch->answerWith(moviesSnapshot({QStringLiteral("1")}));
+    runTask(model->load());
+    runTask(model->whenBackgroundIdle());
+    ASSERT_EQ(states.size(), 1U) << "the cached content alone: an equal fetch publishes nothing at all";
+    EXPECT_EQ(movieIds(loadedAt(0).snapshot), QStringList{QStringLiteral("1")});
+    states.clear();
 
     fetch->failWith(QStringLiteral("error_connection_timeout"));
     runTask(model->load());

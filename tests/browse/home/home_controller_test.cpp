@@ -55,7 +55,9 @@ TEST_F(HomeControllerTest, EachRefreshOutcomeIsReportedOnceWithItsText)
         int durationMs;
         QString action;
     } cases[] = {
-        {"12 new items", catalogue(14), false, QStringLiteral("home_refresh_new_items"), {{QStringLiteral("n"), QStringLiteral("12")}}, 4000, {}},
+        // One new item is a count like any other, not a mere change.
+        {"1 new item", catalogue(3), false, QStringLiteral("home_refresh_new_items"), {{QStringLiteral("n"), QStringLiteral("1")}}, 4000, {}},
+        {"11 new items", catalogue(14), false, QStringLiteral("home_refresh_new_items"), {{QStringLiteral("n"), QStringLiteral("11")}}, 4000, {}},
         {"changed, nothing new", [] {
              CatalogSnapshot changed = catalogue(14);
              changed.movies[0].name = QStringLiteral("Renamed");

@@ -51,8 +51,11 @@ TEST(SearchMatchTest, MatchesAreRankedPrefixThenWordStartThenInside)
 TEST(SearchMatchTest, TitlesAndQueriesAreFoldedTheSameWay)
 {
     FoldedTitleCache cache;
-    const ItemList<Movie> items = moviesNamed({"Çay Saati", "İstanbul Hatırası", "Ørsted"});
+    const ItemList<Movie> items = moviesNamed({"Çay Saati", "İstanbul Hatırası", "Ørsted", "Η ΟΔΟΣ ΤΟΥ ΝΕΡΟΥ", "Straße der Sehnsucht"});
     EXPECT_EQ(namesOf(filterBySearchText(items, nameOf, QStringLiteral("cay"), cache)), QStringList{"Çay Saati"});
+    // A final sigma as typed finds the word a panel wrote in capitals.
+    EXPECT_EQ(namesOf(filterBySearchText(items, nameOf, QStringLiteral("οδος"), cache)), QStringList{"Η ΟΔΟΣ ΤΟΥ ΝΕΡΟΥ"});
+    EXPECT_EQ(namesOf(filterBySearchText(items, nameOf, QStringLiteral("strasse"), cache)), QStringList{"Straße der Sehnsucht"});
     EXPECT_EQ(namesOf(filterBySearchText(items, nameOf, QStringLiteral("istanbul"), cache)), QStringList{"İstanbul Hatırası"});
     EXPECT_EQ(namesOf(filterBySearchText(items, nameOf, QStringLiteral("HATIRA"), cache)), QStringList{"İstanbul Hatırası"});
     EXPECT_TRUE(filterBySearchText(items, nameOf, QStringLiteral("orsted"), cache).isEmpty()) << "ø is not folded";

@@ -153,9 +153,9 @@ TEST_F(CatalogBoxStoreTest, ClearAllDeletesEveryCatalogueAndSignatureBoxAndNothi
     const QStringList left = QDir(env.boxFolder()).entryList({QStringLiteral("*.box")}, QDir::Files);
     EXPECT_EQ(left, QStringList{QStringLiteral("recentsearches.box")});
     // The memoised boxes were closed with their files and open again, empty.
-    EXPECT_TRUE(runTask(store->readCachedMovies(kAccount)).isEmpty());
+    EXPECT_TRUE(runTask(store->readCachedMovies(kAccount)).value().isEmpty());
     runTask(store->syncMovies(kAccount, generated(2, generatedMovie)));
-    EXPECT_EQ(runTask(store->readCachedMovies(kAccount)).size(), 2);
+    EXPECT_EQ(runTask(store->readCachedMovies(kAccount)).value().size(), 2);
 }
 
 TEST_F(CatalogBoxStoreTest, ClearAccountEmptiesOnlyThatAccount)
@@ -166,11 +166,11 @@ TEST_F(CatalogBoxStoreTest, ClearAccountEmptiesOnlyThatAccount)
         runTask(store->syncCategories(account, CategoryType::series, generatedCategories(2, QStringLiteral("S"))));
     }
     runTask(store->clearAccount(kAccount));
-    EXPECT_TRUE(runTask(store->readCachedMovies(kAccount)).isEmpty());
-    EXPECT_TRUE(runTask(store->readCachedSeries(kAccount)).isEmpty());
-    EXPECT_TRUE(runTask(store->readCachedCategories(kAccount, CategoryType::series)).isEmpty());
+    EXPECT_TRUE(runTask(store->readCachedMovies(kAccount)).value().isEmpty());
+    EXPECT_TRUE(runTask(store->readCachedSeries(kAccount)).value().isEmpty());
+    EXPECT_TRUE(runTask(store->readCachedCategories(kAccount, CategoryType::series)).value().isEmpty());
     EXPECT_TRUE(storedEntries(store->listSignatureBox(), kAccount + QStringLiteral("_movie")).isEmpty());
-    EXPECT_EQ(runTask(store->readCachedMovies(kOther)).size(), 3);
+    EXPECT_EQ(runTask(store->readCachedMovies(kOther)).value().size(), 3);
     // The files stay, empty.
     EXPECT_TRUE(QFile::exists(boxFile(movieBox())));
 }
@@ -186,7 +186,7 @@ TEST_F(CatalogBoxStoreTest, UnreadableEntriesAreSkippedAndCounted)
     runTask(store->cachedMovieBox().putAll(kAccount, entries));
 
     LogCapture log;
-    const QList<Movie> movies = runTask(store->readCachedMovies(kAccount));
+    const QList<Movie> movies = runTask(store->readCachedMovies(kAccount)).value();
     ASSERT_EQ(movies.size(), 6);
     EXPECT_EQ(movies.first().name, u"Movie 1");
     EXPECT_EQ(log.linesContaining(QStringLiteral("Skipped")),
@@ -194,8 +194,8 @@ TEST_F(CatalogBoxStoreTest, UnreadableEntriesAreSkippedAndCounted)
 
     // An account never cached reads empty, quietly.
     log.clear();
-    EXPECT_TRUE(runTask(store->readCachedLiveStreams(kOther)).isEmpty());
-    EXPECT_TRUE(runTask(store->readCachedCategories(kOther, CategoryType::live)).isEmpty());
+    EXPECT_TRUE(runTask(store->readCachedLiveStreams(kOther)).value().isEmpty());
+    EXPECT_TRUE(runTask(store->readCachedCategories(kOther, CategoryType::live)).value().isEmpty());
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
@@ -208,7 +208,7 @@ TEST_F(CatalogBoxStoreTest, ListsOfFifteenHundredAndMoreAreDecodedAndDiffedOnAWo
         runTask(store->syncCategories(account, CategoryType::movie, generatedCategories(size, QStringLiteral("C"))));
         EXPECT_EQ(executor->jobs, workerJobs) << "diff";
         executor->jobs = 0;
-        EXPECT_EQ(runTask(store->readCachedCategories(account, CategoryType::movie)).size(), size);
+        EXPECT_EQ(runTask(store->readCachedCategories(account, CategoryType::movie)).value().size(), size);
         EXPECT_EQ(executor->jobs, workerJobs) << "decode";
     }
 }
@@ -228,7 +228,7 @@ TEST_F(CatalogBoxStoreTest, RewritingTheSameLargeListWritesNothing)
 
     // A new run reads the list back in its order.
     restart();
-    const QList<Movie> read = runTask(store->readCachedMovies(kAccount), std::chrono::seconds(120));
+    const QList<Movie> read = runTask(store->readCachedMovies(kAccount), std::chrono::seconds(120)).value();
     ASSERT_EQ(read.size(), movies.size());
     EXPECT_EQ(read.first(), movies.first());
     EXPECT_EQ(read.last(), movies.last());
@@ -331,7 +331,7 @@ TEST_F(CatalogBoxStoreTest, KeysAndSignaturesOfChannelsAndCategories)
     LiveStream later = first;
     later.url = QStringLiteral("http://a/2");
     runTask(store->syncLiveStreams(kAccount, {first, later}));
-    const QList<LiveStream> channels = runTask(store->readCachedLiveStreams(kAccount));
+    const QList<LiveStream> channels = runTask(store->readCachedLiveStreams(kAccount)).value();
     ASSERT_EQ(channels.size(), 1);
     EXPECT_EQ(channels[0].url, u"http://a/2");
 
@@ -348,13 +348,15 @@ TEST_F(CatalogBoxStoreTest, KeysAndSignaturesOfChannelsAndCategories)
     EXPECT_NE(runTask(store->listSignatureBox().getText(signatures, QStringLiteral("9"))), QStringLiteral("fc17c483ee0763bc"));
 }
 
-// A store failure in the middle of a list: what was written stays readable,
-// nothing vouches for the half-written part, and the next write completes it.
-TEST_F(CatalogBoxStoreTest, AnInterruptedWriteLeavesAReadableCatalogue)
+// A store failure in the middle of a list: the boxes stay readable, but the
+// half-written list is not read as the list, in this run or the next, until
+// a later write runs to its end.
+TEST_F(CatalogBoxStoreTest, AListWhoseWriteWasCutShortIsNotReadUntilALaterWriteFinishes)
 {
     rebuild(1000);
     const QList<Movie> before = generated(3000, generatedMovie);
     runTask(store->syncMovies(kAccount, before));
+    runTask(store->syncCategories(kAccount, CategoryType::movie, generatedCategories(2, QStringLiteral("C"))));
     QList<Movie> after = before;
     for (Movie& movie : after) movie.name += QStringLiteral(" (new)");
 
@@ -373,17 +375,83 @@ TEST_F(CatalogBoxStoreTest, AnInterruptedWriteLeavesAReadableCatalogue)
     ASSERT_NE(holder, nullptr);
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
+    EXPECT_FALSE(runTask(store->readCachedMovies(kAccount)).has_value()) << "1000 new films among 2000 old ones are no list";
 
     restart();
-    const QList<Movie> partial = runTask(store->readCachedMovies(kAccount));
-    ASSERT_EQ(partial.size(), 3000);
-    EXPECT_EQ(partial[0].name, after[0].name);
-    EXPECT_EQ(partial[2999].name, before[2999].name);
+    EXPECT_FALSE(runTask(store->readCachedMovies(kAccount)).has_value());
+    EXPECT_EQ(runTask(store->readCachedCategories(kAccount, CategoryType::movie)).value().size(), 2) << "the other lists are whole";
+    EXPECT_EQ(runTask(store->cachedMovieBox().valueTexts(kAccount)).size(), 3000) << "every entry stays readable";
 
     writes.clear();
     runTask(store->syncMovies(kAccount, after));
-    EXPECT_EQ(writes.puts.value(movieBox()), 3000);
+    EXPECT_EQ(writes.puts.value(movieBox()), 3000) << "entries written without their signature count as changed";
     EXPECT_EQ(runTask(store->readCachedMovies(kAccount)), after);
+    restart();
+    EXPECT_EQ(runTask(store->readCachedMovies(kAccount)), after);
+
+    // Cut short right after the mark went in: the list is whole, and a load
+    // that brings the same list again lifts the mark.
+    {
+        const std::shared_ptr<Box> box = runTask(store->cachedMovieBox().open(kAccount));
+        runTask(box->put(CatalogBoxStore::kWriteUnderWayKey, BoxValue(std::int64_t{1})));
+    }
+    restart();
+    EXPECT_FALSE(runTask(store->readCachedMovies(kAccount)).has_value());
+    runTask(store->syncMovies(kAccount, after));
+    EXPECT_EQ(runTask(store->readCachedMovies(kAccount)), after);
+    restart();
+    EXPECT_EQ(runTask(store->readCachedMovies(kAccount)), after);
+}
+
+// A list is not read while it is being written, and a list two loads write
+// at once is read once both are done.
+TEST_F(CatalogBoxStoreTest, AListIsNotReadWhileItIsWritten)
+{
+    rebuild(500);
+    const QList<Movie> first = generated(2000, generatedMovie);
+    QList<Movie> second = first;
+    for (Movie& movie : second) movie.name += QStringLiteral(" (again)");
+
+    std::optional<QCoro::Task<std::optional<QList<Movie>>>> readDuringWrite;
+    std::optional<QCoro::Task<>> secondWrite;
+    int slices = 0;
+    store->setWriteObserver([&](const CatalogBoxWrite& write) {
+        if (write.boxName != movieBox() || write.kind != CatalogBoxWrite::Kind::put) return;
+        ++slices;
+        if (slices == 1) readDuringWrite.emplace(store->readCachedMovies(kAccount));
+        // The second load starts while the first is half way.
+        if (slices == 2) secondWrite.emplace(store->syncMovies(kAccount, second));
+    });
+    auto firstWrite = store->syncMovies(kAccount, first);
+    // The first write ends before the second: the list is still not whole.
+    runTask(std::move(firstWrite));
+    ASSERT_TRUE(readDuringWrite && secondWrite);
+    EXPECT_FALSE(runTask(std::move(*readDuringWrite)).has_value());
+    if (!secondWrite->isReady()) EXPECT_FALSE(runTask(store->readCachedMovies(kAccount)).has_value());
+    runTask(std::move(*secondWrite));
+    const std::optional<QList<Movie>> read = runTask(store->readCachedMovies(kAccount));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->size(), 2000);
+}
+
+// A cache written before lists were marked while written holds entries and
+// signatures only: it reads as the complete lists it holds, and a load of
+// the same list rewrites nothing.
+TEST_F(CatalogBoxStoreTest, ACacheWrittenWithoutWriteMarksReadsAsComplete)
+{
+    const QList<Movie> movies = generated(20, generatedMovie);
+    runTask(store->syncMovies(kOther, movies));
+    // The entries, then their signatures, as an earlier build left them.
+    runTask(store->cachedMovieBox().putAll(kAccount, runTask(store->cachedMovieBox().textEntries(kOther))));
+    const QString signatures = QStringLiteral("_movie");
+    runTask(store->listSignatureBox().putAll(kAccount + signatures, runTask(store->listSignatureBox().textEntries(kOther + signatures))));
+
+    restart();
+    EXPECT_EQ(runTask(store->readCachedMovies(kAccount)), movies);
+    writes.clear();
+    runTask(store->syncMovies(kAccount, movies));
+    EXPECT_EQ(writes.puts.value(movieBox()), 0);
+    EXPECT_EQ(runTask(store->readCachedMovies(kAccount)), movies);
 }
 
 // A wipe while a write is still running: the write must not bring the old
@@ -406,14 +474,14 @@ TEST_F(CatalogBoxStoreTest, ClearingStopsWritesInFlight)
         runTask(store->syncMovies(kAccount, generated(3000, generatedMovie)));
         ASSERT_TRUE(clearing);
         runTask(std::move(*clearing));
-        EXPECT_TRUE(runTask(store->readCachedMovies(kAccount)).isEmpty());
+        EXPECT_TRUE(runTask(store->readCachedMovies(kAccount)).value().isEmpty());
         EXPECT_TRUE(storedEntries(store->listSignatureBox(), kAccount + QStringLiteral("_movie")).isEmpty());
         EXPECT_EQ(log.linesContaining(QStringLiteral("[CACHE] Dropped the write of movies")).size(), 1);
 
         // A write that starts after the wipe is written.
         store->setWriteObserver({});
         runTask(store->syncMovies(kAccount, generated(10, generatedMovie)));
-        EXPECT_EQ(runTask(store->readCachedMovies(kAccount)).size(), 10);
+        EXPECT_EQ(runTask(store->readCachedMovies(kAccount)).value().size(), 10);
     }
 }
 
@@ -422,10 +490,10 @@ TEST_F(CatalogBoxStoreTest, WithoutTheBoxKeyTheCacheLivesInMemoryAndIsWipedToo)
     env.secureStore->setAllFailing(true);
     restart();
     runTask(store->syncSeries(kAccount, generated(3, generatedSeries)));
-    EXPECT_EQ(runTask(store->readCachedSeries(kAccount)).size(), 3);
+    EXPECT_EQ(runTask(store->readCachedSeries(kAccount)).value().size(), 3);
     EXPECT_FALSE(QFile::exists(boxFile(QStringLiteral("cachedseries_") + kAccount)));
     runTask(store->clearAll());
-    EXPECT_TRUE(runTask(store->readCachedSeries(kAccount)).isEmpty());
+    EXPECT_TRUE(runTask(store->readCachedSeries(kAccount)).value().isEmpty());
 }
 
 } // namespace

@@ -159,6 +159,7 @@ TEST_F(PrefetchQueueTest, BackgroundRequestsWaitBehindUrgentOnes)
     urgent(QStringLiteral("u"));
     // Waiting as urgent: a background request for it is ignored.
     background(QStringLiteral("u"));
+    EXPECT_EQ(queue.backgroundKeys(), (QStringList{"a", "b"}));
     // Waiting in the background: an urgent request moves it.
     urgent(QStringLiteral("b"));
     // The same urgent key twice: one entry, now the newest.
@@ -350,7 +351,11 @@ TEST_F(NowNextControllerTest, AnAnswerIsReusedForTenMinutesEvenAFailure)
     controller->request(QStringLiteral("7"), QString(), QString(), true);
     scheduler->advance(400ms);
     EXPECT_EQ(getEpg->calls.size(), 1u);
-    scheduler->advance(1min);
+    // Reused up to the last moment before ten minutes, asked again at ten.
+    scheduler->advance(1min - 401ms);
+    controller->request(QStringLiteral("7"), QString(), QString(), true);
+    EXPECT_EQ(getEpg->calls.size(), 1u);
+    scheduler->advance(1ms);
     controller->request(QStringLiteral("7"), QString(), QString(), true);
     EXPECT_EQ(getEpg->calls.size(), 2u);
 

@@ -67,6 +67,19 @@ TEST_F(CatalogDetailsTest, AListEntryIsCompletedFromThePanelOnceAndThenServedFro
     ASSERT_TRUE(movie(21, xtream()).isSuccess());
     ASSERT_TRUE(movie(21, xtream()).isSuccess());
     EXPECT_EQ(askedVodIds.count(QStringLiteral("21")), 2);
+
+    // A description the list gave is no detail: a film never completed from
+    // the panel (it has no movie database id yet) is asked for.
+    Movie described;
+    described.streamId = QStringLiteral("22");
+    described.name = QStringLiteral("Heat");
+    described.description = QStringLiteral("From the list");
+    runTask(cache->syncMovies(xtream().accountKey(), {listed, described}));
+    vodReply = vodInfo(R"({"name":"Heat","plot":"A heist"})", R"({"stream_id":22})");
+    const Result<Movie> heat = movie(22, xtream());
+    ASSERT_TRUE(heat.isSuccess()) << heat.errorMessage().toStdString();
+    EXPECT_EQ(heat.value()->description, u"A heist");
+    EXPECT_EQ(askedVodIds.count(QStringLiteral("22")), 1);
 }
 
 TEST_F(CatalogDetailsTest, DetailsWithoutTheirOwnIdAreKeptUnderTheRequestedOne)

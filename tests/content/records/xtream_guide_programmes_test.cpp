@@ -37,6 +37,13 @@ TEST(DecodeBase64Text, DecodesOnlyWhatReadsAsEncodedText)
         {"mostly symbols", base64(QStringLiteral("★★★★ ♪♪♪ ©®")), base64(QStringLiteral("★★★★ ♪♪♪ ©®"))},
         {"tabs and line feeds are fine", base64(QStringLiteral("Line one\n\tLine two")), QStringLiteral("Line one\n\tLine two")},
         {"the nine ASCII symbols count", base64(QStringLiteral("a+b=c<d>e^f`g|h~i$")), QStringLiteral("a+b=c<d>e^f`g|h~i$")},
+        // Twelve characters are tried without a hint, eight are not.
+        {"twelve characters", QStringLiteral("SGVhZGxpbmVz"), QStringLiteral("Headlines")},
+        {"eight characters", QStringLiteral("TmFjaHRz"), QStringLiteral("TmFjaHRz")},
+        // Nine printable of ten is enough; seventeen of twenty is not.
+        {"90 % printable", base64(QStringLiteral("Newsroom ★")), QStringLiteral("Newsroom ★")},
+        {"85 % printable", base64(QStringLiteral("News at nine ★★★ tv!")), base64(QStringLiteral("News at nine ★★★ tv!"))},
+        {"a delete character", base64Bytes("News\x7f" " at nine tonight"), base64Bytes("News\x7f" " at nine tonight")},
     };
     for (const Case& c : cases) EXPECT_EQ(decodeBase64Text(c.text), c.expected) << c.name;
 }

@@ -1,6 +1,7 @@
 #include "app/core/json.h"
 #include "app/kit/localization/date_formats.h"
 #include "app/kit/localization/localization.h"
+#include "app/kit/localization/plural_forms.h"
 #include "app/kit/localization/translator.h"
 #include "platform/system/key_value_preferences.h"
 #include "tests/kit/localization/translation_files.h"
@@ -48,11 +49,21 @@ TEST(LocalizationTest, ChoosingTheLanguageOfARun)
         {std::nullopt, "en_GB", "en_US"},
         {std::nullopt, "C", "en_US"},
         {QString(), "de_CH", "de_DE"},
+        // A saved code the program does not know falls back to English, not to the system's.
+        {QStringLiteral("pt_BR"), "de_DE", "en_US"},
+        {QStringLiteral("xx"), "fr_FR", "en_US"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(chooseInterfaceLocale(c.saved, QString::fromLatin1(c.system)), QString::fromLatin1(c.chosen))
             << (c.saved ? c.saved->toStdString() : "<none>") << " / " << c.system;
     }
+}
+
+TEST(LocalizationTest, TheCurrentLanguageIsFoundByItsLanguageAlone)
+{
+    EXPECT_EQ(currentAppLanguage(QStringLiteral("de_AT")).locale, QStringLiteral("de_DE"));
+    EXPECT_EQ(currentAppLanguage(QStringLiteral("it_IT")).nativeName, QStringLiteral("Italiano"));
+    EXPECT_EQ(currentAppLanguage(QStringLiteral("pt_PT")).locale, QStringLiteral("en_US")) << "a language without an option is English";
 }
 
 // Every language carries every English key, with a text of its own.
@@ -130,6 +141,71 @@ TEST(PlaceholderTest, ValuesAreFilledInOnceAndTakenAsTheyStand)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(substitutePlaceholders(QString::fromUtf8(c.text), c.arguments).toStdString(), std::string(c.expected)) << c.text;
+    }
+}
+
+// A count text takes the form its language's plural rules give the number:
+// French counts 0 as one and a million as many, Turkish and English only 1.
+TEST_F(TranslatorTest, CountTextsFollowThePluralRulesOfTheLanguage)
+{
+    const QByteArray results = R"("{n, plural, one {# result} other {# results}}")";
+    writeTable(QStringLiteral("en_US"), R"({"results":)" + results + R"(,
+        "left":"{n, plural, =0 {Nothing left} one {# day left, until {date}} other {# days left, until {date}}}",
+        "broken":"{n, plural, one {# result}} for {who}"})");
+    writeTable(QStringLiteral("fr_FR"), R"({"results":"{n, plural, one {# résultat} many {# de résultats} other {# résultats}}"})");
+    writeTable(QStringLiteral("tr_TR"), R"({"results":"{n, plural, one {# sonuç (tek)} other {# sonuç}}"})");
+    writeTable(QStringLiteral("it_IT"), R"({"results":"{n, plural, one {# risultato} many {# di risultati} other {# risultati}}"})");
+    Translator translator(preferences, dir.path());
+    const struct {
+        const char* locale;
+        const char* key;
+        QVariantMap arguments;
+        const char* expected;
+    } cases[] = {
+        {"en_US", "results", {{"n", 1}}, "1 result"},
+        {"en_US", "results", {{"n", 0}}, "0 results"},
+        {"en_US", "results", {{"n", 2}}, "2 results"},
+        // QML hands counts over as text.
+        {"en_US", "results", {{"n", "1"}}, "1 result"},
+        {"en_US", "results", {{"n", "8623"}}, "8623 results"},
+        // Without a number the general form stands, its placeholder unfilled.
+        {"en_US", "results", {{"n", "many"}}, "many results"},
+        {"en_US", "results", {}, "{n} results"},
+        {"en_US", "left", {{"n", 0}, {"date", "5 May"}}, "Nothing left"},
+        {"en_US", "left", {{"n", 1}, {"date", "5 May"}}, "1 day left, until 5 May"},
+        {"en_US", "left", {{"n", 3}, {"date", "5 May"}}, "3 days left, until 5 May"},
+        // A text without its general form is shown as written, not guessed at.
+        {"en_US", "broken", {{"n", 1}, {"who", "Ada"}}, "{n, plural, one {# result}} for Ada"},
+        {"fr_FR", "results", {{"n", 0}}, "0 résultat"},
+        {"fr_FR", "results", {{"n", 1}}, "1 résultat"},
+        {"fr_FR", "results", {{"n", 2}}, "2 résultats"},
+        {"fr_FR", "results", {{"n", 1000000}}, "1000000 de résultats"},
+        {"tr_TR", "results", {{"n", 1}}, "1 sonuç (tek)"},
+        {"tr_TR", "results", {{"n", 0}}, "0 sonuç"},
+        // A count written with the language's digit grouping is read as one.
+        {"it_IT", "results", {{"n", "1.000.000"}}, "1.000.000 di risultati"},
+        {"it_IT", "results", {{"n", "1"}}, "1 risultato"},
+    };
+    for (const auto& c : cases) {
+        translator.setLocale(QString::fromLatin1(c.locale));
+        EXPECT_EQ(translator.t(QString::fromLatin1(c.key), c.arguments).toStdString(), std::string(c.expected)) << c.locale << " " << c.key;
+    }
+}
+
+TEST(PluralFormsTest, ArgumentsAreReadWithTheirFormsOrNotAtAll)
+{
+    const QString text = QStringLiteral("Saved with {count, plural, one {# channel} other {# channels}} and {date}.");
+    const std::optional<QList<PluralArgument>> read = pluralArguments(text);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 1);
+    EXPECT_EQ(read->at(0).name, QStringLiteral("count"));
+    EXPECT_EQ(text.mid(read->at(0).start, read->at(0).end - read->at(0).start),
+        QStringLiteral("{count, plural, one {# channel} other {# channels}}"));
+    EXPECT_EQ(read->at(0).forms, (QList<QPair<QString, QString>>{{"one", "# channel"}, {"other", "# channels"}}));
+    EXPECT_EQ(pluralArguments(u"{date} only"), QList<PluralArgument>{});
+    for (const char* malformed : {"{n, plural, one {# a}", "{n, plural, one {# a} other {# b}", "{n, plural, one # a other {# b}}",
+             "{n, plural, {# a} other {# b}}"}) {
+        EXPECT_FALSE(pluralArguments(QString::fromLatin1(malformed))) << malformed;
     }
 }
 

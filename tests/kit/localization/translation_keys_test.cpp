@@ -1,4 +1,5 @@
 #include "app/kit/localization/localization.h"
+#include "app/kit/localization/plural_forms.h"
 #include "tests/kit/localization/translation_files.h"
 #include "tests/kit/source_files.h"
 
@@ -78,6 +79,11 @@ const QSet<QString> kSameAsEnglishOnPurpose = {
     QStringLiteral("it-IT/language_hi"),
     QStringLiteral("it-IT/language_ur"),
     QStringLiteral("de-DE/button_ok"),
+    // Settings words those languages write as English does.
+    QStringLiteral("it-IT/desktop_settings_section_account"),
+    QStringLiteral("fr-FR/desktop_settings_section_sources"),
+    QStringLiteral("de-DE/desktop_settings_version"),
+    QStringLiteral("fr-FR/desktop_settings_version"),
     QStringLiteral("fr-FR/button_ok"),
     QStringLiteral("it-IT/button_ok"),
     // Player words those languages took over as they are.
@@ -98,7 +104,6 @@ const QSet<QString> kSameAsEnglishOnPurpose = {
     QStringLiteral("de-DE/player_subtitle_size_normal"),
     QStringLiteral("es-ES/player_speed_normal"),
     QStringLiteral("es-ES/player_subtitle_size_normal"),
-    QStringLiteral("fr-FR/player_sleep_timer_minutes"),
     QStringLiteral("tr-TR/player_subtitle_language_count"),
     QStringLiteral("de-DE/player_subtitle_language_count"),
     QStringLiteral("es-ES/player_subtitle_language_count"),
@@ -137,6 +142,79 @@ TEST(TranslationKeysTest, EveryKeyTheProgramUsesIsTranslatedInEveryLanguage)
                               << "\"";
             }
         }
+    }
+}
+
+// The plural categories a language gives whole numbers: every one of them
+// is needed, since a count can be any of these numbers.
+QSet<QString> categoriesOfCounts(const QString& locale)
+{
+    const PluralCategories categories(locale);
+    QSet<QString> found;
+    for (int n = 0; n <= 1100; ++n) found.insert(categories.categoryOf(n));
+    for (double n : {1e4, 1e5, 1e6, 2e6, 1e7, 1e9, 1001000.0}) found.insert(categories.categoryOf(n));
+    return found;
+}
+
+// A text that counts something holds, in every language, the same plural
+// arguments as in English, each with a form for every category the
+// language's rules give a count, and none for a category they never give.
+TEST(TranslationKeysTest, CountTextsHaveTheFormsOfEachLanguagesPluralRules)
+{
+    const QMap<QString, QString> english = readTranslationFile(kFallbackLocale);
+    int pluralTexts = 0;
+    for (const QString& locale : supportedLocales()) {
+        const QString fileName = translationFileName(locale);
+        const QSet<QString> needed = categoriesOfCounts(locale);
+        ASSERT_TRUE(needed.contains(QStringLiteral("one")) && needed.contains(QStringLiteral("other"))) << locale.toStdString();
+        const QMap<QString, QString> texts = readTranslationFile(locale);
+        for (auto text = texts.cbegin(); text != texts.cend(); ++text) {
+            const std::string where = fileName.toStdString() + " \"" + text.key().toStdString() + "\"";
+            const std::optional<QList<PluralArgument>> arguments = pluralArguments(text.value());
+            const std::optional<QList<PluralArgument>> inEnglish = pluralArguments(english.value(text.key()));
+            if (!arguments) {
+                ADD_FAILURE() << where << " has a malformed plural argument: " << text.value().toStdString();
+                continue;
+            }
+            QStringList names, englishNames;
+            for (const PluralArgument& argument : *arguments) names.append(argument.name);
+            for (const PluralArgument& argument : inEnglish.value_or(QList<PluralArgument>())) englishNames.append(argument.name);
+            names.sort();
+            englishNames.sort();
+            EXPECT_EQ(names, englishNames) << where << " counts other things than the English text";
+            for (const PluralArgument& argument : *arguments) {
+                ++pluralTexts;
+                QSet<QString> written;
+                for (const auto& [selector, form] : argument.forms) {
+                    if (selector.startsWith(u'=')) continue;
+                    written.insert(selector);
+                    EXPECT_TRUE(needed.contains(selector)) << where << " has a form \"" << selector.toStdString() << "\" its language never uses";
+                }
+                for (const QString& category : needed) {
+                    EXPECT_TRUE(written.contains(category)) << where << " lacks the form \"" << category.toStdString() << "\" for " << argument.name.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(pluralTexts, 0) << "no text counts anything";
+}
+
+// A number placeholder followed by a word counts that word, and the word
+// takes the plural rules of the language: it is written as a plural
+// argument, not as "{n} results" (which reads "1 results").
+TEST(TranslationKeysTest, EveryCountIsAPluralArgument)
+{
+    static const QRegularExpression bareCount(QStringLiteral(R"re(\{(n|count|days|minutes|seconds)\}\s+\p{L}{2,})re"));
+    const QMap<QString, QString> english = readTranslationFile(kFallbackLocale);
+    for (auto text = english.cbegin(); text != english.cend(); ++text) {
+        QString outside = text.value();
+        const QList<PluralArgument> arguments = pluralArguments(outside).value_or(QList<PluralArgument>());
+        for (auto argument = arguments.crbegin(); argument != arguments.crend(); ++argument) {
+            outside.remove(argument->start, argument->end - argument->start);
+        }
+        const QRegularExpressionMatch match = bareCount.match(outside);
+        EXPECT_FALSE(match.hasMatch()) << "\"" << text.key().toStdString() << "\" counts with \"" << match.captured().toStdString()
+                                       << "\"; write it as {" << match.captured(1).toStdString() << ", plural, one {…} other {…}}";
     }
 }
 

@@ -185,6 +185,12 @@ TEST_F(PlayerMenusTest, SpeedSizeAndAspectSheets)
     menus->dismissSheet();
     runTask(std::move(menu));
 
+    // A speed outside 0.5–2.0 becomes the nearer end.
+    for (const auto& [asked, kept] : std::initializer_list<std::pair<double, double>>{{0.25, 0.5}, {0.5, 0.5}, {2.0, 2.0}, {3.0, 2.0}}) {
+        runTask(player().setPlaybackSpeed(asked));
+        EXPECT_EQ(state().speed, kept) << asked;
+    }
+
     // A live channel keeps its speed whatever is asked.
     runTask(player().open(item(StreamType::live)));
     runTask(player().setPlaybackSpeed(1.5));

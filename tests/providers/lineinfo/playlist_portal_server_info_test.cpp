@@ -66,10 +66,14 @@ TEST_F(PlaylistServerInfoTest, BodiesTooShortForAPlaylistAreAnEmptyPlaylist)
 TEST_F(PlaylistServerInfoTest, TextThatIsNoPlaylistIsAFailureNotAStream)
 {
     server.on("/page", ScriptedResponse::html("<html><body><h1>Account suspended</h1></body></html>"));
+    // A site's page sent as plain text is still a page.
+    server.on("/site", ScriptedResponse::text("\n  <!DOCTYPE HTML>\n<html lang=\"en\"><title>IPTV</title></html>", 200, "text/plain"));
     server.on("/error", ScriptedResponse::json(R"({"error":"invalid token"})"));
     server.on("/urls.txt", ScriptedResponse::text("http://a/1\nhttp://a/2\n", 200, QByteArray()));
     const std::pair<const char*, const char*> cases[] = {
-        {"/page", "Playlist unreachable: Playlist is not an M3U list (text/html)"},
+        // The page loaded: the address is the wrong one, not out of reach.
+        {"/page", "error_m3u_web_page"},
+        {"/site", "error_m3u_web_page"},
         {"/error", "Playlist unreachable: Playlist is not an M3U list (application/json)"},
         {"/urls.txt", "Playlist unreachable: Playlist is not an M3U list (no content type)"},
     };

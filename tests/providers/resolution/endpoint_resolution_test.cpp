@@ -328,6 +328,31 @@ TEST_F(ProviderEndpointResolverTest, PanelAccountsResolveToTheWorkingOrigin)
     EXPECT_TRUE(discoveries.isEmpty());
 }
 
+// A scheme's own port is tried as no port, and kept as the user wrote it.
+TEST_F(ProviderEndpointResolverTest, ATypedDefaultPortStaysOnTheAccount)
+{
+    const struct {
+        const char* typed;
+        const char* working;
+        const char* kept;
+    } cases[] = {
+        {"http://panel.example:80", "http://panel.example", "http://panel.example:80"},
+        {"panel.example:80", "http://panel.example", "http://panel.example:80"},
+        {"https://panel.example:443/", "https://panel.example", "https://panel.example:443"},
+        // Found under the other scheme: that scheme's address, without the port.
+        {"http://panel.example:80", "https://panel.example", "https://panel.example"},
+        {"http://panel.example", "http://panel.example", "http://panel.example"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        HttpClient::clearRouteOverrides();
+        routeAll(QString::fromLatin1(c.typed), missing, {{QString::fromLatin1(c.working), &accepting}});
+        const Result<ProviderEndpoint> result = runTask(resolve(QString::fromLatin1(c.typed), kUser, kPassword, true));
+        ASSERT_TRUE(result.isSuccess()) << result.errorMessage().toStdString();
+        EXPECT_EQ(result.value()->url(), QString::fromLatin1(c.kept));
+    }
+}
+
 TEST_F(ProviderEndpointResolverTest, FailuresCarryTheirMessageKeys)
 {
     LogCapture log;

@@ -155,6 +155,9 @@ TEST_F(BrowserSignInTest, TheCallbackDecidesThePageAndTheFailure)
     } cases[] = {
         {"cancelled at the provider", {{"error", "access_denied"}, {"error_description", "User cancelled"}}, QStringLiteral("User cancelled"),
             QStringLiteral("User cancelled"), authkeys::cancelled},
+        // A cancel is a cancel in any letter case.
+        {"cancelled, in capitals", {{"error", "access_denied"}, {"error_description", "Request CANCELLED"}}, QStringLiteral("Request CANCELLED"),
+            QStringLiteral("Request CANCELLED"), authkeys::cancelled},
         {"an error without a description", {{"error", "access_denied"}, {"error_description", ""}}, QStringLiteral("access_denied"),
             QStringLiteral("access_denied"), authkeys::generic},
         {"an empty error", {{"error", ""}}, cancelled, QStringLiteral("Sign in was cancelled."), authkeys::cancelled},
