@@ -31,6 +31,7 @@ TavelinProgram::TavelinProgram(std::function<void(const QString& screen)> firstS
 
 TavelinProgram::~TavelinProgram()
 {
+    if (app_) app_->endScreens();
     window_.reset();
     app_.reset();
 }

@@ -18,8 +18,9 @@ void nameTavelinApplication(QGuiApplication& application, const QString& version
 
 // One run of the program in its window: the main window with its hang
 // watchdog, and the app started in it, shown at once. Destroying it ends the
-// run in the program's order: the window (its scene and the watchdog's
-// thread) first, then the app with its services, engines and workers.
+// run in the program's order: the app's screens and their pages first, the
+// window (its scene and the watchdog's thread) next, then the app with its
+// services, engines and workers.
 class TavelinProgram {
 public:
     // `firstScreenShown` is told once, with the route of the first screen

@@ -19,6 +19,7 @@
 #include "platform/imagecache/artwork_image_provider.h"
 #include "platform/system/key_value_preferences.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickView>
@@ -56,15 +57,13 @@ public:
     {
         alive_.reset();
         if (const auto retried = retried_.lock()) retried->complete();
-        QObject::disconnect(frameWatch_);
-        if (window_) window_->setSource(QUrl());
+        endScreens();
         root_.reset();
         failure_.reset();
         steps_.reset();
         // Every service goes while the application object still exists; the
-        // pages first, then the requests still running, so whatever waits on
-        // them ends while its services are there.
-        if (locator_.isRegistered<NavigationService>()) locator_.get<NavigationService>()->releaseAllPages();
+        // requests still running end first, so whatever waits on them ends
+        // while its services are there.
         abortRunningRequestsOfThisThread();
         locator_.reset();
         setBackendClientInstance(nullptr);
@@ -72,6 +71,16 @@ public:
         // The engines' teardown threads and the workers end before the host does.
         if (!waitForMpvTeardowns(std::chrono::seconds(5))) AppLogger().logError(QStringLiteral("A player engine did not shut down in time"), kTag);
         QThreadPool::globalInstance()->waitForDone();
+        // The event loop has ended: what this end handed to deleteLater
+        // (timers, replies) goes now, or it would never go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void endScreens() override
+    {
+        QObject::disconnect(frameWatch_);
+        if (window_) window_->setSource(QUrl());
+        if (locator_.isRegistered<NavigationService>()) locator_.get<NavigationService>()->releaseAllPages();
     }
 
     void begin() { startDetached(main()); }

@@ -26,10 +26,14 @@ struct AppEmbedding {
 inline const QString kStartupErrorScreen = QStringLiteral("startup-error");
 
 // The running app. Destroying it shuts the app down: its screens, services,
-// engines and worker threads. The host destroys its window first.
+// engines and worker threads. The host ends its screens, then destroys its
+// window, then the app.
 class RunningApp {
 public:
     virtual ~RunningApp() = default;
+    // Takes the screens out of the window and lets every page go with its
+    // controller while the scene they were built for is still there.
+    virtual void endScreens() = 0;
 };
 
 // The app library's one entry point: starts the app in the host's window and

@@ -3,6 +3,7 @@
 #include "app/core/service_locator.h"
 #include "app/kit/config/remote_config_cache.h"
 #include "app/kit/navigation/navigation_service.h"
+#include "app/kit/pages/page_lifecycle_host.h"
 #include "app/kit/telemetry/analytics_service.h"
 #include "app/kit/telemetry/crash_reporting.h"
 #include "platform/embedding/hang_watchdog_channel.h"
@@ -17,6 +18,7 @@
 #include "tests/support/screenshots.h"
 #include "tests/support/thread_names.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -101,6 +103,7 @@ protected:
     }
     void TearDown() override
     {
+        if (app) app->endScreens();
         window.reset();
         app.reset();
         uninstallCrashReportingForTesting();
@@ -177,6 +180,13 @@ TEST_F(AppProcessScreenTest, StartedAppAnswersTheWatchdogAndShutsDownItsServices
     ASSERT_TRUE(waitUntil([&] { return pong.has_value(); }));
     EXPECT_EQ(pong->value(), QVariant(true));
 
+    // In the program's order: the screens end while the window is there,
+    // and their pages with them, then the window goes, then the app.
+    const QPointer<PageLifecycleHost> page = ServiceLocator::instance().get<NavigationService>()->topPage();
+    ASSERT_FALSE(page.isNull());
+    app->endScreens();
+    EXPECT_TRUE(page.isNull()) << "the page goes while its scene is there";
+    EXPECT_EQ(window->rootObject(), nullptr);
     window.reset();
     app.reset();
     EXPECT_FALSE(ServiceLocator::instance().isRegistered<NavigationService>()) << "the services are gone";

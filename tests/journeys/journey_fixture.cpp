@@ -9,7 +9,6 @@
 #include "tests/support/run_task.h"
 #include "tests/support/screenshots.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -130,10 +129,6 @@ QString JourneyScreenTest::startProgram()
 void JourneyScreenTest::stopProgram()
 {
     program.reset();
-    // The program's process would end here, with the deletions its end
-    // left queued (of pages whose scene is gone) never run; so they do not
-    // run in the next start either.
-    QCoreApplication::removePostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QQuickWindow* JourneyScreenTest::window() const { return program ? &program->window() : nullptr; }

@@ -12,6 +12,21 @@ namespace tavelin::testing {
 // grow. Values are bytes; -1 where the system does not tell.
 class PeakMemory {
 public:
+    // AddressSanitizer holds freed blocks back in a quarantine and keeps a
+    // shadow of every byte, so under it the process's size says little about
+    // what the work itself held: bounds on it are not checked there.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kBoundsHold = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr bool kBoundsHold = false;
+#else
+    static constexpr bool kBoundsHold = true;
+#endif
+#else
+    static constexpr bool kBoundsHold = true;
+#endif
+
     // Starts a new peak from the current size ("5" to clear_refs). Memory
     // freed earlier is handed back first, so that new work cannot hide in
     // pages that are still resident.

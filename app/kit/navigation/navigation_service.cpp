@@ -45,7 +45,13 @@ void NavigationService::releaseAllPages()
 {
     std::vector<std::shared_ptr<StackedRoute>> routes;
     routes.swap(stack_);
-    for (auto route = routes.rbegin(); route != routes.rend(); ++route) leave(*route);
+    for (auto route = routes.rbegin(); route != routes.rend(); ++route) {
+        // At once, stopped as it goes: no page's own call is on the stack
+        // here, and at the end of the program no event loop would delete it
+        // later.
+        delete (*route)->page.data();
+        (*route)->gone->complete();
+    }
     if (!routes.empty()) Q_EMIT stackChanged();
 }
 

@@ -27,6 +27,13 @@ protected:
         go(QStringLiteral("home"));
         startDetached(pushAndNote(nav(), returned));
     }
+    // The same, with the top page started; that page.
+    QPointer<PageLifecycleHost> startSearchOverHome(bool& returned)
+    {
+        pushSearchOverHome(returned);
+        shell.startTop();
+        return nav().topPage();
+    }
     static QCoro::Task<> pushAndNote(NavigationService& navigation, bool& returned)
     {
         co_await navigation.push(QStringLiteral("search"), QStringLiteral("q"));
@@ -121,9 +128,7 @@ TEST_F(NavigationServiceTest, PushCompletesWhenItsRouteLeaves)
 TEST_F(NavigationServiceTest, PagesOnTheStackLetTheNavigationGoWithItsLastOwner)
 {
     bool returned = false;
-    pushSearchOverHome(returned);
-    shell.startTop();
-    const QPointer<PageLifecycleHost> page = nav().topPage();
+    const QPointer<PageLifecycleHost> page = startSearchOverHome(returned);
     ASSERT_FALSE(page.isNull());
     const std::weak_ptr<NavigationService> navigation = shell.navigation;
 
@@ -133,6 +138,21 @@ TEST_F(NavigationServiceTest, PagesOnTheStackLetTheNavigationGoWithItsLastOwner)
     EXPECT_TRUE(page.isNull());
     EXPECT_TRUE(returned);
     EXPECT_EQ(shell.journal->last(), QStringLiteral("onStop"));
+}
+
+// At the end of the program every page goes at once, stopped, before the
+// window it was built for: no event loop would delete it later.
+TEST_F(NavigationServiceTest, ReleasingAllPagesDeletesThemAtOnce)
+{
+    bool returned = false;
+    const QPointer<PageLifecycleHost> page = startSearchOverHome(returned);
+    ASSERT_FALSE(page.isNull());
+
+    nav().releaseAllPages();
+    EXPECT_TRUE(page.isNull());
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(shell.journal->last(), QStringLiteral("onStop"));
+    EXPECT_TRUE(nav().routeNames().isEmpty());
 }
 
 TEST_F(NavigationServiceTest, MissingArgumentsFailThePageNotThePush)
