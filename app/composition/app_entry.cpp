@@ -40,14 +40,14 @@ public:
             // The app's QML module is built into this library.
             window_->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
             // Every artwork view loads through the disk cache; the engine owns the provider.
-            window_->engine()->addImageProvider(kArtworkImageProviderId,
-                new ArtworkImageProvider(
-                    [] {
-                        // None once the services are gone at the end of the run.
-                        ServiceLocator& locator = ServiceLocator::instance();
-                        return locator.isRegistered<ArtworkImageCache>() ? locator.get<ArtworkImageCache>() : nullptr;
-                    },
-                    window_.data()));
+            installArtworkImageProvider(
+                *window_->engine(),
+                [] {
+                    // None once the services are gone at the end of the run.
+                    ServiceLocator& locator = ServiceLocator::instance();
+                    return locator.isRegistered<ArtworkImageCache>() ? locator.get<ArtworkImageCache>() : nullptr;
+                },
+                window_.data());
             window_->setResizeMode(QQuickView::SizeRootObjectToView);
         }
     }

@@ -71,7 +71,7 @@ struct HomeScene {
         ArtworkCacheSettings settings;
         settings.baseDirectory = artworkFolder.path();
         artwork = std::make_shared<DiskArtworkCache>(settings, std::move(artworkClock), world.logger);
-        engine.addImageProvider(kArtworkImageProviderId, new ArtworkImageProvider([this] { return artwork; }, &engine));
+        installArtworkImageProvider(engine, [this] { return artwork; }, &engine);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 
         home = homeRoute();

@@ -1,9 +1,12 @@
 #include "tests/browse/home/home_scene.h"
+#include "tests/support/qt_messages.h"
 #include "tests/support/quick_items.h"
+#include "tests/support/recording_crash_reporter.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/stand_in_route.h"
 
 #include <QDir>
+#include <QSet>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -232,6 +235,51 @@ TEST_F(HomeScreenTest, TheErrorViewRetriesAndTheSettingsTabStaysUsable)
     click(find("retryButton"));
     ASSERT_TRUE(waitUntil([&] { return shown("contentGrid"); }));
     EXPECT_EQ(world.accounts->resets, 1) << "the corrupt key is reset before loading again";
+}
+
+// A poster that is gone is no fault: its tile shows the fallback, the
+// engine prints no warning (which crash reporting would file as a fault),
+// and the log has one line per host that failed, however many posters.
+TEST_F(HomeScreenTest, MissingPostersShowTheirFallbackAndAreLoggedOncePerHost)
+{
+    CatalogSnapshot snapshot = testing::generatedCatalogue(12, scene.pictures.baseUrl());
+    const QString otherHost = scene.pictures.baseUrl().replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    QSet<QString> missing;
+    for (int i = 0; i < 8; ++i) {
+        const QString path = QStringLiteral("/missing/%1.png").arg(i);
+        scene.pictures.on(path.toUtf8(), testing::ScriptedResponse::statusOnly(404));
+        snapshot.movies[i].cover = (i < 5 ? scene.pictures.baseUrl() : otherHost) + path;
+        missing.insert(snapshot.movies[i].name);
+    }
+    scene.answerWith(snapshot);
+    const testing::QtMessages printed;
+    const testing::LogCapture logs;
+    ASSERT_NE(openHome(), nullptr) << warnings.join('\n').toStdString();
+    // Each of the 12 tiles: the fallback exactly where the poster is gone.
+    const auto tilesAsExpected = [&](QStringList& wrong) {
+        wrong.clear();
+        int tiles = 0;
+        for (int i = 0; i < 12; ++i) {
+            QQuickItem* tile = find(QStringLiteral("tile-%1").arg(i).toLatin1().constData());
+            if (!tile) continue;
+            ++tiles;
+            QQuickItem* fallback = findItem(tile, QStringLiteral("artworkFallback"));
+            QQuickItem* image = findItem(tile, QStringLiteral("artworkImage"));
+            const bool gone = missing.contains(tile->property("title").toString());
+            const bool asExpected = gone ? fallback && fallback->isVisible() : image && image->property("status").toInt() == 1;
+            if (!asExpected) wrong.append(tile->property("title").toString());
+        }
+        return tiles == 12 && wrong.isEmpty();
+    };
+    QStringList wrong;
+    EXPECT_TRUE(waitUntil([&] { return tilesAsExpected(wrong); })) << "not as expected: " << wrong.join(u',').toStdString();
+    keep(QStringLiteral("missing-posters"));
+
+    EXPECT_TRUE(printed.warnings().filter(QStringLiteral("/missing/")).isEmpty()) << printed.warnings().join(u'\n').toStdString();
+    const QStringList failures = logs.linesContaining(QStringLiteral("could not be loaded"));
+    EXPECT_EQ(failures.size(), 2) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(failures.filter(QStringLiteral("Artwork from 127.0.0.1 ")).size(), 1);
+    EXPECT_EQ(failures.filter(QStringLiteral("Artwork from localhost ")).size(), 1);
 }
 
 // Every content tab in its states, at the two window sizes the program is
