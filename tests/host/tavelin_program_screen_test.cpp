@@ -204,5 +204,28 @@ TEST_F(TavelinProgramScreenTest, SigtermAndSigintEndTheRunAsClosingTheWindowDoes
     }
 }
 
+// With a window manager, the frame it draws (title bar and borders) is part
+// of the 1280 x 820 placed in the middle of the screen.
+TEST_F(TavelinProgramScreenTest, TheFrameTheWindowManagerDrawsIsWhatIsPlacedAndSized)
+{
+    testing::DesktopSession desktop(true, true);
+    ASSERT_TRUE(desktop.problem().isEmpty()) << desktop.problem().toStdString();
+    ProgramRun run(desktop, standin);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(waitUntil([&] { return run.firstScreen().has_value(); }, 30s)) << run.log().toStdString();
+    const quint32 window = *run.window();
+    const QRect expected(320, 130, 1280, 820);
+    EXPECT_TRUE(waitUntil([&] { return desktop.frameOf(window) == expected; }, 5s))
+        << "the frame is " << desktop.frameOf(window).width() << " x " << desktop.frameOf(window).height() << " at (" << desktop.frameOf(window).x() << ", "
+        << desktop.frameOf(window).y() << ")";
+    const QImage content = desktop.grab(window);
+    EXPECT_LT(content.height(), 820) << "the title bar is inside the frame";
+    if (testing::screenshotsWanted()) {
+        QTest::qWait(900);
+        EXPECT_FALSE(testing::keepScreenshot(desktop.grabScreen(QRect(0, 0, 1920, 1080)), QStringLiteral("tavelin"), QStringLiteral("framed-on-screen")).isEmpty());
+    }
+    closeAndExpectACleanEnd(desktop, run);
+}
+
 } // namespace
 } // namespace tavelin
