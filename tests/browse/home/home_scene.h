@@ -13,36 +13,14 @@
 #include "platform/imagecache/disk_artwork_cache.h"
 #include "platform/system/key_value_preferences.h"
 #include "tests/browse/home/shell_fixture.h"
+#include "tests/support/generated_picture.h"
 #include "tests/support/scripted_http_server.h"
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImage>
-#include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QTemporaryDir>
 
 namespace tavelin::testing {
-
-// A poster or logo drawn for a test: a colour band per number and the number.
-inline QByteArray generatedPicture(int number, QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((number * 37) % 360, 150, 170));
-    QPainter painter(&image);
-    painter.fillRect(0, size.height() * 2 / 3, size.width(), size.height() / 3, QColor::fromHsv((number * 37 + 180) % 360, 120, 90));
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(size.width() / 4);
-    painter.setFont(font);
-    painter.drawText(image.rect(), Qt::AlignCenter, QString::number(number));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // The home route ready to be shown by an engine: the services a page takes
 // from the container, a navigator whose "home" is bound to the world's
