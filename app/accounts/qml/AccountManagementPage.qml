@@ -36,7 +36,7 @@ PageBase {
         contentHeight: row.height + 2 * page.gap
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: DesktopScrollBar {}
+        ScrollBar.vertical: ScrollBar {}
 
         Item {
             id: row
