@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <cmath>
 
 namespace tavelin {
 
@@ -48,13 +47,32 @@ void MainWindow::place()
         resize(placement.contentSize.toSize());
         return;
     }
-    // Window geometry is in whole logical pixels; a half-pixel centre goes
-    // to the pixel before it. The frame includes the title bar once the
-    // window system has told its size.
-    const QRectF& frame = *placement.frame;
-    const QMargins margins = frameMargins();
-    setGeometry(static_cast<int>(std::floor(frame.x())) + margins.left(), static_cast<int>(std::floor(frame.y())) + margins.top(),
-        static_cast<int>(frame.width()) - margins.left() - margins.right(), static_cast<int>(frame.height()) - margins.top() - margins.bottom());
+    frame_ = wholePixelFrame(*placement.frame);
+    placeFrame();
+}
+
+void MainWindow::placeFrame()
+{
+    placedMargins_ = frameMargins();
+    resize(contentGeometryInFrame(*frame_, placedMargins_).size());
+    setFramePosition(frame_->topLeft());
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    // The frame's margins are known only once the window manager has framed
+    // the shown window; until then the frame was placed as if it had none.
+    // Only that first framing counts: later changes (full screen drops the
+    // frame) are the user's.
+    const QEvent::Type type = event->type();
+    if (frame_ && !framed_ && (type == QEvent::Expose || type == QEvent::Move || type == QEvent::Resize) && windowStates() == Qt::WindowNoState) {
+        const QMargins margins = frameMargins();
+        if (!margins.isNull()) {
+            framed_ = true;
+            if (margins != placedMargins_) placeFrame();
+        }
+    }
+    return QQuickView::event(event);
 }
 
 void MainWindow::followApplicationState(Qt::ApplicationState state)

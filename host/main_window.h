@@ -5,6 +5,7 @@
 #include <QQuickView>
 
 #include <memory>
+#include <optional>
 
 namespace tavelin {
 
@@ -27,8 +28,12 @@ public:
     const std::shared_ptr<MethodMessenger>& messenger() const { return messenger_; }
     MainThreadHangWatchdog& hangWatchdog() { return *hangWatchdog_; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void place();
+    void placeFrame();
     void followApplicationState(Qt::ApplicationState state);
     void pauseHangWatchdog() { hangWatchdog_->pause(); }
     void resumeHangWatchdog() { hangWatchdog_->resume(); }
@@ -38,6 +43,10 @@ private:
     std::shared_ptr<MethodChannel> hangWatchdogChannel_;
     bool applicationActive_ = true;
     bool setUp_ = false;
+    // The frame asked for, and the margins it was last placed with.
+    std::optional<QRect> frame_;
+    QMargins placedMargins_;
+    bool framed_ = false;
 };
 
 } // namespace tavelin

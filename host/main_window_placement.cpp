@@ -1,6 +1,7 @@
 #include "host/main_window_placement.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavelin {
 
@@ -12,6 +13,17 @@ MainWindowPlacement mainWindowPlacement(const std::optional<QRectF>& availableAr
     const QPointF centre = availableArea->center();
     const QRectF frame(centre.x() - width / 2, centre.y() - height / 2, width, height);
     return MainWindowPlacement{frame, frame.size()};
+}
+
+QRect wholePixelFrame(const QRectF& frame)
+{
+    return QRect(static_cast<int>(std::floor(frame.x())), static_cast<int>(std::floor(frame.y())), static_cast<int>(frame.width()),
+        static_cast<int>(frame.height()));
+}
+
+QRect contentGeometryInFrame(const QRect& frame, const QMargins& margins)
+{
+    return frame.marginsRemoved(margins);
 }
 
 } // namespace tavelin

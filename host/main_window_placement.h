@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMargins>
+#include <QRect>
 #include <QRectF>
 #include <QSizeF>
 
@@ -22,5 +24,12 @@ inline constexpr QSizeF kMainWindowLargestSize{1280, 820};
 // From the available area of the window's screen (the screen without the
 // panels and docks), or none when there is no screen at all.
 MainWindowPlacement mainWindowPlacement(const std::optional<QRectF>& availableArea);
+
+// The frame in whole logical pixels, as window geometry is: a half-pixel
+// corner goes to the pixel before it.
+QRect wholePixelFrame(const QRectF& frame);
+// The content area inside that frame once the window system has told the
+// frame's margins (the title bar and the borders).
+QRect contentGeometryInFrame(const QRect& frame, const QMargins& margins);
 
 } // namespace tavelin

@@ -27,10 +27,12 @@ TavelinProgram::TavelinProgram(std::function<void(const QString& screen)> firstS
     embedding.firstScreenShown = std::move(firstScreenShown);
     app_ = startTavelinApp(std::move(embedding));
     window_->show();
+    quitSignals_ = std::make_unique<QuitSignals>([window = window_.get()] { window->close(); });
 }
 
 TavelinProgram::~TavelinProgram()
 {
+    quitSignals_.reset();
     if (app_) app_->endScreens();
     window_.reset();
     app_.reset();

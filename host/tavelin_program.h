@@ -2,6 +2,7 @@
 
 #include "app/composition/app_entry.h"
 #include "host/main_window.h"
+#include "host/quit_signals.h"
 
 #include <QString>
 
@@ -20,7 +21,8 @@ void nameTavelinApplication(QGuiApplication& application, const QString& version
 // watchdog, and the app started in it, shown at once. Destroying it ends the
 // run in the program's order: the app's screens and their pages first, the
 // window (its scene and the watchdog's thread) next, then the app with its
-// services, engines and workers.
+// services, engines and workers. SIGTERM and SIGINT close the window, so they
+// end the run that way too.
 class TavelinProgram {
 public:
     // `firstScreenShown` is told once, with the route of the first screen
@@ -35,6 +37,7 @@ public:
 private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<RunningApp> app_;
+    std::unique_ptr<QuitSignals> quitSignals_;
 };
 
 } // namespace tavelin

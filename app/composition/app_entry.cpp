@@ -15,6 +15,7 @@
 #include "app/player/engine/mpv_core.h"
 #include "app/root/app_root.h"
 #include "app/root/lifecycle/startup_failure_view.h"
+#include "app/root/lifecycle/startup_wait_view.h"
 #include "app/storage/secure_box_manager.h"
 #include "platform/imagecache/artwork_image_provider.h"
 #include "platform/system/key_value_preferences.h"
@@ -31,6 +32,7 @@ namespace {
 const QString kTag = QStringLiteral("AppStartup");
 const QUrl kFramePage(QStringLiteral("qrc:/qt/qml/Tavelin/Root/qml/AppRootFrame.qml"));
 const QUrl kStartupErrorPage(QStringLiteral("qrc:/qt/qml/Tavelin/Root/lifecycle/qml/StartupErrorPage.qml"));
+const QUrl kStartupSplashPage(QStringLiteral("qrc:/qt/qml/Tavelin/Root/lifecycle/qml/StartupSplashPage.qml"));
 
 class AppProcess final : public RunningApp {
 public:
@@ -41,14 +43,14 @@ public:
             // The app's QML module is built into this library.
             window_->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
             // Every artwork view loads through the disk cache; the engine owns the provider.
-            window_->engine()->addImageProvider(kArtworkImageProviderId,
-                new ArtworkImageProvider(
-                    [] {
-                        // None once the services are gone at the end of the run.
-                        ServiceLocator& locator = ServiceLocator::instance();
-                        return locator.isRegistered<ArtworkImageCache>() ? locator.get<ArtworkImageCache>() : nullptr;
-                    },
-                    window_.data()));
+            installArtworkImageProvider(
+                *window_->engine(),
+                [] {
+                    // None once the services are gone at the end of the run.
+                    ServiceLocator& locator = ServiceLocator::instance();
+                    return locator.isRegistered<ArtworkImageCache>() ? locator.get<ArtworkImageCache>() : nullptr;
+                },
+                window_.data());
             window_->setResizeMode(QQuickView::SizeRootObjectToView);
         }
     }
@@ -89,6 +91,7 @@ private:
     QCoro::Task<> main()
     {
         const std::weak_ptr<bool> alive = alive_;
+        showSplash();
         QString route;
         for (;;) {
             std::exception_ptr error;
@@ -115,6 +118,26 @@ private:
         showRoot(route);
     }
 
+    // The user's language before start-up has set it up: the saved choice,
+    // else the system's.
+    static std::shared_ptr<Translator> earlyTranslator()
+    {
+        auto translator = std::make_shared<Translator>(std::make_shared<SettingsPreferences>());
+        translator->initialize();
+        return translator;
+    }
+
+    // Until the first screen or the error page, the splash; the keychain
+    // may keep start-up waiting for long.
+    void showSplash()
+    {
+        if (!window_) return;
+        wait_ = std::make_unique<StartupWaitView>(earlyTranslator());
+        window_->setInitialProperties({{QStringLiteral("wait"), QVariant::fromValue(wait_.get())}});
+        window_->setSource(kStartupSplashPage);
+        logLoadErrors();
+    }
+
     std::shared_ptr<Translator> failureTranslator()
     {
         std::shared_ptr<Translator> translator;
@@ -122,7 +145,7 @@ private:
             translator = locator_.get<Translator>();
         } catch (const std::exception& error) {
             AppLogger().logError(QStringLiteral("No translator for the start-up error: ") + describeException(error), kTag);
-            translator = std::make_shared<Translator>(std::make_shared<SettingsPreferences>());
+            translator = earlyTranslator();
         }
         // Start-up may have failed before the language was chosen.
         if (translator->locale().isEmpty()) translator->initialize();
@@ -192,6 +215,7 @@ private:
     ServiceLocator& locator_;
     std::unique_ptr<StartupSteps> steps_;
     std::shared_ptr<Clock> clock_;
+    std::unique_ptr<StartupWaitView> wait_;
     std::unique_ptr<StartupFailureView> failure_;
     std::unique_ptr<AppRoot> root_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

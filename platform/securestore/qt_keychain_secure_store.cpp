@@ -1,5 +1,7 @@
 #include "platform/securestore/qt_keychain_secure_store.h"
 
+#include "platform/securestore/keychain_activity.h"
+
 #include <QCoroSignal>
 
 #include <qt6keychain/keychain.h>
@@ -99,6 +101,7 @@ QCoro::Task<bool> QtKeychainSecureStore::keychainIsOpen()
 
 QCoro::Task<std::optional<QString>> QtKeychainSecureStore::read(QString key)
 {
+    const KeychainActivity::Call waiting;
     KeychainReply reply = co_await backend_->read(key);
     if (reply.status == KeychainReply::Status::notFound) {
         if (!co_await keychainIsOpen()) {
@@ -114,12 +117,14 @@ QCoro::Task<std::optional<QString>> QtKeychainSecureStore::read(QString key)
 
 QCoro::Task<> QtKeychainSecureStore::write(QString key, QString value)
 {
+    const KeychainActivity::Call waiting;
     const KeychainReply reply = co_await backend_->write(key, value);
     if (reply.status != KeychainReply::Status::ok) raise(reply, "write", key);
 }
 
 QCoro::Task<> QtKeychainSecureStore::remove(QString key)
 {
+    const KeychainActivity::Call waiting;
     const KeychainReply reply = co_await backend_->remove(key);
     if (reply.status != KeychainReply::Status::ok && reply.status != KeychainReply::Status::notFound) raise(reply, "remove", key);
 }

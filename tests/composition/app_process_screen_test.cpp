@@ -9,6 +9,8 @@
 #include "platform/embedding/hang_watchdog_channel.h"
 #include "platform/embedding/method_channel.h"
 #include "platform/securestore/in_memory_secure_store.h"
+#include "platform/securestore/keychain_activity.h"
+#include "platform/securestore/qt_keychain_secure_store.h"
 #include "platform/telemetry/telemetry_runtime.h"
 #include "tests/support/backend_standin/backend_standin.h"
 #include "tests/support/backend_standin/standin_runtime_config.h"
@@ -18,6 +20,7 @@
 #include "tests/support/screenshots.h"
 #include "tests/support/thread_names.h"
 
+#include <QCoroSignal>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickView>
@@ -58,6 +61,49 @@ public:
     }
     bool locked = false;
     std::shared_ptr<InMemorySecureStore> inner = std::make_shared<InMemorySecureStore>();
+};
+
+// The system keychain's side as on a fresh keyring: every call waits, as
+// for the user to answer the system's prompt to create a keyring, until the
+// test lets them through; then it keeps items as a keychain does.
+class PromptingKeychain final : public QObject, public KeychainBackend {
+    Q_OBJECT
+public:
+    QCoro::Task<KeychainReply> read(QString key) override
+    {
+        co_await answer();
+        if (!items_.contains(key)) co_return KeychainReply::failure(KeychainReply::Status::notFound, QStringLiteral("not found"));
+        co_return KeychainReply::ok(items_.value(key));
+    }
+    QCoro::Task<KeychainReply> write(QString key, QString value) override
+    {
+        co_await answer();
+        items_.insert(key, value);
+        co_return KeychainReply::ok();
+    }
+    QCoro::Task<KeychainReply> remove(QString key) override
+    {
+        co_await answer();
+        items_.remove(key);
+        co_return KeychainReply::ok();
+    }
+    void letThrough()
+    {
+        prompting_ = false;
+        Q_EMIT answered();
+    }
+
+Q_SIGNALS:
+    void answered();
+
+private:
+    QCoro::Task<> answer()
+    {
+        if (prompting_) co_await qCoro(this, &PromptingKeychain::answered);
+    }
+
+    bool prompting_ = true;
+    QMap<QString, QString> items_;
 };
 
 // The program's own start-up steps, over this test's keychain, boxes and
@@ -110,13 +156,14 @@ protected:
         setTelemetryDataFolder(QString());
     }
 
-    void start()
+    void start(std::shared_ptr<SecureKeyValueStore> store = {})
     {
         AppEmbedding embedding;
         embedding.window = window.get();
         embedding.messenger = messenger;
         embedding.firstScreenShown = [this](const QString& screen) { firstScreens.append(screen); };
-        app = startAppProcess(std::move(embedding), std::make_unique<TestProgramSteps>(window.get(), messenger, keychain, boxes, standin.config()),
+        app = startAppProcess(std::move(embedding),
+            std::make_unique<TestProgramSteps>(window.get(), messenger, store ? store : keychain, boxes, standin.config()),
             systemClock());
     }
     QQuickItem* item(const char* name) const
@@ -170,6 +217,34 @@ TEST_F(AppProcessScreenTest, ALockedKeychainShowsTheErrorPageAndRetryingOnceItIs
     EXPECT_TRUE(waitUntil([&] { return item("appGatePage") != nullptr; }));
 }
 
+TEST_F(AppProcessScreenTest, WhileTheKeychainKeepsStartUpWaitingTheSplashShowsAndThenSaysWhy)
+{
+    auto prompting = std::make_shared<PromptingKeychain>();
+    start(std::make_shared<QtKeychainSecureStore>(prompting));
+    // At once: the splash, not a black window, and no word yet.
+    ASSERT_NE(item("startupSplashPage"), nullptr);
+    QQuickItem* hint = item("keychainWaitText");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return KeychainActivity::instance().waitingCalls() > 0; })) << "start-up asks the keychain";
+    QTest::qWait(500);
+    EXPECT_FALSE(hint->isVisible()) << "a short wait is worth no word";
+    // After a moment, the line that says what the program waits for.
+    ASSERT_TRUE(waitUntil([&] { return hint->isVisible(); }, 5s));
+    EXPECT_EQ(hint->property("text").toString(), QStringLiteral("Waiting for the system keychain…"));
+    EXPECT_TRUE(firstScreens.isEmpty());
+    if (testing::screenshotsWanted()) {
+        QTest::qWait(300);
+        EXPECT_FALSE(testing::keepScreenshot(window.get(), QStringLiteral("startup"), QStringLiteral("waiting-for-keychain")).isEmpty());
+    }
+
+    // The user has answered the system's prompt: start-up goes on.
+    prompting->letThrough();
+    ASSERT_TRUE(waitUntil([&] { return !firstScreens.isEmpty(); }, 20s));
+    EXPECT_EQ(item("startupSplashPage"), nullptr);
+    EXPECT_NE(firstScreens.first(), kStartupErrorScreen);
+}
+
 TEST_F(AppProcessScreenTest, StartedAppAnswersTheWatchdogAndShutsDownItsServicesAndThreads)
 {
     start();
@@ -201,3 +276,5 @@ TEST_F(AppProcessScreenTest, StartedAppAnswersTheWatchdogAndShutsDownItsServices
 
 } // namespace
 } // namespace tavelin
+
+#include "app_process_screen_test.moc"

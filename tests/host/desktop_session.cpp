@@ -15,17 +15,19 @@
 #include <cstdlib>
 
 namespace tavelin::testing {
-DesktopSession::DesktopSession(bool withKeyring)
+DesktopSession::DesktopSession(bool withKeyring, bool withWindowManager)
 {
     for (const char* folder : {"run", "data", "config", "cache"}) QDir(home_.path()).mkpath(QString::fromLatin1(folder));
     QFile::setPermissions(home_.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!startDisplay() || !startBus()) return;
-    if (withKeyring) startKeyring();
+    if (withKeyring && !startKeyring()) return;
+    if (withWindowManager) startWindowManager();
 }
 
 DesktopSession::~DesktopSession()
 {
     if (connection_) xcb_disconnect(connection_);
+    stop(windowManager_);
     stop(keyring_);
     stop(bus_);
     stop(xvfb_);
@@ -102,6 +104,31 @@ bool DesktopSession::startKeyring()
     return false;
 }
 
+bool DesktopSession::startWindowManager()
+{
+    windowManager_.setProcessEnvironment(environment());
+    windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!windowManager_.waitForStarted(5000)) {
+        problem_ = QStringLiteral("openbox did not start");
+        return false;
+    }
+    // Ready once it has named itself on the root window, as window managers do.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < 10000) {
+        xcb_get_property_reply_t* property = xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        const bool ready = property && xcb_get_property_value_length(property) == 4;
+        free(property);
+        if (ready) return true;
+        if (windowManager_.state() == QProcess::NotRunning) break;
+        QThread::msleep(50);
+    }
+    problem_ = QStringLiteral("openbox did not come up: ") + QString::fromLocal8Bit(windowManager_.readAllStandardError());
+    return false;
+}
+
 QProcessEnvironment DesktopSession::environment() const
 {
     QProcessEnvironment environment;
@@ -131,34 +158,81 @@ std::optional<quint32> DesktopSession::windowOf(qint64 pid)
     if (!connection_) return std::nullopt;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     const xcb_atom_t pidAtom = atom("_NET_WM_PID");
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr);
-    if (!tree) return std::nullopt;
-    std::optional<quint32> found;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+    const auto isOurs = [&](xcb_window_t window) {
         xcb_get_property_reply_t* property =
-            xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
         const bool ours = property && xcb_get_property_value_length(property) == 4 && *static_cast<quint32*>(xcb_get_property_value(property)) == pid;
         free(property);
-        if (!ours) continue;
-        xcb_get_window_attributes_reply_t* attributes =
-            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, children[i]), nullptr);
-        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) found = children[i];
+        if (!ours) return false;
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         free(attributes);
+        return viewable;
+    };
+    // A window manager puts each top-level window into a frame of its own:
+    // the window is then a grandchild of the root (openbox keeps it one
+    // level down).
+    std::optional<quint32> found;
+    std::vector<xcb_window_t> level{root};
+    for (int depth = 0; depth < 3 && !found; ++depth) {
+        std::vector<xcb_window_t> next;
+        for (xcb_window_t parent : level) {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, parent), nullptr);
+            if (!tree) continue;
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+                if (isOurs(children[i])) found = children[i];
+                next.push_back(children[i]);
+            }
+            free(tree);
+        }
+        level = std::move(next);
     }
-    free(tree);
     return found;
+}
+
+QRect DesktopSession::frameOf(quint32 window)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    xcb_window_t outer = window;
+    for (;;) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, outer), nullptr);
+        if (!tree) return {};
+        const xcb_window_t parent = tree->parent;
+        free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE) break;
+        outer = parent;
+    }
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, outer), nullptr);
+    if (!geometry) return {};
+    const int border = geometry->border_width;
+    const QRect frame(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
+    free(geometry);
+    return frame;
 }
 
 QImage DesktopSession::grab(quint32 window)
 {
     xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
     if (!geometry) return {};
-    const int width = geometry->width;
-    const int height = geometry->height;
+    const QRect area(0, 0, geometry->width, geometry->height);
     free(geometry);
-    xcb_get_image_reply_t* image = xcb_get_image_reply(
-        connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u), nullptr);
+    return grabArea(window, area);
+}
+
+QImage DesktopSession::grabScreen(const QRect& area)
+{
+    return grabArea(xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root, area);
+}
+
+QImage DesktopSession::grabArea(quint32 window, const QRect& area)
+{
+    const int width = area.width();
+    const int height = area.height();
+    xcb_get_image_reply_t* image = xcb_get_image_reply(connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()),
+            static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
+        nullptr);
     if (!image) return {};
     // A 24-bit display keeps 32 bits a pixel, blue first.
     QImage picture;
@@ -185,7 +259,7 @@ void DesktopSession::requestClose(quint32 window)
 std::vector<qint64> DesktopSession::ownProcesses() const
 {
     std::vector<qint64> pids;
-    for (const QProcess* process : {&xvfb_, &bus_, &keyring_}) {
+    for (const QProcess* process : {&xvfb_, &bus_, &keyring_, &windowManager_}) {
         if (process->state() != QProcess::NotRunning) pids.push_back(process->processId());
     }
     return pids;

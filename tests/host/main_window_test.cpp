@@ -43,6 +43,29 @@ TEST(MainWindowPlacementTest, TheSmallerOfTheAvailableAreaAnd1280By820CentredOnI
     EXPECT_EQ(unplaced.contentSize, QSizeF(1280, 820));
 }
 
+TEST(MainWindowPlacementTest, TheContentGoesInsideTheFrameOnceItsMarginsAreKnown)
+{
+    const struct {
+        QRectF available;
+        QMargins margins;
+        QRect content;
+    } cases[] = {
+        // Before the window manager has framed the window: the content is the frame.
+        {QRectF(0, 0, 1920, 1080), QMargins(), QRect(320, 130, 1280, 820)},
+        // A 20-pixel title bar and thin borders: all of it inside 1280 x 820 at (320, 130).
+        {QRectF(0, 0, 1920, 1080), QMargins(1, 20, 1, 5), QRect(321, 150, 1278, 795)},
+        // A laptop screen: the frame fills the height, the title bar stays on the screen.
+        {QRectF(0, 0, 1366, 768), QMargins(4, 28, 4, 4), QRect(47, 28, 1272, 736)},
+        // A half-pixel corner goes to the pixel before it.
+        {QRectF(0, 25, 1920, 1055), QMargins(2, 30, 2, 2), QRect(322, 172, 1276, 788)},
+    };
+    for (const auto& c : cases) {
+        const QRect frame = wholePixelFrame(*mainWindowPlacement(c.available).frame);
+        EXPECT_EQ(contentGeometryInFrame(frame, c.margins), c.content);
+        EXPECT_EQ(contentGeometryInFrame(frame, c.margins).marginsAdded(c.margins), frame);
+    }
+}
+
 // The kernel keeps the first 15 bytes of a thread's name.
 const QString kWatchdogThread = MainThreadHangWatchdog::kThreadName.left(15);
 

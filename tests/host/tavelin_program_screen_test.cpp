@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+#include <csignal>
+
 namespace tavelin {
 namespace {
 
@@ -74,6 +76,12 @@ public:
         desktop_.requestClose(*shown);
         return waitUntil([this] { return finished(); }, 15s);
     }
+    // Sends the signal a session's logout or Ctrl+C sends and waits for the end.
+    bool endBySignal(int number)
+    {
+        ::kill(static_cast<pid_t>(pid()), number);
+        return waitUntil([this] { return finished(); }, 15s);
+    }
 
 private:
     testing::DesktopSession& desktop_;
@@ -113,6 +121,10 @@ protected:
     static void closeAndExpectACleanEnd(testing::DesktopSession& desktop, ProgramRun& run)
     {
         ASSERT_TRUE(run.close()) << run.log().toStdString();
+        expectACleanEnd(desktop, run);
+    }
+    static void expectACleanEnd(testing::DesktopSession& desktop, ProgramRun& run)
+    {
         EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << run.log().toStdString();
         EXPECT_EQ(run.exitCode(), 0) << run.log().toStdString();
         expectNothingLeftBehind(desktop);
@@ -174,6 +186,45 @@ TEST_F(TavelinProgramScreenTest, ASignedOutUserStartsOnSignIn)
 TEST_F(TavelinProgramScreenTest, WithoutAKeychainItShowsTheStartUpErrorAndStillEndsCleanly)
 {
     expectFirstScreenThenACleanEnd(false, QStringLiteral("startup-error"), "no-keychain");
+}
+
+TEST_F(TavelinProgramScreenTest, SigtermAndSigintEndTheRunAsClosingTheWindowDoes)
+{
+    for (const int number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(number == SIGTERM ? "SIGTERM" : "SIGINT");
+        testing::DesktopSession desktop(true);
+        ASSERT_TRUE(desktop.problem().isEmpty()) << desktop.problem().toStdString();
+        ProgramRun run(desktop, standin);
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(waitUntil([&] { return run.firstScreen().has_value(); }, 30s)) << run.log().toStdString();
+        ASSERT_TRUE(run.endBySignal(number)) << run.log().toStdString();
+        // Not killed where it stood: the window closed, the services and
+        // their stores ended in order, and the run reports success.
+        expectACleanEnd(desktop, run);
+    }
+}
+
+// With a window manager, the frame it draws (title bar and borders) is part
+// of the 1280 x 820 placed in the middle of the screen.
+TEST_F(TavelinProgramScreenTest, TheFrameTheWindowManagerDrawsIsWhatIsPlacedAndSized)
+{
+    testing::DesktopSession desktop(true, true);
+    ASSERT_TRUE(desktop.problem().isEmpty()) << desktop.problem().toStdString();
+    ProgramRun run(desktop, standin);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(waitUntil([&] { return run.firstScreen().has_value(); }, 30s)) << run.log().toStdString();
+    const quint32 window = *run.window();
+    const QRect expected(320, 130, 1280, 820);
+    EXPECT_TRUE(waitUntil([&] { return desktop.frameOf(window) == expected; }, 5s))
+        << "the frame is " << desktop.frameOf(window).width() << " x " << desktop.frameOf(window).height() << " at (" << desktop.frameOf(window).x() << ", "
+        << desktop.frameOf(window).y() << ")";
+    const QImage content = desktop.grab(window);
+    EXPECT_LT(content.height(), 820) << "the title bar is inside the frame";
+    if (testing::screenshotsWanted()) {
+        QTest::qWait(900);
+        EXPECT_FALSE(testing::keepScreenshot(desktop.grabScreen(QRect(0, 0, 1920, 1080)), QStringLiteral("tavelin"), QStringLiteral("framed-on-screen")).isEmpty());
+    }
+    closeAndExpectACleanEnd(desktop, run);
 }
 
 } // namespace

@@ -6,12 +6,15 @@
 #include "tests/support/picture_check.h"
 #include "tests/support/quick_items.h"
 #include "tests/support/run_task.h"
+#include "tests/support/sample_panel.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/test_media.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace tavelin::testing {
 namespace {
@@ -53,10 +56,53 @@ TEST_F(JourneyScreenTest, AFirstStartSignsUpAddsTheSamplePlaylistAndShowsItsChan
 
     openHomeWith(card);
     openTab(2);
-    // Both entries of the playlist, as channels.
-    const QStringList channels{kSampleLiveChannel, QStringLiteral("Sample clip (30 s)")};
-    ASSERT_TRUE(waitUntil([&] { return tileTitles() == channels; }, kPatience)) << tileTitles().join(u',').toStdString();
+    // Both entries of the playlist: live channels, and only those.
+    ASSERT_TRUE(waitUntil([&] { return tileTitles() == SamplePanel::liveChannelNames(); }, kPatience)) << tileTitles().join(u',').toStdString();
     step(QStringLiteral("home-live-tv"));
+}
+
+// The sample panel that scripts/run prints beside the playlist, added with
+// the address and account it prints: every tab of home has its content,
+// posters and logos drawn, the series its two seasons, a channel its guide.
+TEST_F(JourneyScreenTest, TheSamplePanelFillsEveryTabOfHome)
+{
+    journey = 5;
+    ASSERT_EQ(startProgram(), QStringLiteral("login"));
+    signIn(LocalServices::kDemoEmail, LocalServices::kDemoPassword);
+    ASSERT_NE(waitForPage(QStringLiteral("accountManagementPage")), nullptr);
+    QQuickItem* card = addPanelAccount(QStringLiteral("Sample panel"), services.panelUrl(), services.panelUsername(), services.panelPassword());
+    ASSERT_NE(card, nullptr);
+    openHomeWith(card);
+
+    const auto expectTiles = [&](int tab, const QStringList& titles, const char* name) {
+        openTab(tab);
+        ASSERT_TRUE(waitUntil([&] { return tileTitles() == titles; }, kPatience)) << name << ": " << tileTitles().join(u',').toStdString();
+        // The drawn posters or logos, not their fallbacks.
+        ASSERT_TRUE(waitUntil([&] {
+            QList<QQuickItem*> items;
+            collectItems(find(QStringLiteral("contentGrid")), items);
+            QList<QQuickItem*> artwork;
+            for (QQuickItem* item : items) {
+                if (item->inherits("QQuickImageBase") && item->property("source").toUrl().scheme() == u"image") artwork.append(item);
+            }
+            return artwork.size() >= titles.size()
+                && std::all_of(artwork.begin(), artwork.end(), [](QQuickItem* image) { return image->property("status").toInt() == 1; });
+        }, kPatience)) << name << ": the artwork did not load";
+        step(QStringLiteral("tab-") + QString::fromLatin1(name));
+    };
+    expectTiles(0, SamplePanel::filmTitles(), "films");
+    expectTiles(1, {SamplePanel::seriesTitle()}, "series");
+    expectTiles(2, SamplePanel::liveChannelNames(), "live-tv");
+
+    openTab(1);
+    openDetail(SamplePanel::seriesTitle());
+    ASSERT_NE(waitForItem(QStringLiteral("seasonChip-2")), nullptr) << "the second season";
+    step(QStringLiteral("series-detail"));
+    backHome();
+    openTab(2);
+    openDetail(SamplePanel::liveChannelNames().first());
+    ASSERT_NE(waitForItem(QStringLiteral("scheduleRow-0")), nullptr) << "the guide";
+    step(QStringLiteral("channel-detail"));
 }
 
 // The demo account of the README adds a provider's panel and plays a film

@@ -38,8 +38,20 @@ bool LocalServices::startService()
 bool LocalServices::startSamples()
 {
     // The first run makes the media with ffmpeg, as scripts/run allows for.
-    return start(samples_, QStringLiteral(TAVELIN_SAMPLE_STREAMS_PROGRAM), {QStringLiteral("--folder"), QStringLiteral(TAVELIN_JOURNEY_MEDIA_DIR)}, 180000,
-        playlistUrl_);
+    if (!start(samples_, QStringLiteral(TAVELIN_SAMPLE_STREAMS_PROGRAM), {QStringLiteral("--folder"), QStringLiteral(TAVELIN_JOURNEY_MEDIA_DIR)}, 180000,
+            playlistUrl_)) {
+        return false;
+    }
+    // The panel's address, user name and password on the next line.
+    const QStringList panel = readLine(samples_, 10000).split(u' ');
+    if (panel.size() != 3) {
+        problem_ = QStringLiteral("tavelin-sample-streams printed no panel after its playlist");
+        return false;
+    }
+    panelUrl_ = panel[0];
+    panelUsername_ = panel[1];
+    panelPassword_ = panel[2];
+    return true;
 }
 
 void LocalServices::stopSamples() { stop(samples_); }

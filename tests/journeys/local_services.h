@@ -32,6 +32,10 @@ public:
 
     const QString& serviceUrl() const { return serviceUrl_; }
     const QString& playlistUrl() const { return playlistUrl_; }
+    // The sample panel the same program answers as, and its account.
+    const QString& panelUrl() const { return panelUrl_; }
+    const QString& panelUsername() const { return panelUsername_; }
+    const QString& panelPassword() const { return panelPassword_; }
     const QString& problem() const { return problem_; }
 
 private:
@@ -41,6 +45,9 @@ private:
     QProcess samples_;
     QString serviceUrl_;
     QString playlistUrl_;
+    QString panelUrl_;
+    QString panelUsername_;
+    QString panelPassword_;
     QString problem_;
 };
 

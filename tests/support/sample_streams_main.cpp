@@ -1,14 +1,18 @@
-// A small sample playlist of generated test streams on loopback, for trying
-// the program by hand without a provider: a live channel (HLS that moves on
-// by one segment a second, in a loop) and a 30-second clip. The media are
-// made with ffmpeg on the first run and kept in the given folder. Usage:
+// Generated test streams on loopback, for trying the program by hand without
+// a provider: a live channel (HLS that moves on by one segment a second, in
+// a loop) and a 30-second clip, offered as an M3U playlist of the live
+// channels and as a small Xtream panel with films, a series and the live
+// channels with their guide. The media are made with ffmpeg on the first
+// run and kept in the given folder. Usage:
 //   tavelin-sample-streams --folder DIR [--port N]
-// Prints the playlist's address and serves until it is stopped.
+// Prints the playlist's address on its first line, then the panel's address,
+// user name and password on the second, and serves until it is stopped.
+#include "tests/support/sample_panel.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/test_media.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -23,7 +27,10 @@ constexpr int kSegments = 20;
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The panel draws the titles on its posters, which takes fonts and so a
+    // GUI application, but no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption folderOption(QStringLiteral("folder"), QStringLiteral("Where the generated media are kept."), QStringLiteral("dir"));
@@ -57,14 +64,18 @@ int main(int argc, char** argv)
         return 1;
     }
     const tavelin::testing::LiveHlsChannel channel(server, QStringLiteral("sample"), live, kSegments);
-    server.on("/media/clip-30s.mp4", tavelin::testing::ScriptedResponse::text(tavelin::testing::TestMedia::read(clip), 200, "video/mp4"));
-    const QByteArray playlist = "#EXTM3U\n"
-                                "#EXTINF:-1 tvg-id=\"sample.live\" group-title=\"Samples\",Sample live channel\n"
-        + channel.playlistUrl().toUtf8() + "\n"
-                                           "#EXTINF:-1 tvg-id=\"sample.clip\" group-title=\"Samples\",Sample clip (30 s)\n"
-        + server.baseUrl().toUtf8() + "/media/clip-30s.mp4\n";
+    // Only live channels: a clip offered as a channel would end and be
+    // reconnected to over and over. The clip is the panel's films and episodes.
+    QByteArray playlist = "#EXTM3U\n";
+    const QStringList names = tavelin::testing::SamplePanel::liveChannelNames();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        playlist += "#EXTINF:-1 tvg-id=\"sample." + QByteArray::number(i + 1) + "\" group-title=\"Samples\"," + names[i].toUtf8() + '\n'
+            + channel.playlistUrl().toUtf8() + "?channel=" + QByteArray::number(i + 1) + '\n';
+    }
     server.on("/playlist.m3u", tavelin::testing::ScriptedResponse::text(playlist, 200, "audio/x-mpegurl"));
-    std::printf("%s/playlist.m3u\n", qPrintable(server.baseUrl()));
+    const tavelin::testing::SamplePanel panel(server, tavelin::testing::TestMedia::read(clip), channel.playlistUrl());
+    std::printf("%s/playlist.m3u\n%s %s %s\n", qPrintable(server.baseUrl()), qPrintable(panel.url()), qPrintable(tavelin::testing::SamplePanel::kUsername),
+        qPrintable(tavelin::testing::SamplePanel::kPassword));
     std::fflush(stdout);
     return app.exec();
 }

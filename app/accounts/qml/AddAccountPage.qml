@@ -82,7 +82,7 @@ PageBase {
         contentHeight: column.height + 64
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: DesktopScrollBar {}
 
         Column {
             id: column

@@ -2,10 +2,13 @@
 
 #include "app/core/detached_task.h"
 
+#include <QLoggingCategory>
+
 namespace tavelin {
 namespace {
 
 const QString kTag = QStringLiteral("RemoteConfigRepository");
+Q_LOGGING_CATEGORY(remoteConfigLog, "tavelin.config")
 
 } // namespace
 
@@ -25,9 +28,11 @@ QCoro::Task<Result<RemoteConfigEnvelope>> RemoteConfigRepository::fetch()
         co_return Result<RemoteConfigEnvelope>::failure(kFetchFailure);
     }
     const QStringList unknown = unknownRemoteConfigKeys(reply->raw);
-    if (!unknown.isEmpty()) {
-        // Newer services may send more; what this build reads is used.
-        logger_->logError(QStringLiteral("Remote config keys not read by this build: ") + unknown.join(QStringLiteral(", ")), kTag);
+    if (!unknown.isEmpty() && !unreadKeysTold_) {
+        // Newer services send more, at every fetch; what this build reads
+        // is used. Worth a line for a developer once, not an error.
+        unreadKeysTold_ = true;
+        qCDebug(remoteConfigLog).noquote() << QStringLiteral("Remote config keys not read by this build: ") + unknown.join(QStringLiteral(", "));
     }
     startDetached(save(reply->raw));
     co_return Result<RemoteConfigEnvelope>::success(std::move(reply->envelope));

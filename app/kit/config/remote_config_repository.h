@@ -21,7 +21,8 @@ public:
     virtual ~RemoteConfigRepository() = default;
 
     // A good reply is saved for the next start (without waiting; a failed
-    // save only logs). Any error of the fetch or of reading the reply gives
+    // save only logs). Reply keys this build does not read are named in one
+    // debug line, at the first fetch that has any. Any error of the fetch or of reading the reply gives
     // the failure "Failed to load remote config", and the cause is logged.
     virtual QCoro::Task<Result<RemoteConfigEnvelope>> fetch();
     // The saved reply with the time of its save (now, when that time is
@@ -36,6 +37,7 @@ private:
     std::shared_ptr<AppLogger> logger_;
     std::shared_ptr<RemoteConfigCache> cache_;
     std::shared_ptr<Clock> clock_;
+    bool unreadKeysTold_ = false;
 };
 
 } // namespace tavelin

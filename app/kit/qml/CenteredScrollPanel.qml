@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 
 // A page's main column: centred, at most maxWidth wide, in the vertical
 // middle while it fits and scrolling when the window is too low.
@@ -16,6 +17,7 @@ Flickable {
     contentHeight: Math.max(column.implicitHeight, availableHeight) + topPadding + bottomPadding
     clip: true
     boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: DesktopScrollBar {}
 
     Column {
         id: column

@@ -24,37 +24,15 @@
 #include "tests/browse/home/shell_fixture.h"
 #include "tests/support/recording_analytics.h"
 #include "tests/support/recording_crash_reporter.h"
+#include "tests/support/generated_picture.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/users/fake_auth_repository.h"
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImage>
-#include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QTemporaryDir>
 
 namespace tavelin::testing {
-
-// A poster or logo drawn for a test: a colour band per number and the number.
-inline QByteArray generatedPicture(int number, QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((number * 37) % 360, 150, 170));
-    QPainter painter(&image);
-    painter.fillRect(0, size.height() * 2 / 3, size.width(), size.height() / 3, QColor::fromHsv((number * 37 + 180) % 360, 120, 90));
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(size.width() / 4);
-    painter.setFont(font);
-    painter.drawText(image.rect(), Qt::AlignCenter, QString::number(number));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // The home route ready to be shown by an engine: the services a page takes
 // from the container, a navigator whose "home" is bound to the world's
@@ -83,7 +61,7 @@ struct HomeScene {
         ArtworkCacheSettings settings;
         settings.baseDirectory = artworkFolder.path();
         artwork = std::make_shared<DiskArtworkCache>(settings, std::move(artworkClock), world.logger);
-        engine.addImageProvider(kArtworkImageProviderId, new ArtworkImageProvider([this] { return artwork; }, &engine));
+        installArtworkImageProvider(engine, [this] { return artwork; }, &engine);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         registerSettingsServices();
 

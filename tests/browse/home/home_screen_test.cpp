@@ -1,10 +1,13 @@
 #include "tests/browse/home/home_scene.h"
+#include "tests/support/qt_messages.h"
 #include "tests/support/quick_items.h"
+#include "tests/support/recording_crash_reporter.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/stand_in_route.h"
 
 #include <QDir>
 #include <QFontMetricsF>
+#include <QSet>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -276,6 +279,110 @@ TEST_F(HomeScreenTest, MarkupInACategoryAndATitleIsShownAsTypedAndFetchesNothing
         const qreal literal = QFontMetricsF(text->property("font").value<QFont>()).horizontalAdvance(markup);
         EXPECT_NEAR(text->implicitWidth(), literal, literal * 0.05);
     }
+}
+
+// A poster that is gone is no fault: its tile shows the fallback, the
+// engine prints no warning (which crash reporting would file as a fault),
+// and the log has one line per host that failed, however many posters.
+TEST_F(HomeScreenTest, MissingPostersShowTheirFallbackAndAreLoggedOncePerHost)
+{
+    CatalogSnapshot snapshot = testing::generatedCatalogue(12, scene.pictures.baseUrl());
+    const QString otherHost = scene.pictures.baseUrl().replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    QSet<QString> missing;
+    for (int i = 0; i < 8; ++i) {
+        const QString path = QStringLiteral("/missing/%1.png").arg(i);
+        scene.pictures.on(path.toUtf8(), testing::ScriptedResponse::statusOnly(404));
+        snapshot.movies[i].cover = (i < 5 ? scene.pictures.baseUrl() : otherHost) + path;
+        missing.insert(snapshot.movies[i].name);
+    }
+    scene.answerWith(snapshot);
+    const testing::QtMessages printed;
+    const testing::LogCapture logs;
+    ASSERT_NE(openHome(), nullptr) << warnings.join('\n').toStdString();
+    // Each of the 12 tiles: the fallback exactly where the poster is gone.
+    const auto tilesAsExpected = [&](QStringList& wrong) {
+        wrong.clear();
+        int tiles = 0;
+        for (int i = 0; i < 12; ++i) {
+            QQuickItem* tile = find(QStringLiteral("tile-%1").arg(i).toLatin1().constData());
+            if (!tile) continue;
+            ++tiles;
+            QQuickItem* fallback = findItem(tile, QStringLiteral("artworkFallback"));
+            QQuickItem* image = findItem(tile, QStringLiteral("artworkImage"));
+            const bool gone = missing.contains(tile->property("title").toString());
+            const bool asExpected = gone ? fallback && fallback->isVisible() : image && image->property("status").toInt() == 1;
+            if (!asExpected) wrong.append(tile->property("title").toString());
+        }
+        return tiles == 12 && wrong.isEmpty();
+    };
+    QStringList wrong;
+    EXPECT_TRUE(waitUntil([&] { return tilesAsExpected(wrong); })) << "not as expected: " << wrong.join(u',').toStdString();
+    keep(QStringLiteral("missing-posters"));
+
+    EXPECT_TRUE(printed.warnings().filter(QStringLiteral("/missing/")).isEmpty()) << printed.warnings().join(u'\n').toStdString();
+    const QStringList failures = logs.linesContaining(QStringLiteral("could not be loaded"));
+    EXPECT_EQ(failures.size(), 2) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(failures.filter(QStringLiteral("Artwork from 127.0.0.1 ")).size(), 1);
+    EXPECT_EQ(failures.filter(QStringLiteral("Artwork from localhost ")).size(), 1);
+}
+
+// Long lists have their scroll bars; a category's name is cut off only as
+// far as its bold form needs: selecting the row (which makes it bold) cuts
+// no more of it than was shown.
+TEST_F(HomeScreenTest, LongListsShowScrollBarsAndSelectingACategoryCutsNoMoreOfItsName)
+{
+    // Names a letter longer each, so that some fit the panel in the
+    // regular weight but not in the bold one.
+    CatalogSnapshot snapshot = testing::generatedCatalogue(60, scene.pictures.baseUrl());
+    snapshot.vodCategories.clear();
+    QString name = QStringLiteral("Documentaries");
+    for (int i = 0; i < 40; ++i) {
+        name += i % 6 == 5 ? u' ' : QChar(u'a' + i % 26);
+        snapshot.vodCategories.append(MediaCategory{QString::number(100 + i), name});
+        snapshot.movies[i].categoryId = QString::number(100 + i);
+    }
+    scene.answerWith(snapshot);
+    ASSERT_NE(openHome(), nullptr) << warnings.join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return find("railCategory-0") != nullptr; }));
+
+    // The long rail and the long grid each show their scroll bar, also
+    // while nothing moves, as desktop lists do.
+    for (const char* view : {"railList", "contentGrid"}) {
+        SCOPED_TRACE(view);
+        QQuickItem* bar = findItem(find(view), QStringLiteral("scrollBar"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_LT(bar->property("size").toDouble(), 1.0);
+        QQuickItem* handle = findItem(bar, QStringLiteral("scrollHandle"));
+        ASSERT_NE(handle, nullptr);
+        EXPECT_TRUE(handle->isVisible());
+        EXPECT_GT(handle->opacity(), 0.0);
+        EXPECT_GT(handle->height(), 0.0);
+    }
+
+    const std::shared_ptr<AppTheme> theme = ServiceLocator::instance().get<AppTheme>();
+    const QFontMetricsF regular(theme->textFont(14, 400));
+    const QFontMetricsF bold(theme->textFont(14, 600));
+    int tried = 0;
+    for (int i = 0; i < snapshot.vodCategories.size(); ++i) {
+        const QString row = QStringLiteral("railCategory-%1").arg(i + 1);
+        QQuickItem* list = find("railList");
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, i + 1), Q_ARG(int, 0));
+        if (!waitUntil([&] { return find(row.toLatin1().constData()) != nullptr; })) continue;
+        QQuickItem* label = findItem(find(row.toLatin1().constData()), QStringLiteral("railLabel"));
+        ASSERT_NE(label, nullptr);
+        const QString full = snapshot.vodCategories[i].name;
+        if (regular.horizontalAdvance(full) > label->width() || bold.horizontalAdvance(full) <= label->width()) continue;
+        ++tried;
+        SCOPED_TRACE(full.toStdString());
+        const QString before = label->property("text").toString();
+        click(find(row.toLatin1().constData()));
+        ASSERT_TRUE(waitUntil([&] { return find(row.toLatin1().constData())->property("selected").toBool(); }));
+        label = findItem(find(row.toLatin1().constData()), QStringLiteral("railLabel"));
+        EXPECT_EQ(label->property("text").toString(), before);
+        EXPECT_FALSE(label->property("truncated").toBool()) << "the bold label is cut further than the regular one was";
+    }
+    EXPECT_GT(tried, 0) << "no name at the width where only the bold form is too wide";
+    keep(QStringLiteral("long-category-selected"));
 }
 
 // Every content tab in its states, at the two window sizes the program is

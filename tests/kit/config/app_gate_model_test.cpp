@@ -14,6 +14,7 @@
 #include "tests/support/manual_clock.h"
 #include "tests/support/recording_analytics.h"
 #include "tests/support/recording_crash_reporter.h"
+#include "tests/support/qt_messages.h"
 #include "tests/support/run_task.h"
 
 #include <QTest>
@@ -346,12 +347,21 @@ TEST_F(AppGateModelTest, HostileRepliesKeepTheLastGoodConfiguration)
         EXPECT_EQ(analytics->events.last().parameters.value(QStringLiteral("result")).toString(), QStringLiteral("stale_fallback"));
     }
     EXPECT_EQ(keychain->values().value(RemoteConfigCache::kEnvelopeKey), saved) << "a bad reply is never saved";
+}
 
-    // Keys this build does not read are named in the log; the rest is used.
+TEST_F(AppGateModelTest, KeysThisBuildDoesNotReadAreNamedInOneDebugLinePerRun)
+{
+    auto model = startedModel();
+    const testing::QtMessages messages;
+    logs.clear();
+    // A newer service sends more at every fetch; the rest is used each time.
     standin.scriptReply(kProcedurePath, testing::ScriptedResponse::json(R"({"config": {"x": 1}, "banner": {"id": 2}})"));
-    runTask(model->refresh());
-    EXPECT_EQ(serializeJson(model->state().envelope.flags()), QByteArray(R"({"x":1})"));
-    EXPECT_FALSE(logs.linesContaining(QStringLiteral("Remote config keys not read by this build: banner")).isEmpty());
+    for (int fetch = 0; fetch < 3; ++fetch) {
+        runTask(model->refresh());
+        EXPECT_EQ(serializeJson(model->state().envelope.flags()), QByteArray(R"({"x":1})"));
+    }
+    EXPECT_EQ(messages.containing(QStringLiteral("Remote config keys not read by this build: banner"), QtDebugMsg).size(), 1);
+    EXPECT_TRUE(logs.linesContaining(QStringLiteral("not read by this build")).isEmpty()) << "no error line, no breadcrumb";
 }
 
 TEST_F(AppGateModelTest, AFailureWithNothingHeldIsReportedAsAFailure)

@@ -95,7 +95,7 @@ PageBase {
             boundsBehavior: Flickable.StopAtBounds
             model: page.screen ? page.screen.categories : null
             reuseItems: true
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: DesktopScrollBar {}
 
             header: Item {
                 id: cardTop

@@ -40,15 +40,25 @@ ActivatableSurface {
                 color: root.selected ? AppTheme.colors.accent : AppTheme.colors.textSecondary
             }
             Text {
+                id: labelText
                 objectName: "railLabel"
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - (iconItem.visible ? iconItem.width + parent.spacing : 0)
+                // Cut to the width the bold label takes, so that selecting a
+                // row never cuts off more of its name than was shown.
+                text: boldLabel.elidedText
                 textFormat: Text.PlainText
-                text: root.label
                 color: root.selected ? AppTheme.colors.textPrimary : AppTheme.colors.textSecondary
                 font: AppTheme.textFont(14, root.selected ? 600 : 400)
                 elide: Text.ElideRight
                 maximumLineCount: 1
+            }
+            TextMetrics {
+                id: boldLabel
+                text: root.label
+                font: AppTheme.textFont(14, 600)
+                elide: Text.ElideRight
+                elideWidth: labelText.width
             }
         }
     }

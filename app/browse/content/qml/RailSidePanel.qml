@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Tavelin.Kit
 import Tavelin.Browse
 
@@ -26,6 +27,7 @@ Rectangle {
         bottomMargin: 12
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: DesktopScrollBar {}
         model: root.tab ? root.tab.categoryEntries : null
         header: Column {
             width: list.width

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Tavelin.Kit
 import Tavelin.Browse
 
@@ -40,6 +41,7 @@ PageBase {
             contentHeight: column.height
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+            ScrollBar.vertical: DesktopScrollBar {}
 
             Column {
                 id: column

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Tavelin.Kit
 import Tavelin.Browse
 
@@ -122,6 +123,7 @@ PageBase {
                 contentHeight: column.height + 48
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
+                ScrollBar.vertical: DesktopScrollBar {}
 
                 Column {
                     id: column

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Tavelin.Kit
 import Tavelin.Browse
 
@@ -43,6 +44,7 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         reuseItems: true
         cacheBuffer: Math.round(cellHeight * 2)
+        ScrollBar.vertical: DesktopScrollBar {}
         header: Column {
             width: grid.width - 48
             // The count line comes and goes with the query, which also gives

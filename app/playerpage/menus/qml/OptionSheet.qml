@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Tavelin.Kit
 import Tavelin.PlayerPage
 
@@ -33,6 +34,7 @@ BottomSheetFrame {
         focus: true
         model: root.options
         boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: DesktopScrollBar {}
         currentIndex: {
             for (let i = 0; i < root.options.length; ++i) {
                 if (root.options[i].selected)
