@@ -77,6 +77,8 @@ Q_SIGNALS:
     void tracksChanged(const tavelin::TrackLists& tracks);
     void selectedTracksChanged(const tavelin::TrackSelection& selection);
     void videoWidthChanged(std::optional<int> width);
+    // A failure of the media the latest open started; nothing of a media the
+    // caller stopped or replaced.
     void errorOccurred(const QString& text);
     void volumeChanged(double volume);
 };

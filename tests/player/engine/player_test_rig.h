@@ -59,6 +59,7 @@ public:
     {
         if (disposed) throw EngineError(QStringLiteral("Failed to set options: the engine was disposed"));
         optionSets.append(options);
+        if (duringOptions) duringOptions();
         co_return;
     }
     QCoro::Task<> stop() override
@@ -140,6 +141,9 @@ public:
     QVariantMap properties;
     // Runs after every accepted open, to play what the media does next.
     std::function<void()> afterOpen;
+    // Runs while the options of an attempt are set, to play what the media
+    // before it still does meanwhile.
+    std::function<void()> duringOptions;
     int stops = 0;
     int refuseOpens = 0;
     int disposals = 0;
