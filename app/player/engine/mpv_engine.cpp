@@ -24,7 +24,6 @@ enum Observed : std::uint64_t {
     kVid,
     kAid,
     kSid,
-    kWidth,
     kVolume,
 };
 
@@ -191,7 +190,6 @@ MpvEngine::MpvEngine(const MpvCoreConfig& config, QObject* parent) : MediaEngine
     mpv_observe_property(h, kVid, "vid", MPV_FORMAT_STRING);
     mpv_observe_property(h, kAid, "aid", MPV_FORMAT_STRING);
     mpv_observe_property(h, kSid, "sid", MPV_FORMAT_STRING);
-    mpv_observe_property(h, kWidth, "width", MPV_FORMAT_INT64);
     mpv_observe_property(h, kVolume, "volume", MPV_FORMAT_DOUBLE);
     core_->setWakeupTarget(this);
     ffmpegLog_ = FfmpegLogRouter::add(core_->ffmpegLogReceiver());
@@ -293,6 +291,8 @@ void MpvEngine::letMediaGo()
     loadReply_ = 0;
     loadEntry_.reset();
     current_ = false;
+    pictureQuery_ = 0;
+    publishPictureWidth(std::nullopt);
 }
 
 QCoro::Task<> MpvEngine::stop()
@@ -418,6 +418,7 @@ void MpvEngine::handle(const mpv_event& event)
         current_ = loadEntry_ && *loadEntry_ == static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
         loading_ = true;
         pictureShown_ = false;
+        pictureQuery_ = 0;
         heldLines_.clear();
         if (completed_) {
             completed_ = false;
@@ -442,6 +443,7 @@ void MpvEngine::handle(const mpv_event& event)
         loading_ = false;
         pictureShown_ = false;
         const QStringList held = std::exchange(heldLines_, {});
+        if (ours) publishPictureWidth(std::nullopt);
         updatePlaying();
         updateBuffering();
         if (!ours) break;
@@ -462,11 +464,9 @@ void MpvEngine::handle(const mpv_event& event)
         onLogLine(message->log_level <= MPV_LOG_LEVEL_ERROR, text(message->prefix), text(message->text).trimmed());
         break;
     }
-    case MPV_EVENT_VIDEO_RECONFIG:
-        if (inFile_ && current_) {
-            pictureShown_ = true;
-            heldLines_.clear();
-        }
+    case MPV_EVENT_VIDEO_RECONFIG: onVideoReconfig(); break;
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+        if (pictureQuery_ != 0 && event.reply_userdata == pictureQuery_) onPictureWidth(event);
         break;
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto* property = static_cast<const mpv_event_property*>(event.data);
@@ -540,14 +540,45 @@ void MpvEngine::onPropertyChange(std::uint64_t id, const mpv_node* value)
         publishSelection();
         break;
     }
-    case kWidth:
-        Q_EMIT videoWidthChanged(value ? std::optional<int>(static_cast<int>(value->u.int64)) : std::nullopt);
-        break;
     case kVolume:
         if (value) Q_EMIT volumeChanged(value->u.double_);
         break;
     default: break;
     }
+}
+
+void MpvEngine::onVideoReconfig()
+{
+    pictureQuery_ = 0;
+    if (!inFile_ || !current_ || !core_) return;
+    // The output is set up for a decoded frame (or let go when the video
+    // ends); what the container declared earlier does not count. Asked
+    // without waiting, so the events keep their order.
+    const std::uint64_t id = nextReplyId_++;
+    if (mpv_get_property_async(core_->handle(), id, "video-out-params/w", MPV_FORMAT_INT64) >= 0) pictureQuery_ = id;
+}
+
+void MpvEngine::onPictureWidth(const mpv_event& event)
+{
+    pictureQuery_ = 0;
+    if (!inFile_ || !current_) return;
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    const bool known = event.error >= 0 && property && property->format == MPV_FORMAT_INT64;
+    const std::int64_t pixels = known ? *static_cast<std::int64_t*>(property->data) : 0;
+    if (pixels <= 0) {
+        publishPictureWidth(std::nullopt);
+        return;
+    }
+    pictureShown_ = true;
+    heldLines_.clear();
+    publishPictureWidth(static_cast<int>(pixels));
+}
+
+void MpvEngine::publishPictureWidth(std::optional<int> width)
+{
+    if (width == pictureWidth_) return;
+    pictureWidth_ = width;
+    Q_EMIT videoWidthChanged(width);
 }
 
 void MpvEngine::updatePlaying()

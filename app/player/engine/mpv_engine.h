@@ -26,7 +26,8 @@ namespace tavelin {
 // media. Failures of mpv's search for a hardware decoder and ffmpeg's
 // notices that it reopens a connection by itself are no failures of their
 // own: they are held back until the media ends without ever showing a
-// picture.
+// picture. The video width is that of a decoded picture at the video
+// output, never the size the container announces before any frame arrived.
 class MpvEngine final : public MediaEngine {
     Q_OBJECT
 public:
@@ -82,6 +83,9 @@ private:
     // The media mpv is in stops being the caller's: what it reports from now
     // on is dropped.
     void letMediaGo();
+    void onVideoReconfig();
+    void onPictureWidth(const mpv_event& event);
+    void publishPictureWidth(std::optional<int> width);
     static bool isDecoderProbe(const QString& prefix, const QString& line);
     void onLogLine(bool isError, const QString& prefix, const QString& text);
 
@@ -98,6 +102,9 @@ private:
     // is the one of the latest load.
     bool inFile_ = false;
     bool current_ = false;
+    // The width of the video output asked for at its last reconfiguration.
+    std::uint64_t pictureQuery_ = 0;
+    std::optional<int> pictureWidth_;
     bool fileLoaded_ = false;
     bool loading_ = false;
     bool paused_ = false;

@@ -475,7 +475,6 @@ void PlayerController::onStartCheck(int generation)
 {
     if (attemptIsStale(generation) || !awaitingStart_) return;
     StartProbe probe;
-    probe.videoWidth = widthProperty(*engine_, QStringLiteral("width"));
     probe.outputWidth = widthProperty(*engine_, QStringLiteral("video-out-params/w"));
     probe.hasVideoTrack = hasRealTrack(state().tracks.video);
     probe.hasAudioTrack = hasRealTrack(state().tracks.audio);

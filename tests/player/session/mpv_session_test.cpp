@@ -105,6 +105,13 @@ protected:
         return found;
     }
     QList<testing::RecordingAnalytics::Event> eventsNamed(const QString& name) const { return testing::eventsNamed(*parts.analytics, name); }
+    // mpv has read the index of the media it is in now: it knows the size the
+    // container gives the picture (and shows the buffering of this media).
+    bool indexWasRead() const
+    {
+        const std::optional<QVariant> width = controller->engine().readProperty(u"video-params/w"_qs);
+        return width && width->toInt() > 0 && state().buffering;
+    }
 };
 
 TEST_F(MpvSessionTest, AServerThatGoesSilentGetsTwoTwelveSecondRungsThenATransientNetworkError)
@@ -151,6 +158,33 @@ TEST_F(MpvSessionTest, AServerThatGoesSilentGetsTwoTwelveSecondRungsThenATransie
         ASSERT_EQ(eventsNamed(u"watch_error"_qs).size(), errorsBefore + 1) << c.label;
         EXPECT_EQ(eventsNamed(u"watch_error"_qs).last().parameters.value(u"reason"_qs), u"transient_network"_qs) << c.label;
     }
+}
+
+TEST_F(MpvSessionTest, AFilmThatStallsAfterItsIndexStartsOnlyWithADecodedFrame)
+{
+    // The index tells mpv the picture's size long before any frame of it arrives.
+    const QByteArray film = TestMedia::read(TestMedia::mp4(5));
+    ScriptedResponse stalled = ScriptedResponse::text(film, 200, "video/mp4");
+    stalled.stallAfter = mp4MediaDataOffset(film) + 64;
+    server.on("/stall.mp4", stalled);
+    runTask(controller->open(request(u"/stall.mp4"_qs, StreamType::movie)));
+    const std::vector<OpenCandidate> rungs = {{0, 0, true}, {0, 0, false}, {0, 1, true}, {0, 1, false}};
+    for (size_t rung = 0; rung < rungs.size(); ++rung) {
+        ASSERT_TRUE(waitUntil([&] { return requestsFor("/stall.mp4").size() == qsizetype(rung + 1) && indexWasRead(); }, 20s)) << rung;
+        waitUntil([] { return false; }, 300ms);
+        EXPECT_TRUE(controller->isAwaitingStart()) << rung;
+        EXPECT_EQ(controller->ladder(), rungs[rung]) << rung;
+        ASSERT_TRUE(state().buffering) << rung;
+        advance(6s);
+        EXPECT_TRUE(controller->isAwaitingStart()) << rung;
+        advance(6s);
+        advance(200ms);
+    }
+    ASSERT_TRUE(waitUntil([&] { return !state().errorMessage.isEmpty(); }, 20s));
+    EXPECT_EQ(state().errorMessage, parts.translator->t(u"player_error_transient_network"_qs));
+    EXPECT_EQ(requestsFor("/stall.mp4").size(), 4);
+    ASSERT_EQ(eventsNamed(u"playback_start_latency"_qs).size(), 1);
+    EXPECT_EQ(eventsNamed(u"playback_start_latency"_qs).first().parameters.value(u"success"_qs), false);
 }
 
 TEST_F(MpvSessionTest, ZappingAwayFromAChannelThatStillLoadsStartsTheNextWithoutARetry)
