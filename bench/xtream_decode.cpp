@@ -1,7 +1,7 @@
 // Decoding a large get_vod_streams reply into movies, against the JSON
 // library parsing the same bytes alone.
-#include "app/catalog/records/movie.h"
-#include "app/catalog/records/xtream_catalog_records.h"
+#include "app/content/records/movie.h"
+#include "app/content/records/xtream_catalog_records.h"
 
 #include <benchmark/benchmark.h>
 
