@@ -18,6 +18,17 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
+
+namespace tavelin {
+
+// A rung of the retry ladder as a failed check prints it.
+inline void PrintTo(const OpenCandidate& rung, std::ostream* out)
+{
+    *out << "{address " << rung.urlIndex << ", user agent " << rung.userAgentIndex << ", hardware decoding " << (rung.hardwareDecoding ? "on" : "off") << "}";
+}
+
+} // namespace tavelin
 
 namespace tavelin::testing {
 
