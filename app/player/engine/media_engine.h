@@ -76,7 +76,11 @@ Q_SIGNALS:
     void bufferingChanged(bool buffering);
     void tracksChanged(const tavelin::TrackLists& tracks);
     void selectedTracksChanged(const tavelin::TrackSelection& selection);
+    // The width of the picture the engine decoded and shows; none before
+    // the first frame of a media and after its end.
     void videoWidthChanged(std::optional<int> width);
+    // A failure of the media the latest open started; nothing of a media the
+    // caller stopped or replaced.
     void errorOccurred(const QString& text);
     void volumeChanged(double volume);
 };

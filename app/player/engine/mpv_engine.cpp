@@ -8,6 +8,7 @@
 #include <mpv/client.h>
 
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <vector>
 
@@ -23,7 +24,6 @@ enum Observed : std::uint64_t {
     kVid,
     kAid,
     kSid,
-    kWidth,
     kVolume,
 };
 
@@ -112,6 +112,24 @@ TrackLists tracksFrom(const mpv_node* node)
     return lists;
 }
 
+// ffmpeg's notices that it reopens a dropped connection by itself (it does
+// so for every stream, by the stream options); they carry the socket error.
+bool isReconnectNotice(const QString& text)
+{
+    return text.contains(QLatin1String("Will reconnect at")) || text.contains(QLatin1String("Stream ends prematurely at"));
+}
+
+// The playlist entry mpv made for a load, from the reply of "loadfile".
+std::optional<std::int64_t> loadedEntry(const mpv_node& result)
+{
+    if (result.format != MPV_FORMAT_NODE_MAP) return std::nullopt;
+    for (int i = 0; i < result.u.list->num; ++i) {
+        const mpv_node& value = result.u.list->values[i];
+        if (std::strcmp(result.u.list->keys[i], "playlist_entry_id") == 0 && value.format == MPV_FORMAT_INT64) return value.u.int64;
+    }
+    return std::nullopt;
+}
+
 MediaTrack pick(const QList<MediaTrack>& list, const QString& id)
 {
     for (const MediaTrack& track : list) {
@@ -141,16 +159,19 @@ bool MpvEngine::isDecoderProbe(const QString& prefix, const QString& line)
 
 void MpvEngine::onLogLine(bool isError, const QString& prefix, const QString& text)
 {
-    if (!inFile_) return;
+    // A connection the caller stopped still speaks ("Will reconnect" when it
+    // waited for its reply), after the next open has begun.
+    if (!inFile_ || !current_) return;
     // Warnings only from the network layer: they carry the HTTP status and
     // the socket error.
     if (!isError && prefix != QStringLiteral("ffmpeg")) return;
     const QString line = prefix + QStringLiteral(": ") + text;
-    if (isDecoderProbe(prefix, line)) {
-        // mpv tries each hardware decoder in turn and falls back to software
-        // by itself; the failures of that search only matter when no picture
-        // comes of it.
-        if (!pictureShown_) heldDecoderErrors_.append(line);
+    // mpv tries each hardware decoder in turn and falls back to software by
+    // itself, and ffmpeg reopens a dropped connection by itself: what they
+    // report on the way only matters when no picture comes of it (then the
+    // socket error of a reconnect that failed explains the failure).
+    if (isDecoderProbe(prefix, line) || (prefix == QStringLiteral("ffmpeg") && isReconnectNotice(text))) {
+        if (!pictureShown_) heldLines_.append(line);
         return;
     }
     Q_EMIT errorOccurred(line);
@@ -169,7 +190,6 @@ MpvEngine::MpvEngine(const MpvCoreConfig& config, QObject* parent) : MediaEngine
     mpv_observe_property(h, kVid, "vid", MPV_FORMAT_STRING);
     mpv_observe_property(h, kAid, "aid", MPV_FORMAT_STRING);
     mpv_observe_property(h, kSid, "sid", MPV_FORMAT_STRING);
-    mpv_observe_property(h, kWidth, "width", MPV_FORMAT_INT64);
     mpv_observe_property(h, kVolume, "volume", MPV_FORMAT_DOUBLE);
     core_->setWakeupTarget(this);
     ffmpegLog_ = FfmpegLogRouter::add(core_->ffmpegLogReceiver());
@@ -181,6 +201,7 @@ void MpvEngine::dispose()
 {
     if (!core_) return;
     Q_EMIT disposing();
+    letMediaGo();
     ffmpegLog_.reset();
     core_->setWakeupTarget(nullptr);
     mpv_handle* h = core_->handle();
@@ -217,18 +238,24 @@ QCoro::Task<> MpvEngine::awaitReply(std::shared_ptr<Reply> reply, QString what)
     if (error < 0) throw EngineError(what + QStringLiteral(": ") + text(mpv_error_string(error)));
 }
 
-QCoro::Task<> MpvEngine::command(QStringList arguments, QString what)
+std::uint64_t MpvEngine::sendCommand(const QStringList& arguments, const QString& what)
 {
     if (!core_) throw EngineError(what + QStringLiteral(": the engine was disposed"));
     NodeBuilder builder;
     const mpv_node node = builder.array(arguments);
     const std::uint64_t id = nextReplyId_++;
-    auto reply = expectReply(id);
+    expectReply(id);
     const int error = mpv_command_node_async(core_->handle(), id, const_cast<mpv_node*>(&node));
     if (error < 0) {
         replies_.erase(id);
         throw EngineError(what + QStringLiteral(": ") + text(mpv_error_string(error)));
     }
+    return id;
+}
+
+QCoro::Task<> MpvEngine::command(QStringList arguments, QString what)
+{
+    auto reply = replies_.at(sendCommand(arguments, what));
     co_await awaitReply(std::move(reply), std::move(what));
 }
 
@@ -259,8 +286,18 @@ QCoro::Task<> MpvEngine::setOptions(EngineOptions options)
     co_await whenAll(std::move(pending));
 }
 
+void MpvEngine::letMediaGo()
+{
+    loadReply_ = 0;
+    loadEntry_.reset();
+    current_ = false;
+    pictureQuery_ = 0;
+    publishPictureWidth(std::nullopt);
+}
+
 QCoro::Task<> MpvEngine::stop()
 {
+    letMediaGo();
     QStringList arguments{QStringLiteral("stop")};
     QString what = QStringLiteral("Failed to stop");
     co_await command(std::move(arguments), std::move(what));
@@ -268,6 +305,7 @@ QCoro::Task<> MpvEngine::stop()
 
 QCoro::Task<> MpvEngine::open(QString url, OrderedTextMap requestHeaders)
 {
+    letMediaGo();
     // The headers go to the request options right before the load, which
     // takes them over for this media. mpv takes per-load options only as
     // texts, where a "," inside a header would split it; a list property
@@ -294,9 +332,10 @@ QCoro::Task<> MpvEngine::open(QString url, OrderedTextMap requestHeaders)
         EngineOptionValue value = option.value;
         co_await setProperty(std::move(name), std::move(value));
     }
-    QStringList arguments{QStringLiteral("loadfile"), url, QStringLiteral("replace")};
-    QString what = QStringLiteral("Failed to open");
-    co_await command(std::move(arguments), std::move(what));
+    const QString what = QStringLiteral("Failed to open");
+    // The load's reply names the playlist entry whose media will be ours.
+    loadReply_ = sendCommand({QStringLiteral("loadfile"), url, QStringLiteral("replace")}, what);
+    co_await awaitReply(replies_.at(loadReply_), what);
 }
 
 QCoro::Task<> MpvEngine::seek(Micros position)
@@ -376,9 +415,11 @@ void MpvEngine::handle(const mpv_event& event)
     switch (event.event_id) {
     case MPV_EVENT_START_FILE:
         inFile_ = true;
+        current_ = loadEntry_ && *loadEntry_ == static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
         loading_ = true;
         pictureShown_ = false;
-        heldDecoderErrors_.clear();
+        pictureQuery_ = 0;
+        heldLines_.clear();
         if (completed_) {
             completed_ = false;
             Q_EMIT completedChanged(false);
@@ -395,15 +436,19 @@ void MpvEngine::handle(const mpv_event& event)
         break;
     case MPV_EVENT_END_FILE: {
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
-        const bool ours = inFile_;
+        const bool ours = inFile_ && current_;
         inFile_ = false;
+        current_ = false;
         fileLoaded_ = false;
         loading_ = false;
         pictureShown_ = false;
-        const QStringList held = std::exchange(heldDecoderErrors_, {});
+        const QStringList held = std::exchange(heldLines_, {});
+        if (ours) publishPictureWidth(std::nullopt);
         updatePlaying();
         updateBuffering();
         if (!ours) break;
+        // A playlist file: its entries play on as this load.
+        if (end->reason == MPV_END_FILE_REASON_REDIRECT && end->playlist_insert_num_entries > 0) loadEntry_ = end->playlist_insert_id;
         for (const QString& line : held) Q_EMIT errorOccurred(line);
         if (end->reason == MPV_END_FILE_REASON_EOF) {
             completed_ = true;
@@ -419,11 +464,9 @@ void MpvEngine::handle(const mpv_event& event)
         onLogLine(message->log_level <= MPV_LOG_LEVEL_ERROR, text(message->prefix), text(message->text).trimmed());
         break;
     }
-    case MPV_EVENT_VIDEO_RECONFIG:
-        if (inFile_) {
-            pictureShown_ = true;
-            heldDecoderErrors_.clear();
-        }
+    case MPV_EVENT_VIDEO_RECONFIG: onVideoReconfig(); break;
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+        if (pictureQuery_ != 0 && event.reply_userdata == pictureQuery_) onPictureWidth(event);
         break;
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto* property = static_cast<const mpv_event_property*>(event.data);
@@ -446,6 +489,10 @@ void MpvEngine::handle(const mpv_event& event)
     }
     case MPV_EVENT_SET_PROPERTY_REPLY:
     case MPV_EVENT_COMMAND_REPLY: {
+        if (event.event_id == MPV_EVENT_COMMAND_REPLY && loadReply_ != 0 && event.reply_userdata == loadReply_) {
+            loadReply_ = 0;
+            if (event.error >= 0) loadEntry_ = loadedEntry(static_cast<const mpv_event_command*>(event.data)->result);
+        }
         auto it = replies_.find(event.reply_userdata);
         if (it == replies_.end()) break;
         auto reply = it->second;
@@ -493,14 +540,45 @@ void MpvEngine::onPropertyChange(std::uint64_t id, const mpv_node* value)
         publishSelection();
         break;
     }
-    case kWidth:
-        Q_EMIT videoWidthChanged(value ? std::optional<int>(static_cast<int>(value->u.int64)) : std::nullopt);
-        break;
     case kVolume:
         if (value) Q_EMIT volumeChanged(value->u.double_);
         break;
     default: break;
     }
+}
+
+void MpvEngine::onVideoReconfig()
+{
+    pictureQuery_ = 0;
+    if (!inFile_ || !current_ || !core_) return;
+    // The output is set up for a decoded frame (or let go when the video
+    // ends); what the container declared earlier does not count. Asked
+    // without waiting, so the events keep their order.
+    const std::uint64_t id = nextReplyId_++;
+    if (mpv_get_property_async(core_->handle(), id, "video-out-params/w", MPV_FORMAT_INT64) >= 0) pictureQuery_ = id;
+}
+
+void MpvEngine::onPictureWidth(const mpv_event& event)
+{
+    pictureQuery_ = 0;
+    if (!inFile_ || !current_) return;
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    const bool known = event.error >= 0 && property && property->format == MPV_FORMAT_INT64;
+    const std::int64_t pixels = known ? *static_cast<std::int64_t*>(property->data) : 0;
+    if (pixels <= 0) {
+        publishPictureWidth(std::nullopt);
+        return;
+    }
+    pictureShown_ = true;
+    heldLines_.clear();
+    publishPictureWidth(static_cast<int>(pixels));
+}
+
+void MpvEngine::publishPictureWidth(std::optional<int> width)
+{
+    if (width == pictureWidth_) return;
+    pictureWidth_ = width;
+    Q_EMIT videoWidthChanged(width);
 }
 
 void MpvEngine::updatePlaying()

@@ -18,11 +18,16 @@ namespace tavelin {
 // every signal is emitted on that thread. Calls go through mpv's
 // asynchronous API, so no call blocks the thread while the core is busy.
 //
+// Events of a media item are passed on only while it is the one of the
+// latest open: once the caller stops it or opens another, nothing it still
+// reports (a failure, a picture, its end) answers the caller any more.
 // Error events are mpv's error messages and ffmpeg's network warnings (they
-// carry the HTTP status and the socket error) of the media being opened or
-// played, and a failed end of that media; messages of media that was already
-// stopped are not passed on. Failures of mpv's search for a hardware decoder
-// are held back until the media ends without ever showing a picture.
+// carry the HTTP status and the socket error) and a failed end of that
+// media. Failures of mpv's search for a hardware decoder and ffmpeg's
+// notices that it reopens a connection by itself are no failures of their
+// own: they are held back until the media ends without ever showing a
+// picture. The video width is that of a decoded picture at the video
+// output, never the size the container announces before any frame arrived.
 class MpvEngine final : public MediaEngine {
     Q_OBJECT
 public:
@@ -64,6 +69,8 @@ private:
 
     std::shared_ptr<Reply> expectReply(std::uint64_t id);
     static QCoro::Task<> awaitReply(std::shared_ptr<Reply> reply, QString what);
+    // Sends the command and gives the id its reply will carry.
+    std::uint64_t sendCommand(const QStringList& arguments, const QString& what);
     QCoro::Task<> command(QStringList arguments, QString what);
     QCoro::Task<> setProperty(QString name, EngineOptionValue value);
 
@@ -73,6 +80,12 @@ private:
     void updatePlaying();
     void updateBuffering();
     void publishSelection();
+    // The media mpv is in stops being the caller's: what it reports from now
+    // on is dropped.
+    void letMediaGo();
+    void onVideoReconfig();
+    void onPictureWidth(const mpv_event& event);
+    void publishPictureWidth(std::optional<int> width);
     static bool isDecoderProbe(const QString& prefix, const QString& line);
     void onLogLine(bool isError, const QString& prefix, const QString& text);
 
@@ -81,8 +94,17 @@ private:
     std::uint64_t nextReplyId_ = 1000;
     std::unordered_map<std::uint64_t, std::shared_ptr<Reply>> replies_;
 
-    // Between the start and the end of a media item this engine opened.
+    // The reply of the latest load, until it came, and the playlist entry
+    // mpv made for that load; none once the media is let go.
+    std::uint64_t loadReply_ = 0;
+    std::optional<std::int64_t> loadEntry_;
+    // Between the start and the end of a media item, and whether that item
+    // is the one of the latest load.
     bool inFile_ = false;
+    bool current_ = false;
+    // The width of the video output asked for at its last reconfiguration.
+    std::uint64_t pictureQuery_ = 0;
+    std::optional<int> pictureWidth_;
     bool fileLoaded_ = false;
     bool loading_ = false;
     bool paused_ = false;
@@ -91,7 +113,8 @@ private:
     bool buffering_ = false;
     bool completed_ = false;
     bool pictureShown_ = false;
-    QStringList heldDecoderErrors_;
+    // What matters only if no picture comes (above).
+    QStringList heldLines_;
     TrackLists tracks_ = TrackLists::initial();
     QString videoId_ = MediaTrack::kAutoId;
     QString audioId_ = MediaTrack::kAutoId;

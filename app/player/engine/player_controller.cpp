@@ -283,6 +283,7 @@ QCoro::Task<bool> PlayerController::openStream(int generation)
     startCheckTimer_.reset();
     lastStartPosition_.reset();
     startAdvances_ = 0;
+    attemptOnEngine_ = false;
     if (!*alive || attemptIsStale(generation)) co_return true;
     if (ladder_.urlIndex >= candidates_.size()) {
         awaitingStart_ = false;
@@ -302,6 +303,8 @@ QCoro::Task<bool> PlayerController::openStream(int generation)
         EngineAttempt attempt{headers_, ladder_.hardwareDecoding, isLive(), preferredLanguage_, userAgent, url};
         co_await applyEngineOptions(*engine_, std::move(attempt));
         if (!*alive || attemptIsStale(generation)) co_return true;
+        // From the stop on, the engine reports only what this attempt opens.
+        attemptOnEngine_ = true;
         co_await engine_->stop();
         if (!*alive || attemptIsStale(generation)) co_return true;
         QString openUrl = url;
@@ -343,8 +346,9 @@ void PlayerController::onEngineError(const QString& text)
     if (isBenignEngineMessage(scrubbed)) return;
     deps_.logger->logError(QStringLiteral("Player error: ") + scrubbed, kLogTag);
     // Once playback has begun errors are only logged; a live stream that
-    // stalls is caught by its own watch.
-    if (!awaitingStart_) return;
+    // stalls is caught by its own watch. Nor does the media an attempt
+    // replaces speak for it while the attempt is being prepared.
+    if (!awaitingStart_ || !attemptOnEngine_) return;
     // A bad address moves the ladder to the next address rather than trying
     // the same one again without hardware decoding.
     if (!isTooManyRequests(scrubbed) && (isSourceFailure(scrubbed) || !isDecoderFailure(scrubbed))) {
@@ -471,7 +475,6 @@ void PlayerController::onStartCheck(int generation)
 {
     if (attemptIsStale(generation) || !awaitingStart_) return;
     StartProbe probe;
-    probe.videoWidth = widthProperty(*engine_, QStringLiteral("width"));
     probe.outputWidth = widthProperty(*engine_, QStringLiteral("video-out-params/w"));
     probe.hasVideoTrack = hasRealTrack(state().tracks.video);
     probe.hasAudioTrack = hasRealTrack(state().tracks.audio);
@@ -729,7 +732,7 @@ QCoro::Task<> PlayerController::onOnlineSubtitleLoaded()
 void PlayerController::onPosition(Micros position)
 {
     update([&](PlaybackState& s) { s.position = position; });
-    if (awaitingStart_) {
+    if (awaitingStart_ && attemptOnEngine_) {
         if (!lastStartPosition_ || position > *lastStartPosition_) ++startAdvances_;
         lastStartPosition_ = position;
     }
@@ -788,7 +791,7 @@ void PlayerController::onVideoWidth(std::optional<int> width)
 {
     if (isClosed() || !width || *width <= 0) return;
     if (state().audioOnly) update([](PlaybackState& s) { s.audioOnly = false; });
-    if (awaitingStart_) confirmStart();
+    if (awaitingStart_ && attemptOnEngine_) confirmStart();
 }
 
 void PlayerController::onVolume(double volume)

@@ -294,8 +294,10 @@ private:
     std::shared_ptr<Completion> retryWaiter_;
     std::unique_ptr<TimerHandle> retryTimer_;
 
-    // The start of an attempt.
+    // The start of an attempt. Until its media is handed to the engine,
+    // what the engine reports belongs to the media before it.
     bool awaitingStart_ = false;
+    bool attemptOnEngine_ = false;
     bool startCheckExtended_ = false;
     std::optional<Micros> lastStartPosition_;
     int startAdvances_ = 0;

@@ -7,8 +7,8 @@ namespace tavelin {
 
 // What the start check sees when its timer fires.
 struct StartProbe {
-    // The engine's video width and the width of its video output.
-    std::optional<int> videoWidth;
+    // The width of the engine's video output: set up once a frame was
+    // decoded (the size the container announces proves nothing).
     std::optional<int> outputWidth;
     bool hasVideoTrack = false;
     bool hasAudioTrack = false;

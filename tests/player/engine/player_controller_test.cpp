@@ -274,6 +274,28 @@ TEST_F(PlayerControllerTest, APictureAfterAnErrorEndsTheRetryThatWaits)
     EXPECT_TRUE(state().errorMessage.isEmpty());
 }
 
+TEST_F(PlayerControllerTest, AnErrorOfTheMediaBeingReplacedIsNotCountedAgainstTheNextAttempt)
+{
+    runTask(controller->open(liveRequest()));
+    Q_EMIT engine->videoWidthChanged(320);
+    ASSERT_FALSE(controller->isAwaitingStart());
+    // The channel that plays still reports while the next one is prepared.
+    engine->duringOptions = [this] { Q_EMIT engine->errorOccurred(u"ffmpeg: http: HTTP error 404 Not Found"_qs); };
+    PlayerOpenRequest next = liveRequest();
+    next.primaryUrl = u"http://panel.example/live/user/secret/2.ts"_qs;
+    next.streamId = u"2"_qs;
+    LogCapture log;
+    runTask(controller->open(next));
+    engine->duringOptions = nullptr;
+    advance(1s);
+    EXPECT_EQ(log.linesContaining(u"Player error: "_qs).size(), 1);
+    EXPECT_EQ(engine->openedUrls(), (QStringList{kPrimary, next.primaryUrl}));
+    EXPECT_EQ(controller->attempts(), 0);
+    EXPECT_EQ(controller->ladder(), (OpenCandidate{0, 0, true}));
+    EXPECT_TRUE(controller->isAwaitingStart());
+    EXPECT_EQ(state().retryAttempt, 0);
+}
+
 TEST_F(PlayerControllerTest, RateLimitedRetriesAndTheAttemptBudget)
 {
     runTask(controller->open(liveRequest()));

@@ -18,6 +18,17 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
+
+namespace tavelin {
+
+// A rung of the retry ladder as a failed check prints it.
+inline void PrintTo(const OpenCandidate& rung, std::ostream* out)
+{
+    *out << "{address " << rung.urlIndex << ", user agent " << rung.userAgentIndex << ", hardware decoding " << (rung.hardwareDecoding ? "on" : "off") << "}";
+}
+
+} // namespace tavelin
 
 namespace tavelin::testing {
 
@@ -59,6 +70,7 @@ public:
     {
         if (disposed) throw EngineError(QStringLiteral("Failed to set options: the engine was disposed"));
         optionSets.append(options);
+        if (duringOptions) duringOptions();
         co_return;
     }
     QCoro::Task<> stop() override
@@ -140,6 +152,9 @@ public:
     QVariantMap properties;
     // Runs after every accepted open, to play what the media does next.
     std::function<void()> afterOpen;
+    // Runs while the options of an attempt are set, to play what the media
+    // before it still does meanwhile.
+    std::function<void()> duringOptions;
     int stops = 0;
     int refuseOpens = 0;
     int disposals = 0;

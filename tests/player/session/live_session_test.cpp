@@ -27,8 +27,7 @@ TEST(StartCheckTest, APictureOrMovingAudioConfirmsABufferingStartWaitsOnce)
         return p;
     };
     const std::vector<Case> cases = {
-        {"a video width", probe([](StartProbe& p) { p.videoWidth = 320; }), {StartVerdict::picture, false}},
-        {"a width of the video output", probe([](StartProbe& p) { p.outputWidth = 1280; p.buffering = true; }), {StartVerdict::picture, false}},
+        {"a decoded picture at the video output", probe([](StartProbe& p) { p.outputWidth = 1280; p.buffering = true; }), {StartVerdict::picture, false}},
         {"radio that plays and moves", probe([](StartProbe& p) { p.hasVideoTrack = false; p.playing = true; p.positionAdvances = 2; }),
             {StartVerdict::audioOnly, false}},
         {"radio that moved only once", probe([](StartProbe& p) { p.hasVideoTrack = false; p.playing = true; p.positionAdvances = 1; }),

@@ -2,11 +2,17 @@
 #include "app/player/engine/mpv_core.h"
 #include "app/player/tracks/track_language.h"
 #include "tests/player/engine/player_test_rig.h"
+#include "tests/support/recording_crash_reporter.h"
 #include "tests/support/run_task.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/test_media.h"
 
+#include <QFileInfo>
+#include <QtEndian>
+
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace tavelin {
 namespace {
@@ -21,6 +27,41 @@ using testing::runTask;
 using testing::waitUntil;
 
 const MpvCoreConfig kHeadless{u"null"_qs, u"null"_qs};
+
+// Where the media data of an MP4 begins: everything before it is the index.
+qsizetype mp4MediaDataOffset(const QByteArray& file)
+{
+    qsizetype at = 0;
+    while (at + 8 <= file.size()) {
+        const quint32 size = qFromBigEndian<quint32>(file.constData() + at);
+        if (file.mid(at + 4, 4) == "mdat") return at + 8;
+        if (size < 8) break;
+        at += size;
+    }
+    throw std::runtime_error("no media data in the MP4");
+}
+
+// The part of a file a request asks for, answered as a film server does.
+ScriptedResponse byteRange(const QByteArray& file, const RecordedRequest& seen, const QByteArray& type)
+{
+    const QByteArray range = seen.header("Range");
+    const qsizetype from = range.startsWith("bytes=") ? range.mid(6, range.indexOf('-') - 6).toLongLong() : 0;
+    ScriptedResponse part = ScriptedResponse::text(file.mid(from), from > 0 ? 206 : 200, type).withHeader("Accept-Ranges", "bytes");
+    if (from > 0) part.withHeader("Content-Range", "bytes " + QByteArray::number(from) + '-' + QByteArray::number(file.size() - 1) + '/' + QByteArray::number(file.size()));
+    return part;
+}
+
+// A channel's transport stream: the one-second segments one after the other.
+QByteArray liveTransportStream()
+{
+    const QString folder = TestMedia::hlsSegments();
+    QByteArray stream;
+    for (int i = 0;; ++i) {
+        const QString segment = folder + QStringLiteral("/seg%1.ts").arg(i, 3, 10, QLatin1Char('0'));
+        if (!QFileInfo::exists(segment)) return stream;
+        stream += TestMedia::read(segment);
+    }
+}
 
 // Real libmpv on media the test serves, with the player's timers on the
 // test's clock: mpv runs in real time, the waits of the player only move
@@ -64,34 +105,161 @@ protected:
         return found;
     }
     QList<testing::RecordingAnalytics::Event> eventsNamed(const QString& name) const { return testing::eventsNamed(*parts.analytics, name); }
+    // mpv has read the index of the media it is in now: it knows the size the
+    // container gives the picture (and shows the buffering of this media).
+    bool indexWasRead() const
+    {
+        const std::optional<QVariant> width = controller->engine().readProperty(u"video-params/w"_qs);
+        return width && width->toInt() > 0 && state().buffering;
+    }
 };
 
-TEST_F(MpvSessionTest, AServerThatSendsHeadersAndThenNothingIsRetriedAfterTwelveSecondsThenGivenUp)
+TEST_F(MpvSessionTest, AServerThatGoesSilentGetsTwoTwelveSecondRungsThenATransientNetworkError)
 {
-    ScriptedResponse silent = ScriptedResponse::text(QByteArray(1 << 20, 'x'), 200, "video/mp4");
-    silent.stallAfter = 0;
-    server.on("/silent.mp4", silent);
-    runTask(controller->open(request(u"/silent.mp4"_qs, StreamType::movie)));
-    ASSERT_TRUE(waitUntil([&] { return requestsFor("/silent.mp4").size() == 1; }, 20s));
-    // mpv waits for the body and says it buffers: the check gives it once
-    // more the same time.
-    advance(6s);
-    EXPECT_TRUE(controller->isAwaitingStart());
-    EXPECT_EQ(requestsFor("/silent.mp4").size(), 1);
-    EXPECT_TRUE(state().buffering);
-    advance(6s);
-    advance(200ms);
-    ASSERT_TRUE(waitUntil([&] { return requestsFor("/silent.mp4").size() == 2; }, 20s));
-    // Nothing arrived, not even a video track: the rung without hardware
-    // decoding is passed over for the second user agent.
-    EXPECT_EQ(requestsFor("/silent.mp4").last().header("User-Agent"), "VLC/3.0.21 LibVLC/3.0.21");
-    advance(12s);
-    advance(200ms);
+    ScriptedResponse headersOnly = ScriptedResponse::text(QByteArray(1 << 20, 'x'), 200, "video/mp4");
+    headersOnly.stallAfter = 0;
+    ScriptedResponse mute;
+    mute.neverRespond = true;
+    struct Case {
+        const char* label;
+        QByteArray path;
+        ScriptedResponse response;
+    };
+    // Stopping a connection that still waits for its reply makes ffmpeg say
+    // it will reconnect; that belongs to the rung that was given up, not to
+    // the next one.
+    const std::vector<Case> cases = {{"headers and then nothing", "/silent.mp4", headersOnly}, {"accepts and never answers", "/mute.mp4", mute}};
+    for (const Case& c : cases) {
+        server.on(c.path, c.response);
+        const qsizetype errorsBefore = eventsNamed(u"watch_error"_qs).size();
+        runTask(controller->open(request(QString::fromLatin1(c.path), StreamType::movie)));
+        ASSERT_TRUE(waitUntil([&] { return requestsFor(c.path).size() == 1; }, 20s)) << c.label;
+        // mpv waits for the body and says it buffers: the check gives it once
+        // more the same time.
+        advance(6s);
+        EXPECT_TRUE(controller->isAwaitingStart()) << c.label;
+        EXPECT_EQ(requestsFor(c.path).size(), 1) << c.label;
+        EXPECT_TRUE(state().buffering) << c.label;
+        advance(6s);
+        advance(200ms);
+        ASSERT_TRUE(waitUntil([&] { return requestsFor(c.path).size() == 2; }, 20s)) << c.label;
+        // Nothing arrived, not even a video track: the rung without hardware
+        // decoding is passed over for the second user agent.
+        EXPECT_EQ(requestsFor(c.path).last().header("User-Agent"), "VLC/3.0.21 LibVLC/3.0.21") << c.label;
+        waitUntil([] { return false; }, 300ms);
+        EXPECT_EQ(controller->ladder(), (OpenCandidate{0, 1, true})) << c.label;
+        advance(200ms);
+        EXPECT_TRUE(state().errorMessage.isEmpty()) << c.label;
+        advance(12s);
+        advance(200ms);
+        ASSERT_TRUE(waitUntil([&] { return !state().errorMessage.isEmpty(); }, 20s)) << c.label;
+        EXPECT_EQ(state().errorMessage, parts.translator->t(u"player_error_transient_network"_qs)) << c.label;
+        EXPECT_EQ(requestsFor(c.path).size(), 2) << c.label;
+        ASSERT_EQ(eventsNamed(u"watch_error"_qs).size(), errorsBefore + 1) << c.label;
+        EXPECT_EQ(eventsNamed(u"watch_error"_qs).last().parameters.value(u"reason"_qs), u"transient_network"_qs) << c.label;
+    }
+}
+
+TEST_F(MpvSessionTest, AFilmThatStallsAfterItsIndexStartsOnlyWithADecodedFrame)
+{
+    // The index tells mpv the picture's size long before any frame of it arrives.
+    const QByteArray film = TestMedia::read(TestMedia::mp4(5));
+    ScriptedResponse stalled = ScriptedResponse::text(film, 200, "video/mp4");
+    stalled.stallAfter = mp4MediaDataOffset(film) + 64;
+    server.on("/stall.mp4", stalled);
+    runTask(controller->open(request(u"/stall.mp4"_qs, StreamType::movie)));
+    const std::vector<OpenCandidate> rungs = {{0, 0, true}, {0, 0, false}, {0, 1, true}, {0, 1, false}};
+    for (size_t rung = 0; rung < rungs.size(); ++rung) {
+        ASSERT_TRUE(waitUntil([&] { return requestsFor("/stall.mp4").size() == qsizetype(rung + 1) && indexWasRead(); }, 20s)) << rung;
+        waitUntil([] { return false; }, 300ms);
+        EXPECT_TRUE(controller->isAwaitingStart()) << rung;
+        EXPECT_EQ(controller->ladder(), rungs[rung]) << rung;
+        ASSERT_TRUE(state().buffering) << rung;
+        advance(6s);
+        EXPECT_TRUE(controller->isAwaitingStart()) << rung;
+        advance(6s);
+        advance(200ms);
+    }
     ASSERT_TRUE(waitUntil([&] { return !state().errorMessage.isEmpty(); }, 20s));
     EXPECT_EQ(state().errorMessage, parts.translator->t(u"player_error_transient_network"_qs));
-    EXPECT_EQ(requestsFor("/silent.mp4").size(), 2);
-    ASSERT_EQ(eventsNamed(u"watch_error"_qs).size(), 1);
-    EXPECT_EQ(eventsNamed(u"watch_error"_qs).first().parameters.value(u"reason"_qs), u"transient_network"_qs);
+    EXPECT_EQ(requestsFor("/stall.mp4").size(), 4);
+    ASSERT_EQ(eventsNamed(u"playback_start_latency"_qs).size(), 1);
+    EXPECT_EQ(eventsNamed(u"playback_start_latency"_qs).first().parameters.value(u"success"_qs), false);
+}
+
+TEST_F(MpvSessionTest, ZappingAwayFromAChannelThatStillLoadsStartsTheNextWithoutARetry)
+{
+    ScriptedResponse loading;
+    loading.neverRespond = true;
+    server.on("/live/1.ts", loading);
+    const QByteArray channel = liveTransportStream();
+    ScriptedResponse slow = ScriptedResponse::text(channel, 200, "video/mp2t");
+    slow.withoutLength = true;
+    slow.headerDelay = 600ms;
+    // A channel goes on: the connection stays open once the stream is sent.
+    slow.stallAfter = channel.size() - 1;
+    server.on("/live/2.ts", slow);
+    testing::LogCapture log;
+    runTask(controller->open(request(u"/live/1.ts"_qs, StreamType::live, u"1"_qs)));
+    ASSERT_TRUE(waitUntil([&] { return requestsFor("/live/1.ts").size() == 1; }, 20s));
+    waitUntil([] { return false; }, 200ms);
+    runTask(controller->open(request(u"/live/2.ts"_qs, StreamType::live, u"2"_qs)));
+    ASSERT_TRUE(waitUntil([&] { return !controller->isAwaitingStart(); }, 20s));
+    waitUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(state().errorMessage.isEmpty());
+    EXPECT_EQ(controller->attempts(), 0);
+    EXPECT_EQ(controller->ladder(), (OpenCandidate{0, 0, true}));
+    EXPECT_EQ(requestsFor("/live/2.ts").size(), 1);
+    EXPECT_TRUE(log.linesContaining(u"Player error"_qs).isEmpty()) << log.lines().join(u'\n').toStdString();
+}
+
+TEST_F(MpvSessionTest, AConnectionThatFfmpegReopensByItselfCostsTheStartNothing)
+{
+    const QByteArray film = TestMedia::read(TestMedia::mp4(5));
+    const QString segments = TestMedia::hlsSegments();
+    QByteArray playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
+    for (int i = 0; i < 6; ++i) playlist += "#EXTINF:1.0,\nseg" + QByteArray::number(i) + ".ts\n";
+    server.on("/channel/index.m3u8", ScriptedResponse::text(playlist + "#EXT-X-ENDLIST\n", 200, "application/vnd.apple.mpegurl"));
+    struct Case {
+        const char* label;
+        QString url;
+        StreamType type;
+        QByteArray dropped;
+        qsizetype dropAt;
+    };
+    // The first connection to the media drops inside its data; ffmpeg asks
+    // for the rest by itself.
+    const std::vector<Case> cases = {
+        {"a film", u"/film.mp4"_qs, StreamType::movie, "/film.mp4", mp4MediaDataOffset(film) + 2000},
+        {"a segment of a channel", u"/channel/index.m3u8"_qs, StreamType::live, "/channel/seg0.ts", 3000},
+    };
+    for (const Case& c : cases) {
+        auto dropped = std::make_shared<bool>(false);
+        server.onAny([film, segments, c, dropped](const RecordedRequest& seen) {
+            ScriptedResponse part;
+            if (seen.path == "/film.mp4") {
+                part = byteRange(film, seen, "video/mp4");
+            } else if (seen.path.startsWith("/channel/seg") && seen.path.endsWith(".ts")) {
+                const int number = seen.path.mid(12, seen.path.size() - 15).toInt();
+                part = byteRange(TestMedia::read(segments + QStringLiteral("/seg%1.ts").arg(number, 3, 10, QLatin1Char('0'))), seen, "video/mp2t");
+            } else {
+                return ScriptedResponse::statusOnly(404);
+            }
+            if (seen.path == c.dropped && !std::exchange(*dropped, true)) part.closeAfter = c.dropAt;
+            return part;
+        });
+        server.clearRequests();
+        testing::LogCapture log;
+        runTask(controller->open(request(c.url, c.type)));
+        ASSERT_TRUE(waitUntil([&] { return !controller->isAwaitingStart(); }, 20s)) << c.label;
+        waitUntil([] { return false; }, 300ms);
+        ASSERT_EQ(requestsFor(c.dropped).size(), 2) << c.label;
+        EXPECT_EQ(requestsFor(c.dropped).last().header("Range"), "bytes=" + QByteArray::number(c.dropAt) + '-') << c.label;
+        EXPECT_TRUE(state().errorMessage.isEmpty()) << c.label;
+        EXPECT_EQ(controller->attempts(), 0) << c.label;
+        EXPECT_EQ(controller->ladder(), (OpenCandidate{0, 0, true})) << c.label;
+        EXPECT_TRUE(log.linesContaining(u"Player error"_qs).isEmpty()) << c.label << ": " << log.lines().join(u'\n').toStdString();
+    }
 }
 
 TEST_F(MpvSessionTest, ARadioStreamIsConfirmedByItsMovingAudio)
