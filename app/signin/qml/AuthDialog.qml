@@ -34,6 +34,7 @@ FocusScope {
         Text {
             objectName: "dialogTitle"
             width: parent.width
+            textFormat: Text.PlainText
             text: Tr.t(dialog.titleKey)
             color: AppTheme.scheme.onSurface
             font: AppTheme.font("headlineSmall")
@@ -43,6 +44,7 @@ FocusScope {
         Text {
             objectName: "dialogText"
             width: parent.width
+            textFormat: Text.PlainText
             text: Tr.t(dialog.messageKey, dialog.messageArgs)
             color: AppTheme.scheme.onSurfaceVariant
             font: AppTheme.font("bodyMedium")
@@ -99,6 +101,7 @@ FocusScope {
                     }
                     contentItem: Text {
                         id: buttonText
+                        textFormat: Text.PlainText
                         text: button.modelData.labelKey ? Tr.t(button.modelData.labelKey) : Tr.t("button_ok")
                         color: button.ink
                         font: AppTheme.font("labelLarge")

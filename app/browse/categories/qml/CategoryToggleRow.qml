@@ -27,6 +27,7 @@ ActivatableSurface {
             anchors.right: track.left
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: root.title
             color: AppTheme.colors.textPrimary
             font: AppTheme.font("bodyLarge")
