@@ -18,6 +18,7 @@ Window {
         spacing: 24
         Text {
             text: "Banded test film"
+            textFormat: Text.PlainText
             color: AppTheme.colors.textPrimary
             font: AppTheme.textFont(32, 700)
         }
