@@ -404,8 +404,8 @@ QCoro::Task<QList<EpgProgram>> StalkerPortalClient::shortEpg(QString channelId, 
                 programme.description = stalkerText(item, "descr");
                 const qint64 start = integerOf(item, "start_timestamp").value_or(0);
                 const qint64 stop = integerOf(item, "stop_timestamp").value_or(0);
-                if (start > 0) programme.startTime = Instant::fromMicrosecondsSinceEpoch(start * 1000000, true);
-                if (stop > 0) programme.endTime = Instant::fromMicrosecondsSinceEpoch(stop * 1000000, true);
+                if (start > 0) programme.startTime = Instant::fromCheckedSecondsSinceEpoch(start);
+                if (stop > 0) programme.endTime = Instant::fromCheckedSecondsSinceEpoch(stop);
                 programmes.append(std::move(programme));
             }
         }
