@@ -209,7 +209,11 @@ public:
     }
     ~XmlPushFeed()
     {
-        if (context_) xmlFreeParserCtxt(context_);
+        if (!context_) return;
+        // A guide that declares entities makes libxml2 build a document to
+        // hold them, even for a SAX parse; the context does not free it.
+        if (context_->myDoc) xmlFreeDoc(context_->myDoc);
+        xmlFreeParserCtxt(context_);
     }
     XmlPushFeed(const XmlPushFeed&) = delete;
     XmlPushFeed& operator=(const XmlPushFeed&) = delete;

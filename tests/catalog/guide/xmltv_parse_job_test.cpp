@@ -8,6 +8,10 @@
 #include <QStringConverter>
 
 #include <gtest/gtest.h>
+#include <libxml/xmlmemory.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace tavelin {
 namespace {
@@ -234,6 +238,60 @@ TEST(XmltvParseJob, ExpandsNoEntityTheDocumentDeclares)
     EXPECT_EQ(programmes[0].title, QStringLiteral("LZ"));
     EXPECT_FALSE(programmes[0].description);
     EXPECT_GT(output.xmlErrors, 0);
+}
+
+// Counts the blocks libxml2 holds through its allocator hooks.
+class LibxmlBlocks {
+public:
+    LibxmlBlocks()
+    {
+        xmlMemGet(&free_, &malloc_, &realloc_, &strdup_);
+        live_ = 0;
+        xmlMemSetup(
+            [](void* p) {
+                if (p) --live_;
+                std::free(p);
+            },
+            [](std::size_t size) -> void* {
+                void* p = std::malloc(size);
+                if (p) ++live_;
+                return p;
+            },
+            [](void* p, std::size_t size) -> void* {
+                void* q = std::realloc(p, size);
+                if (!p && q) ++live_;
+                return q;
+            },
+            [](const char* text) -> char* {
+                char* copy = strdup(text);
+                if (copy) ++live_;
+                return copy;
+            });
+    }
+    ~LibxmlBlocks() { xmlMemSetup(free_, malloc_, realloc_, strdup_); }
+    long live() const { return live_; }
+
+private:
+    static inline long live_ = 0;
+    xmlFreeFunc free_ = nullptr;
+    xmlMallocFunc malloc_ = nullptr;
+    xmlReallocFunc realloc_ = nullptr;
+    xmlStrdupFunc strdup_ = nullptr;
+};
+
+TEST(XmltvParseJob, AGuideDeclaringEntitiesLeavesNothingBehind)
+{
+    QByteArray declarations;
+    for (int i = 0; i < 2000; ++i) declarations += "<!ENTITY e" + QByteArray::number(i) + " \"declared text " + QByteArray::number(i) + "\">\n";
+    const QByteArray one = guide(programme("a", "20240115200000", "20240115210000"), "<!DOCTYPE tv [<!ENTITY a \"aaa\">]>\n");
+    const QByteArray many = guide(programme("a", "20240115200000", "20240115210000"), "<!DOCTYPE tv [\n" + declarations + "]>\n");
+    parse(one); // whatever libxml2 sets up once is not counted
+    for (const QByteArray& bytes : {one, many, gzipBytes(many)}) {
+        const LibxmlBlocks blocks;
+        const XmltvParseOutput output = parse(bytes);
+        EXPECT_EQ(output.programmesKept, 1);
+        EXPECT_EQ(blocks.live(), 0) << bytes.size() << " bytes";
+    }
 }
 
 TEST(XmltvParseJob, ReadsTheEncodingTheDocumentDeclares)
