@@ -188,6 +188,17 @@ bool declaresOtherEncoding(QByteArrayView head)
     return name != "utf-8" && name != "utf8";
 }
 
+// With entities left unexpanded, as here, libxml2 hands every "&" of an
+// attribute value on as "&#38;", whether the guide wrote "&amp;" or "&#38;";
+// everything else arrives decoded. `storage` holds the text when it changes.
+QByteArrayView attributeText(QByteArrayView value, QByteArray& storage)
+{
+    if (!value.contains("&#38;")) return value;
+    storage = value.toByteArray();
+    storage.replace("&#38;", "&");
+    return storage;
+}
+
 QString messageOf(const xmlError* error)
 {
     QString text = QString::fromUtf8(error->message ? error->message : "XML error").simplified();
@@ -310,8 +321,9 @@ private:
     static void onStartElement(void* self, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
         int attributeCount, int, const xmlChar** attributes)
     {
+        auto* feed = static_cast<XmlPushFeed*>(self);
         if (prefix) return;
-        XmltvStreamParser& parser = static_cast<XmlPushFeed*>(self)->parser_;
+        XmltvStreamParser& parser = feed->parser_;
         if (is(localName, "programme")) {
             std::optional<QByteArrayView> channel;
             std::optional<QByteArrayView> start;
@@ -320,7 +332,7 @@ private:
                 const xmlChar** attribute = attributes + 5 * i;
                 if (attribute[1]) continue;
                 const QByteArrayView value(reinterpret_cast<const char*>(attribute[3]), attribute[4] - attribute[3]);
-                if (!channel && is(attribute[0], "channel")) channel = value;
+                if (!channel && is(attribute[0], "channel")) channel = attributeText(value, feed->channelText_);
                 else if (!start && is(attribute[0], "start")) start = value;
                 else if (!stop && is(attribute[0], "stop")) stop = value;
             }
@@ -356,6 +368,7 @@ private:
 
     XmltvStreamParser& parser_;
     xmlParserCtxtPtr context_ = nullptr;
+    QByteArray channelText_;
     QByteArray pending_;
     bool repairUtf8_ = true;
     Utf8Repair repair_;

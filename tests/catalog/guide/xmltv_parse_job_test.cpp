@@ -294,6 +294,20 @@ TEST(XmltvParseJob, AGuideDeclaringEntitiesLeavesNothingBehind)
     }
 }
 
+TEST(XmltvParseJob, AnAmpersandInAChannelIdIsOneAmpersand)
+{
+    // libxml2 hands "&amp;" in an attribute on as "&#38;".
+    const QByteArray body = programme("Science &amp; Vie TV", "20240115200000", "20240115210000") +
+        programme("Arts &#38; Culture", "20240115200000", "20240115210000") +
+        programme("Kids &amp;#38; Teens", "20240115200000", "20240115210000");
+    const XmltvParseOutput output =
+        parse(guide(body), QSet<QString>{QStringLiteral("science & vie tv"), QStringLiteral("arts & culture"), QStringLiteral("kids &#38; teens")});
+    EXPECT_EQ(output.programmesKept, 3);
+    EXPECT_EQ(channel(output, QStringLiteral("Science & Vie TV")).size(), 1);
+    EXPECT_EQ(channel(output, QStringLiteral("Arts & Culture")).size(), 1);
+    EXPECT_EQ(channel(output, QStringLiteral("Kids &#38; Teens")).size(), 1);
+}
+
 TEST(XmltvParseJob, ReadsTheEncodingTheDocumentDeclares)
 {
     const QByteArray body = programme("a", "20240115200000", "20240115210000", "<title>Caf\xe9 cr\xe8me</title>");
