@@ -7,8 +7,12 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tavelin {
 namespace {
@@ -256,10 +260,12 @@ public:
         }
         if (repairUtf8_) repair_.finish([this](QByteArrayView piece) { parse(piece, false); });
         if (stopped_) return;
-        const bool closed = context_->instate == XML_PARSER_EPILOG;
         const int errorsBefore = errors_;
+        // libxml2 may hold the last part of a guide back until here (it
+        // waits for the ";" of a bare "&"): whether the guide is whole is
+        // known only after this.
         xmlParseChunk(context_, nullptr, 0, 1);
-        if (!closed) {
+        if (!rootClosed()) {
             stopReason_ = QStringLiteral("XML ends before the document is closed");
             if (errors_ > errorsBefore) *stopReason_ += QStringLiteral(" (") + lastError_ + u')';
         }
@@ -318,10 +324,23 @@ private:
 
     static bool is(const xmlChar* name, const char* expected) { return std::strcmp(reinterpret_cast<const char*>(name), expected) == 0; }
 
+    static std::string qualifiedName(const xmlChar* localName, const xmlChar* prefix)
+    {
+        std::string name = prefix ? reinterpret_cast<const char*>(prefix) + std::string(":") : std::string();
+        return name + reinterpret_cast<const char*>(localName);
+    }
+
+    // Whether the guide's root element has had its own end tag, and nothing
+    // opened after it.
+    bool rootClosed() const { return rootSeen_ && open_.empty(); }
+
     static void onStartElement(void* self, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
         int attributeCount, int, const xmlChar** attributes)
     {
         auto* feed = static_cast<XmlPushFeed*>(self);
+        feed->pendingEndName_.reset();
+        feed->rootSeen_ = true;
+        if (feed->open_.size() < kMaxDepth) feed->open_.push_back(qualifiedName(localName, prefix));
         if (prefix) return;
         XmltvStreamParser& parser = feed->parser_;
         if (is(localName, "programme")) {
@@ -344,13 +363,31 @@ private:
         }
     }
 
+    // An end tag closes the innermost open element of its name and every
+    // element opened inside that one; an end tag naming no open element is
+    // passed over. libxml2's recovery ends the innermost element at any end
+    // tag instead ("</title>" while an "<img>" is open ends the img), and
+    // from then on names the wrong element at every end: its report of the
+    // mismatch, just before, names the tag that was really read.
     static void onEndElement(void* self, const xmlChar* localName, const xmlChar* prefix, const xmlChar*)
     {
-        if (prefix) return;
-        XmltvStreamParser& parser = static_cast<XmlPushFeed*>(self)->parser_;
-        if (is(localName, "programme")) parser.endProgramme();
-        else if (is(localName, "title")) parser.endText(XmltvStreamParser::TextField::title);
-        else if (is(localName, "desc")) parser.endText(XmltvStreamParser::TextField::desc);
+        auto* feed = static_cast<XmlPushFeed*>(self);
+        const std::string name = feed->pendingEndName_ ? *std::exchange(feed->pendingEndName_, std::nullopt) : qualifiedName(localName, prefix);
+        std::vector<std::string>& open = feed->open_;
+        const auto found = std::find(open.rbegin(), open.rend(), name);
+        if (found == open.rend()) return;
+        const std::size_t keep = static_cast<std::size_t>(open.rend() - found) - 1;
+        while (open.size() > keep) {
+            feed->closed(open.back());
+            open.pop_back();
+        }
+    }
+
+    void closed(const std::string& name)
+    {
+        if (name == "programme") parser_.endProgramme();
+        else if (name == "title") parser_.endText(XmltvStreamParser::TextField::title);
+        else if (name == "desc") parser_.endText(XmltvStreamParser::TextField::desc);
     }
 
     static void onText(void* self, const xmlChar* text, int length)
@@ -361,13 +398,22 @@ private:
     static void onError(void* self, xmlErrorPtr error)
     {
         auto* feed = static_cast<XmlPushFeed*>(self);
+        if (error->code == XML_ERR_TAG_NAME_MISMATCH && error->str2) feed->pendingEndName_ = std::string(error->str2);
         ++feed->errors_;
         feed->lastError_ = messageOf(error);
         if (feed->errors_ == 1) feed->firstError_ = feed->lastError_;
     }
 
+    // libxml2 nests no deeper either.
+    static constexpr std::size_t kMaxDepth = 256;
+
     XmltvStreamParser& parser_;
     xmlParserCtxtPtr context_ = nullptr;
+    // The open elements by their own start and end tags, innermost last.
+    std::vector<std::string> open_;
+    bool rootSeen_ = false;
+    // The end tag really read, when libxml2 reported it as a mismatch.
+    std::optional<std::string> pendingEndName_;
     QByteArray channelText_;
     QByteArray pending_;
     bool repairUtf8_ = true;

@@ -194,6 +194,10 @@ TEST(XmltvParseJob, BrokenGuidesKeepWhatCouldBeRead)
         {"empty body", QByteArray(), 0, "the guide is empty", false},
         {"corrupt gzip", QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03garbagegarbage", 24), 0, "bad data", false},
         {"over the cap", full, 0, "FormatException: Data is over 100 bytes", false, 100},
+        // A bare "&" holds libxml2 back until the end: the guide is whole all the same.
+        {"bare ampersand", guide(programme("a", "20240115200000", "20240115210000", "<title>Tom & Jerry</title>") + good), 2, nullptr, true},
+        {"unclosed element in a title", guide(programme("a", "20240115200000", "20240115210000", "<title>Film <img src=\"x.png\"></title>") + good),
+            2, nullptr, true},
     };
     for (const Case& c : cases) {
         const XmltvParseOutput output = parse(c.bytes, std::nullopt, c.cap);
@@ -306,6 +310,27 @@ TEST(XmltvParseJob, AnAmpersandInAChannelIdIsOneAmpersand)
     EXPECT_EQ(channel(output, QStringLiteral("Science & Vie TV")).size(), 1);
     EXPECT_EQ(channel(output, QStringLiteral("Arts & Culture")).size(), 1);
     EXPECT_EQ(channel(output, QStringLiteral("Kids &#38; Teens")).size(), 1);
+}
+
+// Recovery closes the innermost open element at any end tag; programmes,
+// titles and descriptions still end at their own end tags.
+TEST(XmltvParseJob, AnUnclosedElementInsideAProgrammeCostsNothing)
+{
+    const QByteArray body = programme("film", "20240115200000", "20240115210000",
+                                "<title>Film <img src=\"http://img.example/a.png\"></title><desc>About <b>it</desc>") +
+        programme("film", "20240115210000", "20240115220000", "<title>Next</title><desc>Plain</desc>") +
+        "<programme channel=\"film\" start=\"20240115220000\"><title>Last</title>\n";
+    const XmltvParseOutput output = parse(guide(body));
+    const QList<EpgProgram> film = channel(output, QStringLiteral("film"));
+    ASSERT_EQ(film.size(), 3);
+    EXPECT_EQ(film[0].title, QStringLiteral("Film"));
+    EXPECT_EQ(film[0].description, QStringLiteral("About it"));
+    EXPECT_EQ(film[1].title, QStringLiteral("Next"));
+    EXPECT_EQ(film[1].description, QStringLiteral("Plain"));
+    // The last one is closed by the guide's own end.
+    EXPECT_EQ(film[2].title, QStringLiteral("Last"));
+    EXPECT_FALSE(output.streamError) << output.streamError->toStdString();
+    EXPECT_GT(output.xmlErrors, 0);
 }
 
 TEST(XmltvParseJob, ReadsTheEncodingTheDocumentDeclares)
