@@ -1,6 +1,7 @@
 #include "app/catalog/guide/xmltv_parse_job.h"
 
 #include "app/catalog/decoding/gzip_inflater.h"
+#include "app/catalog/guide/xml_start_tag_limit.h"
 #include "app/core/errors.h"
 
 #include <libxml/parser.h>
@@ -280,6 +281,7 @@ private:
     void start()
     {
         repairUtf8_ = !declaresOtherEncoding(pending_);
+        tagLimit_ = XmlStartTagLimit(XmlStartTagLimit::Units::fromHead(pending_));
         xmlSAXHandler sax;
         std::memset(&sax, 0, sizeof sax);
         sax.initialized = XML_SAX2_MAGIC;
@@ -315,7 +317,17 @@ private:
     void parse(QByteArrayView bytes, bool terminate)
     {
         if (stopped_ || bytes.isEmpty()) return;
-        xmlParseChunk(context_, bytes.data(), static_cast<int>(bytes.size()), terminate ? 1 : 0);
+        // A start tag past the limit never reaches libxml2; what came before
+        // it does.
+        const qsizetype allowed = tagLimit_.read(bytes);
+        if (allowed > 0) xmlParseChunk(context_, bytes.data(), static_cast<int>(allowed), terminate ? 1 : 0);
+        if (tagLimit_.exceeded()) {
+            stopped_ = true;
+            stopReason_ = QStringLiteral("XML parsing stopped at a start tag over ") + QString::number(tagLimit_.maxTagBytes()) +
+                QStringLiteral(" bytes (<") + QString::fromUtf8(tagLimit_.tagName()) + QStringLiteral(") at byte ") +
+                QString::number(tagLimit_.tagOffset());
+            return;
+        }
         if (context_->instate == XML_PARSER_EOF) {
             stopped_ = true;
             stopReason_ = QStringLiteral("XML parsing stopped at ") + (lastError_.isEmpty() ? QStringLiteral("an unknown error") : lastError_);
@@ -409,6 +421,7 @@ private:
 
     XmltvStreamParser& parser_;
     xmlParserCtxtPtr context_ = nullptr;
+    XmlStartTagLimit tagLimit_;
     // The open elements by their own start and end tags, innermost last.
     std::vector<std::string> open_;
     bool rootSeen_ = false;

@@ -177,6 +177,14 @@ TEST(XmltvParseJob, BrokenGuidesKeepWhatCouldBeRead)
 {
     const QByteArray good = programme("a", "20240115200000", "20240115210000", "<title>Good</title>");
     const QByteArray full = guide(good + good);
+    // 100 000 attributes in one start tag (1.1 MB); libxml2 takes seconds over them.
+    QByteArray hugeTag = "<programme channel=\"a\" start=\"20240115200000\"";
+    for (int i = 0; i < 100000; ++i) hugeTag += " a" + QByteArray::number(i) + "=\"\"";
+    hugeTag += "><title>Huge</title></programme>\n";
+    // Long stretches that are no start tag, each holding "<".
+    const QByteArray longText = "<!-- " + QByteArray(70000, '<') + " -->" +
+        programme("a", "20240115200000", "20240115210000", "<title>T</title><desc><![CDATA[" + QByteArray(70000, '<') + "]]>" +
+            QByteArray(70000, 'd') + "</desc>");
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -198,6 +206,8 @@ TEST(XmltvParseJob, BrokenGuidesKeepWhatCouldBeRead)
         {"bare ampersand", guide(programme("a", "20240115200000", "20240115210000", "<title>Tom & Jerry</title>") + good), 2, nullptr, true},
         {"unclosed element in a title", guide(programme("a", "20240115200000", "20240115210000", "<title>Film <img src=\"x.png\"></title>") + good),
             2, nullptr, true},
+        {"start tag over 64 KiB", guide(good + hugeTag + good), 1, "a start tag over 65536 bytes (<programme) at byte ", false},
+        {"long text, comment and CDATA", guide(good + longText + good), 3, nullptr, false},
     };
     for (const Case& c : cases) {
         const XmltvParseOutput output = parse(c.bytes, std::nullopt, c.cap);
