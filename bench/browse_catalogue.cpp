@@ -5,8 +5,8 @@
 #include "app/browse/content/content_browser_model.h"
 #include "app/browse/search/search_match.h"
 #include "app/catalog/lists/user_list_use_cases.h"
-#include "app/sources/accounts/account_use_cases.h"
-#include "app/shell/telemetry/analytics_service.h"
+#include "app/kit/telemetry/analytics_service.h"
+#include "app/providers/accounts/account_use_cases.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,8 +10,8 @@
 // of its own, whose peak resident memory is reported: "peak_MB" is the
 // child's high-water mark above what it held before reading the file (so the
 // file's bytes are included) and "peak_x_file" that figure over the file size.
-#include "app/sources/m3u/m3u_parse_result.h"
-#include "app/sources/m3u/m3u_playlist.h"
+#include "app/providers/m3u/m3u_parse_result.h"
+#include "app/providers/m3u/m3u_playlist.h"
 
 #include <QByteArray>
 #include <QFile>

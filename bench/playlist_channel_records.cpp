@@ -3,8 +3,8 @@
 // 1 500 entries) turned into LiveStream records for the catalogue snapshot,
 // against the baseline of handing the parsed channels on, which is all the
 // UI thread does when the mapping runs on a worker.
-#include "app/sources/m3u/m3u_parse_result.h"
-#include "app/sources/m3u/m3u_playlist.h"
+#include "app/providers/m3u/m3u_parse_result.h"
+#include "app/providers/m3u/m3u_playlist.h"
 
 #include <QByteArray>
 

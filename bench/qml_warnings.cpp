@@ -4,7 +4,7 @@
 // once, as every warning used to be.
 #include "app/core/app_logger.h"
 #include "app/core/crash_reporter.h"
-#include "app/shell/telemetry/crash_reporting.h"
+#include "app/kit/telemetry/crash_reporting.h"
 #include "platform/telemetry/local_crash_report_service.h"
 #include "platform/telemetry/telemetry_runtime.h"
 

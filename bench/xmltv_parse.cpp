@@ -5,8 +5,8 @@
 // memory grew while parsing. Baselines in the same run: libxml2's push
 // parser with no handlers (the tokenizer alone), QXmlStreamReader reading
 // the same programmes, and inflating the gzip guide without parsing it.
-#include "app/catalog/decoding/gzip_inflater.h"
-#include "app/catalog/guide/xmltv_parse_job.h"
+#include "app/content/decoding/gzip_inflater.h"
+#include "app/providers/guide/xmltv_parse_job.h"
 #include "tests/support/gzip_bytes.h"
 #include "tests/support/peak_memory.h"
 

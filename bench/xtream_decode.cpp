@@ -4,8 +4,8 @@
 // numbers, one-key rows): how far decoding them into live rows makes the
 // process grow ("peak_x_reply": the peak over the reply's size), against
 // the parse alone of the same bytes.
-#include "app/catalog/records/movie.h"
-#include "app/catalog/records/xtream_catalog_records.h"
+#include "app/content/records/movie.h"
+#include "app/content/records/xtream_catalog_records.h"
 #include "tests/support/peak_memory.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
 # The libraries of the stack. Each floor links what it uses: the basics and
-# the platform layers take the plain ones, the subsystems and screens all of
+# the platform layers take the plain ones, the libraries of app/ all of
 # them (tavelin_deps).
 find_package(Qt6 6.4 REQUIRED COMPONENTS
   Core Network Gui Qml Quick QuickControls2 Concurrent WebSockets HttpServer Svg OpenGL Test)
@@ -32,7 +32,7 @@ target_compile_definitions(tavelin_deps_base INTERFACE
   TAVELIN_PRODUCT_SITE_URL="${TAVELIN_PRODUCT_SITE_URL}")
 target_compile_options(tavelin_deps_base INTERFACE -Wall -Wextra)
 
-# Everything the subsystems and screens use.
+# Everything the libraries of app/ use.
 add_library(tavelin_deps INTERFACE)
 target_link_libraries(tavelin_deps INTERFACE tavelin_deps_base
   Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::WebSockets Qt6::Svg Qt6::OpenGL

@@ -7,12 +7,12 @@
 #include "app/core/errors.h"
 #include "app/core/redaction.h"
 #include "app/core/service_locator.h"
+#include "app/kit/backend/backend_access.h"
+#include "app/kit/localization/translator.h"
+#include "app/kit/navigation/navigation_service.h"
 #include "app/player/engine/mpv_core.h"
-#include "app/shell/backend/backend_access.h"
-#include "app/shell/lifecycle/startup_failure_view.h"
-#include "app/shell/localization/translator.h"
-#include "app/shell/navigation/navigation_service.h"
-#include "app/shell/root/app_root.h"
+#include "app/root/app_root.h"
+#include "app/root/lifecycle/startup_failure_view.h"
 #include "app/storage/secure_box_manager.h"
 #include "platform/imagecache/artwork_image_provider.h"
 #include "platform/system/key_value_preferences.h"
@@ -27,8 +27,8 @@ namespace tavelin {
 namespace {
 
 const QString kTag = QStringLiteral("AppStartup");
-const QUrl kFramePage(QStringLiteral("qrc:/qt/qml/Tavelin/shell/root/qml/AppRootFrame.qml"));
-const QUrl kStartupErrorPage(QStringLiteral("qrc:/qt/qml/Tavelin/shell/lifecycle/qml/StartupErrorPage.qml"));
+const QUrl kFramePage(QStringLiteral("qrc:/qt/qml/Tavelin/Root/qml/AppRootFrame.qml"));
+const QUrl kStartupErrorPage(QStringLiteral("qrc:/qt/qml/Tavelin/Root/lifecycle/qml/StartupErrorPage.qml"));
 
 class AppProcess final : public RunningApp {
 public:

@@ -1,15 +1,15 @@
 #include "app/composition/app_routes.h"
 
+#include "app/accounts/accounts_screen.h"
+#include "app/browse/categories/category_visibility_page_controller.h"
 #include "app/browse/detail/content_detail_route.h"
 #include "app/browse/favorites/favorites_page_controller.h"
 #include "app/browse/home/home_route.h"
-#include "app/catalog/lists/category_visibility_page_controller.h"
-#include "app/player/page/player_screen_controller.h"
-#include "app/shell/gate/follow_gate.h"
-#include "app/shell/navigation/navigation_service.h"
-#include "app/sources/accounts/screens/accounts_screen.h"
-#include "app/users/signin/login_screen_controller.h"
-#include "app/users/signin/sign_up_screen_controller.h"
+#include "app/kit/navigation/navigation_service.h"
+#include "app/playerpage/player_screen_controller.h"
+#include "app/root/gate/follow_gate.h"
+#include "app/signin/login_screen_controller.h"
+#include "app/signin/sign_up_screen_controller.h"
 
 namespace tavelin {
 

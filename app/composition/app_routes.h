@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/shell/navigation/route_entry.h"
+#include "app/kit/navigation/route_entry.h"
 
 namespace tavelin {
 
 class NavigationService;
 
-// Every screen of the program as a named route. Each subsystem offers the
+// Every screen of the program as a named route. Each library offers the
 // entries of its pages; the table only puts them together.
 RouteTable appRouteTable();
 

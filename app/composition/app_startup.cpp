@@ -5,7 +5,7 @@
 #include "app/core/errors.h"
 #include "app/core/service_locator.h"
 #include "app/core/when_all.h"
-#include "app/shell/telemetry/analytics_service.h"
+#include "app/kit/telemetry/analytics_service.h"
 
 #include <algorithm>
 #include <vector>

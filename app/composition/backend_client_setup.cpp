@@ -1,6 +1,6 @@
 #include "app/composition/backend_client_setup.h"
 
-#include "app/shell/backend/backend_access.h"
+#include "app/kit/backend/backend_access.h"
 #include "platform/backend/backend_client.h"
 
 namespace tavelin {

@@ -3,27 +3,28 @@
 #include "app/composition/app_routes.h"
 #include "app/composition/backend_client_setup.h"
 #include "app/composition/service_registrations.h"
+#include "app/content/accounts/selected_account_lookup.h"
 #include "app/core/detached_task.h"
 #include "app/core/errors.h"
 #include "app/core/flavor_config.h"
 #include "app/core/service_locator.h"
+#include "app/kit/backend/backend_access.h"
+#include "app/kit/config/app_build_info.h"
+#include "app/kit/config/app_gate_model.h"
+#include "app/kit/config/feature_flags.h"
+#include "app/kit/lifecycle/app_lifecycle_observer.h"
+#include "app/kit/localization/date_formats.h"
+#include "app/kit/localization/translator.h"
+#include "app/kit/navigation/navigation_service.h"
+#include "app/kit/telemetry/analytics_identity_store.h"
+#include "app/kit/telemetry/analytics_profile_store.h"
+#include "app/kit/telemetry/analytics_session.h"
+#include "app/kit/telemetry/crash_context.h"
+#include "app/kit/telemetry/crash_reporting.h"
 #include "app/player/engine/media_engine.h"
-#include "app/shell/backend/backend_access.h"
-#include "app/shell/config/app_build_info.h"
-#include "app/shell/config/app_gate_model.h"
-#include "app/shell/config/feature_flags.h"
-#include "app/shell/lifecycle/app_lifecycle_observer.h"
-#include "app/shell/lifecycle/hang_watchdog_handler.h"
-#include "app/shell/localization/date_formats.h"
-#include "app/shell/localization/translator.h"
-#include "app/shell/navigation/navigation_service.h"
-#include "app/shell/root/initial_route.h"
-#include "app/shell/telemetry/analytics_identity_store.h"
-#include "app/shell/telemetry/analytics_profile_store.h"
-#include "app/shell/telemetry/analytics_session.h"
-#include "app/shell/telemetry/crash_context.h"
-#include "app/shell/telemetry/crash_reporting.h"
-#include "app/sources/accounts/account_use_cases.h"
+#include "app/providers/accounts/account_use_cases.h"
+#include "app/root/initial_route.h"
+#include "app/root/lifecycle/hang_watchdog_handler.h"
 #include "platform/embedding/method_channel.h"
 #include "platform/system/package_info.h"
 
@@ -187,7 +188,7 @@ void ProgramStartupSteps::setCrashContextKeys(std::shared_ptr<CrashReporter> rep
     context.appBuild = appBuild();
     context.featureFlags = featureFlagsSummary();
     const auto selected = locator_.get<GetSelectedAccount>();
-    context.selectedAccount = [selected] { return selectedAccountFrom(selected); };
+    context.sourceType = [selected] { return currentSourceTypeLabel([selected] { return selectedAccountFrom(selected); }); };
     startDetached(keepContextKeys(std::move(reporter), std::move(context)));
 }
 

@@ -1,18 +1,19 @@
 #include "app/composition/service_registrations.h"
 
-#include "app/catalog/guide/playlist_guide_service.h"
 #include "app/catalog/lists/user_list_repositories.h"
 #include "app/catalog/loading/catalog_repository.h"
+#include "app/composition/account_cache_wipe.h"
 #include "app/core/service_locator.h"
+#include "app/kit/backend/backend_access.h"
+#include "app/kit/config/remote_config_repository.h"
+#include "app/kit/localization/translator.h"
 #include "app/player/subtitles/online_subtitle_repository.h"
-#include "app/shell/backend/backend_access.h"
-#include "app/shell/config/remote_config_repository.h"
-#include "app/shell/localization/translator.h"
-#include "app/sources/accounts/account_repository_impl.h"
-#include "app/sources/resolution/provider_endpoint_resolver.h"
-#include "app/sources/stalker/stalker_portal_client.h"
-#include "app/sources/streams/stream_source_builder.h"
-#include "app/sources/xtream/xtream_client_cache.h"
+#include "app/providers/accounts/account_repository_impl.h"
+#include "app/providers/guide/playlist_guide_service.h"
+#include "app/providers/resolution/provider_endpoint_resolver.h"
+#include "app/providers/stalker/stalker_portal_client.h"
+#include "app/providers/streams/stream_source_builder.h"
+#include "app/providers/xtream/xtream_client_cache.h"
 #include "app/users/guest/guest_session_repository.h"
 #include "app/users/session/auth_repository_impl.h"
 
@@ -59,7 +60,7 @@ void registerRepositories(ServiceLocator& locator)
         auto remote = locator.get<AuthRemoteSource>();
         auto userCache = locator.get<UserCache>();
         auto logger = locator.get<AppLogger>();
-        auto accounts = locator.get<SecureAccountStore>();
+        auto accounts = std::make_shared<AccountCacheWipe>(locator.get<SecureAccountStore>());
         return std::make_shared<AuthRepositoryImpl>(remote, userCache, logger, accounts, [] { return currentUserId(); },
             locator.get<CatalogCacheWiper>());
     });

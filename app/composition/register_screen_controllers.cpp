@@ -1,18 +1,40 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/accounts/accounts_screen.h"
+#include "app/browse/categories/category_visibility_page_controller.h"
 #include "app/browse/detail/content_details_controller.h"
 #include "app/browse/favorites/favorites_page_controller.h"
 #include "app/browse/home/home_controller.h"
+#include "app/browse/home/user_list_holders.h"
 #include "app/browse/search/search_controller.h"
-#include "app/catalog/lists/category_visibility_page_controller.h"
 #include "app/core/service_locator.h"
-#include "app/player/menus/player_screen_menus.h"
-#include "app/player/page/player_screen_controller.h"
-#include "app/sources/accounts/screens/accounts_screen.h"
-#include "app/users/signin/login_screen_controller.h"
-#include "app/users/signin/sign_up_screen_controller.h"
+#include "app/kit/localization/translator.h"
+#include "app/playerpage/menus/player_screen_menus.h"
+#include "app/playerpage/player_screen_controller.h"
+#include "app/root/app_root.h"
+#include "app/signin/login_screen_controller.h"
+#include "app/signin/sign_up_screen_controller.h"
 
 namespace tavelin {
+namespace {
+
+// The app root's user lists, shared by every screen while the root is shown.
+std::optional<UserListHolders> rootUserLists()
+{
+    AppRoot* root = AppRoot::current();
+    if (!root) return std::nullopt;
+    return UserListHolders{root->favorites(), root->watchLater(), root->continueWatching(), root->categoryVisibility(), root->nowNext()};
+}
+
+// The window's snack bar is the app root's.
+void showRootSnack(const QString& key)
+{
+    AppRoot* root = AppRoot::current();
+    if (!root) return;
+    Q_EMIT root->snackRequested(ServiceLocator::instance().get<Translator>()->t(key));
+}
+
+} // namespace
 
 void registerScreenControllers(ServiceLocator& locator)
 {
@@ -25,6 +47,8 @@ void registerScreenControllers(ServiceLocator& locator)
     locator.registerFactory<PlayerScreenController>([] { return std::make_shared<PlayerScreenController>(); });
     // The top-bar buttons open the subtitle, audio, aspect and settings menus.
     PlayerScreenController::setMenuHooks(PlayerScreenMenus::hooks());
+    UserListHolders::setRootSource(rootUserLists);
+    AuthScreenController::setWindowSnacks(showRootSnack);
     // A new one per sign-in page, each with its own AuthController.
     locator.registerFactory<LoginScreenController>([] { return std::make_shared<LoginScreenController>(); });
     locator.registerFactory<SignUpScreenController>([] { return std::make_shared<SignUpScreenController>(); });

@@ -2,15 +2,15 @@
 
 #include "app/catalog/lists/user_list_use_cases.h"
 #include "app/catalog/loading/catalog_use_cases.h"
+#include "app/catalog/migration/migrate_guest_data.h"
 #include "app/core/service_locator.h"
+#include "app/kit/config/fetch_remote_config.h"
 #include "app/player/subtitles/online_subtitle_use_cases.h"
-#include "app/shell/config/fetch_remote_config.h"
-#include "app/sources/accounts/account_use_cases.h"
-#include "app/sources/lineinfo/get_server_info.h"
-#include "app/sources/resolution/provider_endpoint_resolver.h"
-#include "app/sources/streams/stream_source_builder.h"
+#include "app/providers/accounts/account_use_cases.h"
+#include "app/providers/lineinfo/get_server_info.h"
+#include "app/providers/resolution/provider_endpoint_resolver.h"
+#include "app/providers/streams/stream_source_builder.h"
 #include "app/users/guest/guest_session_use_cases.h"
-#include "app/users/migration/migrate_guest_data.h"
 #include "app/users/session/auth_use_cases.h"
 
 namespace tavelin {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/root/initial_route.h"
+#include "app/root/initial_route.h"
 
 #include <memory>
 

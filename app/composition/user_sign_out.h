@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sources/accounts/screens/session_sign_out.h"
+#include "app/accounts/session_sign_out.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/catalog/cache/catalog_box.h"
-#include "app/catalog/records/catalog_snapshot.h"
+#include "app/content/records/catalog_snapshot.h"
 #include "app/core/background_executor.h"
 
 #include <QHash>

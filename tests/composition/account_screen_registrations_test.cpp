@@ -1,12 +1,12 @@
+#include "app/accounts/accounts_controller.h"
+#include "app/accounts/accounts_screen.h"
+#include "app/accounts/session_sign_out.h"
 #include "app/composition/service_registrations.h"
 #include "app/core/service_locator.h"
-#include "app/shell/backend/backend_access.h"
-#include "app/sources/accounts/screens/accounts_controller.h"
-#include "app/sources/accounts/screens/accounts_screen.h"
-#include "app/sources/accounts/screens/session_sign_out.h"
-#include "app/sources/lineinfo/panel_info_controller.h"
+#include "app/kit/backend/backend_access.h"
+#include "app/providers/lineinfo/panel_info_controller.h"
 #include "tests/support/backend_standin/backend_standin.h"
-#include "tests/support/backend_standin/standin_schema.h"
+#include "tests/support/backend_standin/standin_service.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/recording_analytics.h"
 #include "tests/support/recording_crash_reporter.h"
@@ -25,7 +25,7 @@ protected:
     {
         env.installAsShared();
         ASSERT_TRUE(standin.start());
-        testing::defineServiceTables(standin);
+        testing::defineTavelinService(standin);
         client = std::make_shared<BackendClient>(standin.config(), std::make_shared<InMemorySecureStore>());
         setBackendClientInstance(client);
         configureServices(locator);

@@ -1,20 +1,21 @@
 #include "app/composition/app_process.h"
 #include "app/composition/program_startup_steps.h"
 #include "app/core/service_locator.h"
-#include "app/shell/config/remote_config_cache.h"
-#include "app/shell/navigation/navigation_service.h"
-#include "app/shell/telemetry/analytics_service.h"
-#include "app/shell/telemetry/crash_reporting.h"
+#include "app/kit/config/remote_config_cache.h"
+#include "app/kit/navigation/navigation_service.h"
+#include "app/kit/telemetry/analytics_service.h"
+#include "app/kit/telemetry/crash_reporting.h"
 #include "platform/embedding/hang_watchdog_channel.h"
 #include "platform/embedding/method_channel.h"
 #include "platform/securestore/in_memory_secure_store.h"
 #include "platform/telemetry/telemetry_runtime.h"
 #include "tests/support/backend_standin/backend_standin.h"
 #include "tests/support/backend_standin/standin_runtime_config.h"
+#include "tests/support/backend_standin/standin_service.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/run_task.h"
-#include "tests/support/thread_names.h"
 #include "tests/support/screenshots.h"
+#include "tests/support/thread_names.h"
 
 #include <QQuickItem>
 #include <QQuickView>
@@ -89,7 +90,7 @@ class AppProcessScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(testing::startWithRuntimeConfig(standin));
+        ASSERT_TRUE(testing::startTavelinService(standin));
         setTelemetryDataFolder(telemetry.path());
         // The service says maintenance, and the last run kept that answer:
         // the first route is the gate.

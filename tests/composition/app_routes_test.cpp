@@ -5,11 +5,11 @@
 #include "app/browse/home/home_controller.h"
 #include "app/composition/service_registrations.h"
 #include "app/core/service_locator.h"
-#include "app/player/page/player_screen_controller.h"
-#include "app/shell/lifecycle/app_lifecycle_observer.h"
-#include "app/shell/navigation/navigation_service.h"
-#include "app/shell/pages/dialog_service.h"
-#include "app/shell/pages/page_marker_service.h"
+#include "app/kit/lifecycle/app_lifecycle_observer.h"
+#include "app/kit/navigation/navigation_service.h"
+#include "app/kit/pages/dialog_service.h"
+#include "app/kit/pages/page_marker_service.h"
+#include "app/playerpage/player_screen_controller.h"
 #include "tests/support/recording_analytics.h"
 
 #include <QFile>

@@ -1,10 +1,10 @@
+#include "app/catalog/migration/migrate_guest_data.h"
 #include "app/composition/service_registrations.h"
 #include "app/core/service_locator.h"
-#include "app/shell/backend/backend_access.h"
-#include "app/users/migration/migrate_guest_data.h"
-#include "app/users/signin/auth_controller.h"
+#include "app/kit/backend/backend_access.h"
+#include "app/signin/auth_controller.h"
 #include "tests/support/backend_standin/backend_standin.h"
-#include "tests/support/backend_standin/standin_schema.h"
+#include "tests/support/backend_standin/standin_service.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/recording_analytics.h"
 #include "tests/support/recording_crash_reporter.h"
@@ -25,7 +25,7 @@ protected:
     {
         env.installAsShared();
         ASSERT_TRUE(standin.start());
-        testing::defineServiceTables(standin);
+        testing::defineTavelinService(standin);
         standin.addUser(QStringLiteral("ada@example.com"), QStringLiteral("correct horse 1"));
         client = std::make_shared<BackendClient>(standin.config(), std::make_shared<InMemorySecureStore>());
         setBackendClientInstance(client);

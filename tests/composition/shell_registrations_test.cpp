@@ -1,17 +1,17 @@
 #include "app/composition/service_registrations.h"
 #include "app/core/flavor_config.h"
 #include "app/core/service_locator.h"
-#include "app/shell/backend/backend_access.h"
-#include "app/shell/config/app_build_info.h"
-#include "app/shell/config/app_gate_model.h"
-#include "app/shell/config/fetch_remote_config.h"
-#include "app/shell/connectivity/connectivity_model.h"
-#include "app/shell/lifecycle/app_lifecycle_observer.h"
-#include "app/shell/root/initial_route.h"
+#include "app/kit/backend/backend_access.h"
+#include "app/kit/config/app_build_info.h"
+#include "app/kit/config/app_gate_model.h"
+#include "app/kit/config/fetch_remote_config.h"
+#include "app/kit/connectivity/connectivity_model.h"
+#include "app/kit/lifecycle/app_lifecycle_observer.h"
+#include "app/root/initial_route.h"
 #include "platform/backend/backend_client.h"
 #include "platform/securestore/in_memory_secure_store.h"
 #include "tests/support/backend_standin/backend_standin.h"
-#include "tests/support/backend_standin/standin_runtime_config.h"
+#include "tests/support/backend_standin/standin_service.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/run_task.h"
 
@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         FlavorConfig::initialize();
-        ASSERT_TRUE(testing::startWithRuntimeConfig(standin));
+        ASSERT_TRUE(testing::startTavelinService(standin));
         boxes.installAsShared();
         setBackendClientInstance(std::make_shared<BackendClient>(standin.config(), keychain));
         configureServices(locator);

@@ -1,3 +1,4 @@
+#include "app/browse/categories/category_visibility_page_controller.h"
 #include "app/browse/detail/content_details_controller.h"
 #include "app/browse/detail/content_details_model.h"
 #include "app/browse/home/active_account_holder.h"
@@ -5,16 +6,15 @@
 #include "app/browse/home/home_controller.h"
 #include "app/browse/search/search_controller.h"
 #include "app/catalog/lists/category_visibility_controller.h"
-#include "app/catalog/lists/category_visibility_page_controller.h"
 #include "app/catalog/lists/continue_watching_controller.h"
 #include "app/catalog/lists/stream_list_controllers.h"
 #include "app/catalog/loading/catalog_use_cases.h"
 #include "app/composition/service_registrations.h"
 #include "app/core/service_locator.h"
-#include "app/shell/backend/backend_access.h"
-#include "app/sources/lineinfo/panel_info_controller.h"
+#include "app/kit/backend/backend_access.h"
+#include "app/providers/lineinfo/panel_info_controller.h"
 #include "tests/support/backend_standin/backend_standin.h"
-#include "tests/support/backend_standin/standin_schema.h"
+#include "tests/support/backend_standin/standin_service.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/recording_analytics.h"
 #include "tests/support/recording_crash_reporter.h"
@@ -34,7 +34,7 @@ protected:
     {
         env.installAsShared();
         ASSERT_TRUE(standin.start());
-        testing::defineServiceTables(standin);
+        testing::defineTavelinService(standin);
         setBackendClientInstance(std::make_shared<BackendClient>(standin.config(), std::make_shared<InMemorySecureStore>()));
         configureServices(locator);
         // No keychain on the test machine, and start-up registers analytics later.

@@ -2,7 +2,7 @@
 #include "app/core/app_logger.h"
 #include "app/core/flavor_config.h"
 #include "app/core/service_locator.h"
-#include "app/shell/backend/backend_access.h"
+#include "app/kit/backend/backend_access.h"
 #include "platform/securestore/in_memory_secure_store.h"
 #include "tests/support/run_task.h"
 

@@ -1,7 +1,7 @@
 #include "app/core/minute_clock.h"
 #include "app/core/refresh_throttle.h"
 #include "app/core/state_holder.h"
-#include "app/shell/links/external_links.h"
+#include "app/kit/links/external_links.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/run_task.h"
 

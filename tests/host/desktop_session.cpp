@@ -1,5 +1,7 @@
 #include "tests/host/desktop_session.h"
 
+#include "tests/support/child_processes.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,30 +15,6 @@
 #include <cstdlib>
 
 namespace tavelin::testing {
-namespace {
-
-// Reads a line the process prints on its standard output, within the limit.
-QString readLine(QProcess& process, int limitMs)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    process.waitForStarted(limitMs);
-    while (!process.canReadLine() && elapsed.elapsed() < limitMs && process.state() == QProcess::Running) process.waitForReadyRead(100);
-    return process.canReadLine() ? QString::fromUtf8(process.readLine()).trimmed() : QString();
-}
-
-void stop(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning) return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-}
-
-} // namespace
-
 DesktopSession::DesktopSession(bool withKeyring)
 {
     for (const char* folder : {"run", "data", "config", "cache"}) QDir(home_.path()).mkpath(QString::fromLatin1(folder));

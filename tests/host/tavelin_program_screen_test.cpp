@@ -1,7 +1,7 @@
 #include "app/composition/app_routes.h"
 #include "tests/host/desktop_session.h"
 #include "tests/support/backend_standin/backend_standin.h"
-#include "tests/support/backend_standin/standin_runtime_config.h"
+#include "tests/support/backend_standin/standin_service.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screenshots.h"
 
@@ -89,7 +89,7 @@ class TavelinProgramScreenTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testing::becomeChildSubreaper(); }
 
-    void SetUp() override { ASSERT_TRUE(testing::startWithRuntimeConfig(standin)); }
+    void SetUp() override { ASSERT_TRUE(testing::startTavelinService(standin)); }
 
     // The desktop's own processes aside, nothing the program started is
     // still there (an orphan comes to the test, the subreaper).

@@ -1,4 +1,4 @@
-#include "app/sources/accounts/provider_account.h"
+#include "app/content/accounts/provider_account.h"
 #include "app/storage/box_names.h"
 #include "app/storage/encrypted_box.h"
 #include "platform/boxes/box_errors.h"

@@ -3,7 +3,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/securestore/in_memory_secure_store.h"
 #include "tests/support/backend_standin/backend_standin.h"
-#include "tests/support/backend_standin/standin_schema.h"
+#include "tests/support/backend_standin/standin_service.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/run_task.h"
 
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(standin.start());
-        testing::defineServiceTables(standin);
+        testing::defineTavelinService(standin);
         userId = standin.addUser(kEmail, kPassword);
         client = makeClient();
     }

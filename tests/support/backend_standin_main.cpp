@@ -1,11 +1,9 @@
-// The stand-in of the Tavelin service as a program: serves the service's
-// tables on loopback until it is stopped, for trying the whole program on one
-// machine. Usage:
+// The stand-in of the Tavelin service as a program: serves on loopback the
+// same service as the tests' stand-in until it is stopped, for trying the
+// whole program on one machine. Usage:
 //   tavelin-backend-standin [--port N] [--public-key KEY] [--user EMAIL:PASSWORD]... [--auto-confirm]
 #include "tests/support/backend_standin/backend_standin.h"
-#include "tests/support/backend_standin/standin_runtime_config.h"
-#include "tests/support/backend_standin/standin_schema.h"
-#include "tests/support/backend_standin/standin_subtitles.h"
+#include "tests/support/backend_standin/standin_service.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -25,9 +23,7 @@ int main(int argc, char** argv)
     parser.process(app);
 
     tavelin::testing::BackendStandin standin(tavelin::systemClock(), parser.value(keyOption));
-    tavelin::testing::defineServiceTables(standin);
-    tavelin::testing::defineRuntimeConfigProcedure(standin);
-    tavelin::testing::defineSubtitlesFunction(standin);
+    tavelin::testing::defineTavelinService(standin);
     standin.setAutoConfirmSignUps(parser.isSet(autoConfirmOption));
     for (const QString& user : parser.values(userOption)) {
         const qsizetype colon = user.indexOf(u':');

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/telemetry/analytics_service.h"
+#include "app/kit/telemetry/analytics_service.h"
 
 #include <QList>
 #include <QPair>

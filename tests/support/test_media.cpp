@@ -13,14 +13,15 @@
 namespace tavelin::testing {
 namespace {
 
-void runFfmpeg(const QStringList& arguments)
+// What ffmpeg wrote on its standard output.
+QByteArray runFfmpeg(const QStringList& arguments)
 {
     QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
     ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{u"-hide_banner"_qs, u"-loglevel"_qs, u"error"_qs, u"-y"_qs} + arguments);
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
-        throw std::runtime_error("ffmpeg failed: " + ffmpeg.readAll().toStdString());
+        throw std::runtime_error("ffmpeg failed: " + ffmpeg.readAllStandardError().toStdString());
     }
+    return ffmpeg.readAllStandardOutput();
 }
 
 QStringList testSource(int seconds)
@@ -61,6 +62,41 @@ QString TestMedia::mp4(int seconds)
     const QString path = folder() + QStringLiteral("/clip-%1s.mp4").arg(seconds);
     if (!QFileInfo::exists(path)) makeMp4(path, seconds);
     return path;
+}
+
+QString TestMedia::bandedMp4(int seconds)
+{
+    const QString path = folder() + QStringLiteral("/banded-%1s.mp4").arg(seconds);
+    if (QFileInfo::exists(path)) return path;
+    const QString duration = QString::number(seconds);
+    const QString picture = QStringLiteral("color=c=0x3070B0:s=320x240:r=25:d=%1,"
+                                           "drawbox=x=0:y=0:w=iw:h=ih/5:color=0xF0D020:t=fill,"
+                                           "drawbox=x=0:y=ih*4/5:w=iw:h=ih/5:color=0xC02090:t=fill[bands];"
+                                           "color=c=white:s=40x40:r=25:d=%1[square];"
+                                           "[bands][square]overlay=x='mod(t*150,W-w)':y=(H-h)/2")
+                                .arg(duration);
+    runFfmpeg(QStringList{u"-f"_qs, u"lavfi"_qs, u"-i"_qs, picture, u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
+                  u"sine=frequency=440:sample_rate=48000:duration="_qs + duration}
+        + kH264Aac + QStringList{u"-movflags"_qs, u"+faststart"_qs, path});
+    return path;
+}
+
+QList<QRectF> TestMedia::bandedMp4StillParts()
+{
+    QList<QRectF> parts;
+    for (const double top : {0.04, 0.25, 0.84}) {
+        for (const double left : {0.05, 0.45, 0.85}) parts.append(QRectF(left, top, 0.1, 0.11));
+    }
+    return parts;
+}
+
+QImage TestMedia::decodedFrame(const QString& path, double atSeconds)
+{
+    const QByteArray png = runFfmpeg({u"-ss"_qs, QString::number(atSeconds), u"-i"_qs, path, u"-frames:v"_qs, u"1"_qs, u"-f"_qs, u"image2pipe"_qs,
+        u"-c:v"_qs, u"png"_qs, u"-"_qs});
+    QImage frame = QImage::fromData(png, "PNG");
+    if (frame.isNull()) throw std::runtime_error("ffmpeg decoded no frame of " + path.toStdString());
+    return frame.convertToFormat(QImage::Format_RGB32);
 }
 
 QString TestMedia::audioOnly(int seconds)

@@ -3,6 +3,9 @@
 #include "tests/support/scripted_http_server.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QRectF>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -26,6 +29,19 @@ public:
     // Forced", flagged forced), Turkish full ("Türkçe"), English forced
     // ("English (Forced)", flagged forced) and English full ("English").
     static QString multiTrackMkv(int seconds = 60);
+    // H.264/AAC MP4, 320x240 at 25 fps, whose picture tells top from bottom
+    // and shows that it moves: a yellow band over the top fifth, a magenta
+    // one over the bottom fifth, blue between them, where a white square
+    // slides from left to right.
+    static QString bandedMp4(int seconds = 10);
+    // The parts of bandedMp4's picture that stand still, in fractions of
+    // it: the top band, the blue above the square's path and the bottom
+    // band, each at its left, middle and right.
+    static QList<QRectF> bandedMp4StillParts();
+    // The strip of bandedMp4's picture the square slides along.
+    static QRectF bandedMp4MovingPart() { return QRectF(0, 0.42, 1, 0.16); }
+    // The frame ffmpeg decodes from a media file at the given time, as RGB.
+    static QImage decodedFrame(const QString& path, double atSeconds = 0);
     // MPEG-TS segments of one second each (a key frame at every start),
     // seg000.ts, seg001.ts ... in the returned folder.
     static QString hlsSegments(int count = 20);

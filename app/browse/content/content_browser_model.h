@@ -5,7 +5,7 @@
 #include "app/catalog/lists/category_visibility_controller.h"
 #include "app/catalog/lists/continue_watching_controller.h"
 #include "app/catalog/lists/stream_list_controllers.h"
-#include "app/catalog/records/catalog_snapshot.h"
+#include "app/content/records/catalog_snapshot.h"
 #include "app/core/state_holder.h"
 
 #include <QHash>

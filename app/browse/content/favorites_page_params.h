@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/catalog/lists/stream_list_controllers.h"
-#include "app/catalog/records/catalog_snapshot.h"
+#include "app/content/records/catalog_snapshot.h"
 
 #include <QList>
 #include <QMetaType>

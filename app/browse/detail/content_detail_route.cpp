@@ -6,7 +6,7 @@ namespace tavelin {
 
 RouteEntry contentDetailRouteEntry()
 {
-    return appRoute(ContentDetailsController::kRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/browse/detail/qml/ContentDetailWidePage.qml")),
+    return appRoute(ContentDetailsController::kRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/Browse/detail/qml/ContentDetailWidePage.qml")),
         [] { return std::make_unique<ContentDetailsController>(); });
 }
 

@@ -7,8 +7,8 @@
 #include "app/core/flavor_config.h"
 #include "app/core/message_key.h"
 #include "app/core/service_locator.h"
-#include "app/shell/links/external_links.h"
-#include "app/shell/navigation/navigation_service.h"
+#include "app/kit/links/external_links.h"
+#include "app/kit/navigation/navigation_service.h"
 
 #include <QPointer>
 

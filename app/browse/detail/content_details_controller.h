@@ -9,10 +9,10 @@
 #include "app/catalog/lists/stream_list_controllers.h"
 #include "app/catalog/loading/catalog_use_cases.h"
 #include "app/core/use_case.h"
-#include "app/player/page/player_page_params.h"
-#include "app/shell/pages/screen_controller.h"
-#include "app/shell/telemetry/analytics_service.h"
-#include "app/sources/accounts/account_use_cases.h"
+#include "app/kit/pages/screen_controller.h"
+#include "app/kit/telemetry/analytics_service.h"
+#include "app/player/engine/player_page_params.h"
+#include "app/providers/accounts/account_use_cases.h"
 
 #include <QString>
 #include <QtQml/qqmlregistration.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/browse/detail/content_detail_params.h"
-#include "app/catalog/records/epg_data.h"
+#include "app/content/records/epg_data.h"
 #include "app/core/state_holder.h"
 
 #include <cstdint>

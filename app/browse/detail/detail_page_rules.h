@@ -2,8 +2,8 @@
 
 #include "app/browse/detail/content_detail_params.h"
 #include "app/browse/detail/content_details_model.h"
-#include "app/catalog/records/epg_data.h"
 #include "app/catalog/lists/user_list_records.h"
+#include "app/content/records/epg_data.h"
 #include "app/core/instant.h"
 
 #include <QList>

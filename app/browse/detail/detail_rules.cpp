@@ -2,7 +2,7 @@
 
 #include "app/catalog/lists/user_list_records.h"
 #include "app/core/message_key.h"
-#include "app/shell/links/external_links.h"
+#include "app/kit/links/external_links.h"
 
 #include <QRegularExpression>
 #include <QUrl>

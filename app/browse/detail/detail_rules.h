@@ -2,9 +2,9 @@
 
 #include "app/catalog/lists/continue_watching_controller.h"
 #include "app/catalog/lists/stream_list_controllers.h"
-#include "app/catalog/records/catalog_snapshot.h"
-#include "app/catalog/records/series.h"
-#include "app/catalog/records/stream_type.h"
+#include "app/content/records/catalog_snapshot.h"
+#include "app/content/records/series.h"
+#include "app/content/records/stream_type.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "app/browse/home/user_list_holders.h"
 #include "app/catalog/lists/stream_list_controllers.h"
 #include "app/core/detached_task.h"
-#include "app/shell/navigation/navigation_service.h"
+#include "app/kit/navigation/navigation_service.h"
 
 #include <variant>
 
@@ -146,7 +146,7 @@ bool FavoritesPageController::isEmpty() const
 
 RouteEntry favoritesRouteEntry()
 {
-    return appRoute(FavoritesPageController::kRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/browse/favorites/qml/FavoritesPage.qml")),
+    return appRoute(FavoritesPageController::kRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/Browse/favorites/qml/FavoritesPage.qml")),
         [] { return std::make_unique<FavoritesPageController>(); });
 }
 

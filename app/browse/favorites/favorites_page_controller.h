@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/shell/navigation/route_entry.h"
-#include "app/shell/pages/screen_controller.h"
+#include "app/kit/navigation/route_entry.h"
+#include "app/kit/pages/screen_controller.h"
 
 // moc cannot read the coroutine and concept headers these pull in.
 #ifndef Q_MOC_RUN

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/catalog/records/catalog_snapshot.h"
+#include "app/content/records/catalog_snapshot.h"
 
 #include <QList>
 

@@ -6,7 +6,7 @@
 #include "app/core/state_holder.h"
 #include "app/core/task_tracker.h"
 #include "app/core/use_case.h"
-#include "app/sources/accounts/account_use_cases.h"
+#include "app/providers/accounts/account_use_cases.h"
 
 #include <memory>
 

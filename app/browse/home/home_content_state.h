@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/catalog/records/catalog_snapshot.h"
+#include "app/content/accounts/provider_account.h"
+#include "app/content/records/catalog_snapshot.h"
 #include "app/core/message_key.h"
-#include "app/sources/accounts/provider_account.h"
 #include "app/storage/secure_storage_failure.h"
 
 #include <QString>

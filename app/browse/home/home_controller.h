@@ -7,9 +7,9 @@
 #include "app/browse/search/desktop_search_model.h"
 #include "app/core/clock.h"
 #include "app/core/refresh_throttle.h"
-#include "app/shell/pages/screen_controller.h"
-#include "app/sources/lineinfo/line_notice.h"
-#include "app/sources/lineinfo/panel_info_controller.h"
+#include "app/kit/pages/screen_controller.h"
+#include "app/providers/lineinfo/line_notice.h"
+#include "app/providers/lineinfo/panel_info_controller.h"
 
 #include <QString>
 #include <QVariantMap>

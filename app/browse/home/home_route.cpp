@@ -6,7 +6,7 @@ namespace tavelin {
 
 RouteEntry homeRoute()
 {
-    return appRoute(HomeController::kRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/browse/home/qml/HomePage.qml")),
+    return appRoute(HomeController::kRoute, QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/Browse/home/qml/HomePage.qml")),
         [] { return std::make_unique<HomeController>(); });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/navigation/route_entry.h"
+#include "app/kit/navigation/route_entry.h"
 
 namespace tavelin {
 

@@ -1,7 +1,7 @@
 #include "app/browse/home/open_player_route.h"
 
-#include "app/shell/navigation/navigation_service.h"
-#include "app/shell/pages/screen_controller.h"
+#include "app/kit/navigation/navigation_service.h"
+#include "app/kit/pages/screen_controller.h"
 
 #include <QPointer>
 

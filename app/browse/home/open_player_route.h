@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/player/page/player_page_params.h"
+#include "app/player/engine/player_page_params.h"
 
 #include <QCoroTask>
 

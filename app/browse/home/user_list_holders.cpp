@@ -5,14 +5,24 @@
 #include "app/catalog/lists/continue_watching_controller.h"
 #include "app/catalog/lists/stream_list_controllers.h"
 #include "app/core/service_locator.h"
-#include "app/shell/root/app_root.h"
 
 namespace tavelin {
+namespace {
+
+UserListHolders::RootSource& rootSource()
+{
+    static UserListHolders::RootSource source;
+    return source;
+}
+
+} // namespace
+
+void UserListHolders::setRootSource(RootSource source) { rootSource() = std::move(source); }
 
 UserListHolders UserListHolders::shared()
 {
-    if (AppRoot* root = AppRoot::current()) {
-        return {root->favorites(), root->watchLater(), root->continueWatching(), root->categoryVisibility(), root->nowNext()};
+    if (rootSource()) {
+        if (std::optional<UserListHolders> root = rootSource()()) return *std::move(root);
     }
     ServiceLocator& locator = ServiceLocator::instance();
     return {locator.get<FavoritesController>(), locator.get<WatchLaterController>(), locator.get<ContinueWatchingController>(),

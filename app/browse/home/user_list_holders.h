@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavelin {
 
@@ -22,6 +24,11 @@ struct UserListHolders {
     // The ones the app root hands to every screen; without a root (a page
     // shown on its own) the container's.
     static UserListHolders shared();
+
+    // The app root's holders while a root is shown, none otherwise;
+    // installed by whoever builds the root.
+    using RootSource = std::function<std::optional<UserListHolders>()>;
+    static void setRootSource(RootSource source);
 };
 
 } // namespace tavelin

@@ -2,7 +2,7 @@
 
 #include "app/core/detached_task.h"
 #include "app/core/service_locator.h"
-#include "app/shell/navigation/navigation_service.h"
+#include "app/kit/navigation/navigation_service.h"
 
 namespace tavelin {
 namespace {

@@ -6,8 +6,8 @@
 #include "app/browse/search/search_index.h"
 #include "app/browse/search/search_page_params.h"
 #include "app/catalog/lists/category_visibility_controller.h"
-#include "app/shell/pages/screen_controller.h"
-#include "app/shell/telemetry/analytics_service.h"
+#include "app/kit/pages/screen_controller.h"
+#include "app/kit/telemetry/analytics_service.h"
 
 #include <QString>
 #include <QtQml/qqmlregistration.h>

@@ -3,7 +3,7 @@
 #include "app/browse/content/item_list.h"
 #include "app/browse/search/search_match.h"
 #include "app/catalog/lists/category_visibility_controller.h"
-#include "app/catalog/records/catalog_snapshot.h"
+#include "app/content/records/catalog_snapshot.h"
 
 #include <QString>
 

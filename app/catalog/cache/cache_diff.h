@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/catalog/cache/catalog_box.h"
-#include "app/catalog/records/live_stream.h"
-#include "app/catalog/records/media_category.h"
-#include "app/catalog/records/movie.h"
-#include "app/catalog/records/series.h"
-#include "app/catalog/records/stream_type.h"
+#include "app/content/records/live_stream.h"
+#include "app/content/records/media_category.h"
+#include "app/content/records/movie.h"
+#include "app/content/records/series.h"
+#include "app/content/records/stream_type.h"
 #include "app/core/instant.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "app/catalog/cache/catalog_cache_entries.h"
 
-#include "app/catalog/decoding/json_scalars.h"
-#include "app/catalog/decoding/record_json.h"
+#include "app/content/decoding/json_scalars.h"
+#include "app/content/decoding/record_json.h"
 #include "app/core/clock.h"
 #include "app/core/errors.h"
 

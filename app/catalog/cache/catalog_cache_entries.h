@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/catalog/records/cached_epg_data.h"
-#include "app/catalog/records/epg_data.h"
-#include "app/catalog/records/live_stream.h"
-#include "app/catalog/records/media_category.h"
-#include "app/catalog/records/movie.h"
-#include "app/catalog/records/series.h"
-#include "app/catalog/records/stream_type.h"
+#include "app/content/records/cached_epg_data.h"
+#include "app/content/records/epg_data.h"
+#include "app/content/records/live_stream.h"
+#include "app/content/records/media_category.h"
+#include "app/content/records/movie.h"
+#include "app/content/records/series.h"
+#include "app/content/records/stream_type.h"
 #include "app/core/instant.h"
 #include "app/core/json.h"
 

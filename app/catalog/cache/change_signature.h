@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/catalog/records/live_stream.h"
-#include "app/catalog/records/media_category.h"
-#include "app/catalog/records/movie.h"
-#include "app/catalog/records/series.h"
+#include "app/content/records/live_stream.h"
+#include "app/content/records/media_category.h"
+#include "app/content/records/movie.h"
+#include "app/content/records/series.h"
 
 #include <QString>
 #include <QStringList>

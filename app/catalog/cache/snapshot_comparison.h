@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/catalog/records/catalog_snapshot.h"
-#include "app/sources/accounts/provider_account.h"
+#include "app/content/accounts/provider_account.h"
+#include "app/content/records/catalog_snapshot.h"
 
 namespace tavelin {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/catalog/records/live_stream.h"
-#include "app/sources/accounts/provider_endpoint.h"
+#include "app/content/accounts/provider_endpoint.h"
+#include "app/content/records/live_stream.h"
 
 #include <QString>
 

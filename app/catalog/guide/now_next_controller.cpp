@@ -2,7 +2,7 @@
 
 #include "app/catalog/guide/programme_timing.h"
 #include "app/core/errors.h"
-#include "app/sources/accounts/account_use_cases.h"
+#include "app/providers/accounts/account_use_cases.h"
 
 #include <QPointer>
 

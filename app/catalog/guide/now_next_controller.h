@@ -2,7 +2,7 @@
 
 #include "app/catalog/guide/epg_request.h"
 #include "app/catalog/guide/now_next_prefetch_queue.h"
-#include "app/catalog/records/epg_data.h"
+#include "app/content/records/epg_data.h"
 #include "app/core/app_logger.h"
 #include "app/core/clock.h"
 #include "app/core/state_holder.h"

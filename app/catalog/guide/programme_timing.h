@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/catalog/records/cached_epg_data.h"
-#include "app/catalog/records/epg_data.h"
+#include "app/content/records/cached_epg_data.h"
+#include "app/content/records/epg_data.h"
 #include "app/core/instant.h"
 
 #include <QList>

@@ -5,11 +5,11 @@
 #include "app/catalog/lists/ordered_key_set.h"
 #include "app/catalog/lists/user_list_use_cases.h"
 #include "app/catalog/loading/cached_categories.h"
-#include "app/catalog/records/media_category.h"
+#include "app/content/records/media_category.h"
 #include "app/core/state_holder.h"
 #include "app/core/use_case.h"
-#include "app/shell/telemetry/analytics_service.h"
-#include "app/sources/accounts/selected_account_resolver.h"
+#include "app/kit/telemetry/analytics_service.h"
+#include "app/providers/accounts/selected_account_resolver.h"
 
 #include <QHash>
 #include <QList>

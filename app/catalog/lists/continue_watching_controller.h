@@ -6,7 +6,7 @@
 #include "app/core/clock.h"
 #include "app/core/refresh_throttle.h"
 #include "app/core/state_holder.h"
-#include "app/sources/accounts/selected_account_resolver.h"
+#include "app/providers/accounts/selected_account_resolver.h"
 
 #include <chrono>
 #include <memory>

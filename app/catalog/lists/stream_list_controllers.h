@@ -7,8 +7,8 @@
 #include "app/core/clock.h"
 #include "app/core/refresh_throttle.h"
 #include "app/core/state_holder.h"
-#include "app/shell/telemetry/analytics_service.h"
-#include "app/sources/accounts/selected_account_resolver.h"
+#include "app/kit/telemetry/analytics_service.h"
+#include "app/providers/accounts/selected_account_resolver.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/catalog/records/stream_type.h"
+#include "app/content/records/stream_type.h"
 #include "app/core/instant.h"
 #include "app/core/json.h"
 

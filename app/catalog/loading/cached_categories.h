@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/catalog/records/media_category.h"
+#include "app/content/records/media_category.h"
 
 #include <QList>
 

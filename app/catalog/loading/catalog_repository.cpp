@@ -1,12 +1,12 @@
 #include "app/catalog/loading/catalog_repository.h"
 
-#include "app/catalog/guide/playlist_guide_service.h"
 #include "app/catalog/guide/programme_timing.h"
 #include "app/catalog/loading/content_failure.h"
-#include "app/catalog/records/xtream_guide_records.h"
-#include "app/catalog/records/xtream_series_info.h"
+#include "app/content/records/xtream_guide_records.h"
+#include "app/content/records/xtream_series_info.h"
 #include "app/core/when_all.h"
-#include "app/sources/stalker/stalker_portal_client.h"
+#include "app/providers/guide/playlist_guide_service.h"
+#include "app/providers/stalker/stalker_portal_client.h"
 
 #include <QPair>
 

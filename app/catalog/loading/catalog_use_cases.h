@@ -3,12 +3,12 @@
 #include "app/catalog/guide/epg_request.h"
 #include "app/catalog/loading/cached_categories.h"
 #include "app/catalog/loading/catalog_repository.h"
-#include "app/catalog/records/catalog_snapshot.h"
-#include "app/catalog/records/epg_data.h"
-#include "app/catalog/records/movie.h"
-#include "app/catalog/records/series.h"
+#include "app/content/accounts/provider_endpoint.h"
+#include "app/content/records/catalog_snapshot.h"
+#include "app/content/records/epg_data.h"
+#include "app/content/records/movie.h"
+#include "app/content/records/series.h"
 #include "app/core/use_case.h"
-#include "app/sources/accounts/provider_endpoint.h"
 
 #include <cstdint>
 #include <memory>

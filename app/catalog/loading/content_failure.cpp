@@ -2,7 +2,7 @@
 
 #include "app/core/http_client.h"
 #include "app/core/redaction.h"
-#include "app/sources/xtream/request_exception.h"
+#include "app/providers/xtream/request_exception.h"
 
 namespace tavelin {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/catalog/records/xtream_vod_info.h"
+#include "app/content/accounts/provider_endpoint.h"
+#include "app/content/records/xtream_vod_info.h"
 #include "app/core/http_client.h"
 #include "app/core/scheduler.h"
-#include "app/sources/accounts/provider_endpoint.h"
 
 #include <QByteArray>
 #include <QString>

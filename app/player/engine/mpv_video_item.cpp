@@ -56,6 +56,8 @@ public:
         if (!context_) return;
         QOpenGLFramebufferObject* target = framebufferObject();
         mpv_opengl_fbo fbo{static_cast<int>(target->handle()), target->width(), target->height(), 0};
+        // Unflipped, mpv draws the way up an OpenGL texture is read, which is
+        // how the scene graph shows the framebuffer; no mirroring on top.
         int flipY = 0;
         mpv_render_param params[] = {
             {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
@@ -104,8 +106,6 @@ private:
 MpvVideoItem::MpvVideoItem(QQuickItem* parent) : QQuickFramebufferObject(parent)
 {
     relay_->item = this;
-    // mpv draws with the origin at the top, the framebuffer's is at the bottom.
-    setMirrorVertically(true);
 }
 
 MpvVideoItem::~MpvVideoItem()

@@ -4,12 +4,12 @@
 #include "app/core/app_logger.h"
 #include "app/core/detached_task.h"
 #include "app/core/message_key.h"
+#include "app/kit/localization/translator.h"
+#include "app/kit/window/window_service.h"
 #include "app/player/engine/engine_options.h"
 #include "app/player/session/start_check.h"
 #include "app/player/settings/player_settings_use_cases.h"
 #include "app/player/tracks/track_selection.h"
-#include "app/shell/localization/translator.h"
-#include "app/shell/window/window_service.h"
 
 #include <QLocale>
 #include <QPointer>

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "app/catalog/records/stream_type.h"
+#include "app/content/records/stream_type.h"
 #include "app/core/clock.h"
 #include "app/core/completion.h"
 #include "app/core/insertion_ordered_map.h"
 #include "app/core/instant.h"
 #include "app/core/scheduler.h"
 #include "app/core/state_holder.h"
+#include "app/kit/telemetry/analytics_service.h"
 #include "app/player/engine/media_engine.h"
 #include "app/player/engine/playback_failure.h"
 #include "app/player/engine/playback_state.h"
@@ -16,7 +17,6 @@
 #include "app/player/session/resume_guard.h"
 #include "app/player/session/watch_analytics.h"
 #include "app/player/settings/track_choice.h"
-#include "app/shell/telemetry/analytics_service.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "app/player/engine/player_item_opener.h"
 
+#include "app/kit/localization/translator.h"
 #include "app/player/engine/player_controller.h"
-#include "app/shell/localization/translator.h"
-#include "app/sources/streams/stream_source_builder.h"
+#include "app/providers/streams/stream_source_builder.h"
 
 namespace tavelin {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/catalog/records/stream_type.h"
+#include "app/content/accounts/provider_account.h"
+#include "app/content/records/stream_type.h"
 #include "app/player/engine/playback_state.h"
-#include "app/player/page/player_page_params.h"
-#include "app/sources/accounts/provider_account.h"
+#include "app/player/engine/player_page_params.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/catalog/records/stream_type.h"
+#include "app/content/records/stream_type.h"
 #include "app/core/scheduler.h"
 #include "app/core/serial_queue.h"
 #include "app/player/engine/playback_state.h"

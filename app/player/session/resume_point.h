@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/catalog/lists/user_list_records.h"
-#include "app/catalog/records/stream_type.h"
+#include "app/content/accounts/provider_account.h"
+#include "app/content/records/stream_type.h"
 #include "app/player/engine/playback_state.h"
 #include "app/player/engine/player_item_opener.h"
-#include "app/sources/accounts/provider_account.h"
 
 #include <QCoroTask>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/core/instant.h"
+#include "app/kit/telemetry/analytics_service.h"
 #include "app/player/engine/playback_state.h"
-#include "app/shell/telemetry/analytics_service.h"
 
 #include <chrono>
 #include <functional>

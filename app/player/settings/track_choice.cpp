@@ -1,6 +1,6 @@
 #include "app/player/settings/track_choice.h"
 
-#include "app/catalog/decoding/record_json.h"
+#include "app/content/decoding/record_json.h"
 
 namespace tavelin {
 

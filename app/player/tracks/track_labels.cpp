@@ -1,8 +1,8 @@
 #include "app/player/tracks/track_labels.h"
 
 #include "app/core/message_key.h"
+#include "app/kit/localization/translator.h"
 #include "app/player/tracks/track_language.h"
-#include "app/shell/localization/translator.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/content/accounts/provider_account.h"
 #include "app/core/json.h"
-#include "app/sources/accounts/provider_account.h"
 
 #include <vector>
 

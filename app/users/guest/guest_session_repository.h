@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/content/accounts/provider_account.h"
 #include "app/core/app_logger.h"
 #include "app/core/result.h"
-#include "app/sources/accounts/provider_account.h"
 #include "app/users/guest/secure_guest_profile_store.h"
 
 #include <QCoroTask>

@@ -8,9 +8,9 @@ const QString kTag = QStringLiteral("AuthRepositoryImpl");
 } // namespace
 
 AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<AuthRemoteSource> remote, std::shared_ptr<UserCache> userCache,
-    std::shared_ptr<AppLogger> logger, std::shared_ptr<SecureAccountStore> accountStore, std::function<std::optional<QString>()> currentUserId,
+    std::shared_ptr<AppLogger> logger, std::shared_ptr<AccountCacheWiper> accountCache, std::function<std::optional<QString>()> currentUserId,
     std::shared_ptr<CatalogCacheWiper> catalogCache)
-    : remote_(std::move(remote)), userCache_(std::move(userCache)), logger_(std::move(logger)), accountStore_(std::move(accountStore)),
+    : remote_(std::move(remote)), userCache_(std::move(userCache)), logger_(std::move(logger)), accountCache_(std::move(accountCache)),
       currentUserId_(std::move(currentUserId)), catalogCache_(std::move(catalogCache))
 {
 }
@@ -121,7 +121,7 @@ QCoro::Task<VoidResult> AuthRepositoryImpl::clearLocalUserData(std::optional<QSt
     if (userFailure) logger_->logError(QStringLiteral("Clearing user failed: ") + *userFailure, kTag);
     if (userId) {
         try {
-            co_await accountStore_->clearAll(*userId);
+            co_await accountCache_->clearAll(*userId);
         } catch (...) {
             logger_->logError(QStringLiteral("Clearing cached accounts failed: ") + describeException(std::current_exception()), kTag);
         }

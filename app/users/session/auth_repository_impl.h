@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/app_logger.h"
-#include "app/sources/accounts/secure_account_store.h"
+#include "app/users/session/account_cache_wiper.h"
 #include "app/users/session/auth_remote_source.h"
 #include "app/users/session/auth_repository.h"
 #include "app/users/session/catalog_cache_wiper.h"
@@ -17,7 +17,7 @@ class AuthRepositoryImpl final : public AuthRepository {
 public:
     // currentUserId: the id of the service client's session user, none without a session.
     AuthRepositoryImpl(std::shared_ptr<AuthRemoteSource> remote, std::shared_ptr<UserCache> userCache, std::shared_ptr<AppLogger> logger,
-        std::shared_ptr<SecureAccountStore> accountStore, std::function<std::optional<QString>()> currentUserId,
+        std::shared_ptr<AccountCacheWiper> accountCache, std::function<std::optional<QString>()> currentUserId,
         std::shared_ptr<CatalogCacheWiper> catalogCache);
 
     QCoro::Task<Result<bool>> checkAuthStatus(bool acceptVerifiedMarker) override;
@@ -48,7 +48,7 @@ private:
     std::shared_ptr<AuthRemoteSource> remote_;
     std::shared_ptr<UserCache> userCache_;
     std::shared_ptr<AppLogger> logger_;
-    std::shared_ptr<SecureAccountStore> accountStore_;
+    std::shared_ptr<AccountCacheWiper> accountCache_;
     std::function<std::optional<QString>()> currentUserId_;
     std::shared_ptr<CatalogCacheWiper> catalogCache_;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/core/app_logger.h"
+#include "app/users/browser/browser_sign_in.h"
 #include "app/users/session/auth_remote_source.h"
 #include "app/users/session/verified_session_marker.h"
-#include "app/users/signin/browser_sign_in.h"
 #include "platform/backend/backend_client.h"
 
 #include <memory>

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "app/core/service_locator.h"
-#include "app/shell/lifecycle/app_lifecycle_observer.h"
-#include "app/shell/localization/translator.h"
-#include "app/shell/navigation/navigation_service.h"
-#include "app/shell/pages/dialog_service.h"
-#include "app/shell/pages/page_lifecycle_host.h"
-#include "app/shell/pages/page_marker_service.h"
-#include "app/shell/theme/app_theme.h"
-#include "app/shell/theme/theme_variant_model.h"
+#include "app/kit/lifecycle/app_lifecycle_observer.h"
+#include "app/kit/localization/translator.h"
+#include "app/kit/navigation/navigation_service.h"
+#include "app/kit/pages/dialog_service.h"
+#include "app/kit/pages/page_lifecycle_host.h"
+#include "app/kit/pages/page_marker_service.h"
+#include "app/kit/theme/app_theme.h"
+#include "app/kit/theme/theme_variant_model.h"
 #include "app/storage/stored_record.h"
 #include "platform/system/key_value_preferences.h"
 #include "tests/browse/browse_fixtures.h"
@@ -17,6 +17,7 @@
 #include "tests/support/quick_items.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screenshots.h"
+#include "tests/support/stand_in_route.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,7 +66,7 @@ protected:
         return QUrl::fromLocalFile(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("qml/") + QString::fromLatin1(name)));
     }
     // A page without behaviour standing for the routes around the one under test.
-    static RouteEntry stubRoute(const QString& name) { return appRoute(name, testQml("BrowseStubPage.qml"), [] { return std::make_unique<ScreenController>(); }); }
+    static RouteEntry stubRoute(const QString& name) { return standInRoute(name, testQml("BrowseStubPage.qml")); }
 
     // Opens the window of the given size on "home".
     bool openWindow(int width = 1280, int height = 820)

@@ -1,6 +1,7 @@
 #include "tests/browse/home/home_scene.h"
 #include "tests/support/quick_items.h"
 #include "tests/support/screenshots.h"
+#include "tests/support/stand_in_route.h"
 
 #include <QDir>
 #include <QQuickItem>
@@ -27,7 +28,7 @@ class HomeScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        navigation->registerRoutes({scene.home, appRoute(QStringLiteral("content-detail"), testQml("HomeStubPage.qml"))});
+        navigation->registerRoutes({scene.home, testing::standInRoute(QStringLiteral("content-detail"), testQml("HomeStubPage.qml"))});
         QObject::connect(&engine, &QQmlApplicationEngine::warnings, [this](const QList<QQmlError>& list) {
             for (const QQmlError& error : list) warnings.append(error.toString());
         });

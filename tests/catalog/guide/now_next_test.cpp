@@ -2,8 +2,8 @@
 #include "app/catalog/guide/now_next_prefetch_queue.h"
 #include "app/catalog/guide/programme_timing.h"
 #include "app/core/completion.h"
-#include "app/sources/accounts/account_repository.h"
-#include "app/sources/accounts/account_use_cases.h"
+#include "app/providers/accounts/account_repository.h"
+#include "app/providers/accounts/account_use_cases.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/run_task.h"
 

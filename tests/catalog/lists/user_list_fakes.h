@@ -4,7 +4,7 @@
 #include "app/catalog/lists/user_list_use_cases.h"
 #include "app/catalog/loading/cached_categories.h"
 #include "app/core/completion.h"
-#include "app/sources/accounts/account_use_cases.h"
+#include "app/providers/accounts/account_use_cases.h"
 #include "platform/securestore/in_memory_secure_store.h"
 #include "tests/support/manual_clock.h"
 

@@ -1,7 +1,7 @@
 #include "app/catalog/loading/catalog_use_cases.h"
 #include "app/catalog/loading/content_failure.h"
 #include "app/core/http_client.h"
-#include "app/sources/xtream/request_exception.h"
+#include "app/providers/xtream/request_exception.h"
 #include "tests/catalog/loading/repository_fixture.h"
 #include "tests/support/recording_crash_reporter.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/catalog/guide/playlist_guide_service.h"
 #include "app/catalog/loading/catalog_repository.h"
-#include "app/sources/stalker/stalker_portal_client.h"
+#include "app/providers/guide/playlist_guide_service.h"
+#include "app/providers/stalker/stalker_portal_client.h"
 #include "tests/catalog/catalog_fixtures.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/fake_stalker_portal.h"

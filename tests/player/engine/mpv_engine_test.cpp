@@ -4,7 +4,7 @@
 #include "app/player/engine/playback_failure.h"
 #include "app/player/engine/player_controller.h"
 #include "app/player/engine/player_item_opener.h"
-#include "app/sources/streams/stream_source_builder.h"
+#include "app/providers/streams/stream_source_builder.h"
 #include "tests/player/engine/player_test_rig.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/recording_crash_reporter.h"

@@ -1,6 +1,6 @@
 #include "app/core/completion.h"
 #include "app/player/engine/player_item_opener.h"
-#include "app/sources/streams/stream_source_builder.h"
+#include "app/providers/streams/stream_source_builder.h"
 #include "tests/player/engine/player_test_rig.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/run_task.h"

@@ -40,7 +40,6 @@ protected:
     void SetUp() override
     {
         BackendFixture::SetUp();
-        testing::defineSubtitlesFunction(standin);
         signIn();
         api = std::make_shared<OnlineSubtitleApi>(std::shared_ptr<BackendClient>(client.get(), [](BackendClient*) {}));
         repository = std::make_shared<OnlineSubtitleRepository>(api, logger);

@@ -1,8 +1,9 @@
 #include "app/composition/service_registrations.h"
 #include "app/core/service_locator.h"
+#include "app/kit/backend/backend_access.h"
 #include "app/player/subtitles/subtitle_controller.h"
-#include "app/shell/backend/backend_access.h"
 #include "platform/securestore/in_memory_secure_store.h"
+#include "tests/support/backend_standin/standin_service.h"
 #include "tests/support/backend_standin/standin_subtitles.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/run_task.h"
@@ -19,8 +20,7 @@ TEST(SubtitleRegistrationTest, EachScreenGetsItsOwnControllerOverTheServiceFunct
     testing::BoxTestEnvironment env;
     env.installAsShared();
     testing::BackendStandin standin;
-    ASSERT_TRUE(standin.start());
-    testing::defineSubtitlesFunction(standin);
+    ASSERT_TRUE(testing::startTavelinService(standin));
     setBackendClientInstance(std::make_shared<BackendClient>(standin.config(), std::make_shared<InMemorySecureStore>()));
     ServiceLocator& locator = ServiceLocator::instance();
     configureServices(locator);

@@ -1,6 +1,5 @@
 #include "tests/support/backend_standin/standin_runtime_config.h"
 
-#include "tests/support/backend_standin/standin_schema.h"
 #include "tests/support/backend_standin/standin_wire.h"
 
 namespace tavelin::testing {
@@ -69,14 +68,6 @@ void defineRuntimeConfigProcedure(BackendStandin& standin)
         if (const auto* value = params.if_contains("p_build"); value && value->is_int64()) build = value->get_int64();
         return StandinReply::json(runtimeConfigReply(*service, platform, build));
     });
-}
-
-bool startWithRuntimeConfig(BackendStandin& standin)
-{
-    if (!standin.start()) return false;
-    defineServiceTables(standin);
-    defineRuntimeConfigProcedure(standin);
-    return true;
 }
 
 } // namespace tavelin::testing

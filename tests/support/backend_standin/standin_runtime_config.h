@@ -17,10 +17,6 @@ namespace tavelin::testing {
 //   "none" otherwise (also when the build is not known).
 void defineRuntimeConfigProcedure(BackendStandin& standin);
 
-// Starts the stand-in with the service's tables and the runtime
-// configuration procedure; false when it cannot listen.
-bool startWithRuntimeConfig(BackendStandin& standin);
-
 // The reply the procedure gives for the tables as they are.
 json::object runtimeConfigReply(const BackendStandin& standin, const QString& platform, std::optional<qint64> build);
 

@@ -4,6 +4,9 @@
 
 namespace tavelin::testing {
 
+// Parts of the service that defineTavelinService (standin_service.h) puts
+// together; worlds define the whole service with that.
+
 // The tables of the Tavelin service with their keys and row rules: each
 // user's rows are theirs alone; configuration tables are readable by all.
 void defineServiceTables(BackendStandin& standin);

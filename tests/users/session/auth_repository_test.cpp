@@ -1,3 +1,4 @@
+#include "app/composition/account_cache_wipe.h"
 #include "app/composition/catalog_cache_wipe.h"
 #include "app/storage/stored_record.h"
 #include "app/users/session/auth_failure_keys.h"
@@ -27,7 +28,7 @@ protected:
         SessionFixture::SetUp();
         registerRecordReader<CachedAccount>(ServiceLocator::instance());
         accounts = std::make_shared<SecureAccountStore>(boxes.manager);
-        repository = std::make_unique<AuthRepositoryImpl>(source, userCache, std::make_shared<AppLogger>(), accounts,
+        repository = std::make_unique<AuthRepositoryImpl>(source, userCache, std::make_shared<AppLogger>(), std::make_shared<AccountCacheWipe>(accounts),
             [this] {
                 const auto user = client->currentUser();
                 return user ? std::optional<QString>(user->id) : std::nullopt;

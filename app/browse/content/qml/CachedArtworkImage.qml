@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // A network image read through the artwork cache, decoded at about twice its
 // laid-out width; nothing while it loads, the error view when it cannot be

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Browse
 
 // One content tab: the category rail (a side panel from 900 px, a chip strip
 // below) beside or above the searchable grid of the tab's items.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // What a content tab shows while its content loads: a placeholder rail and
 // 18 placeholder posters, laid out as the loaded tab will be.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // A fixed-width tile of a continue-watching row: artwork, the watched part
 // and the title.

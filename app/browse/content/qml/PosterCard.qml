@@ -1,6 +1,7 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // A poster of the desktop grids: zooms and shows its title while the pointer
 // is over it or it holds the keyboard focus. The shadow exists only on the

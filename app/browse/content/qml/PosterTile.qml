@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // A plain poster with an optional title, for the compact grids and the
 // player's episode panel.

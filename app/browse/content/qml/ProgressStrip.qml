@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // The watched part of an item: an accent bar over a dimmed track.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // A selectable chip of the chip strip.
 ActivatableSurface {

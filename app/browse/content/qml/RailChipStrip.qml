@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // The category rail as one scrolling row of chips, for narrow tab areas.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // One row of the side panel: selection bar, optional icon and label.
 ActivatableSurface {

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // The category rail as a side panel: the filter entries, a divider, then
 // "all" and the categories. Rows are built as they scroll into view, so

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Tavelin
+import Tavelin.Kit
 
 // The sort order of a tab: the sort icon alone at the default order, the
 // icon and the order's label otherwise. A press opens the allowed orders.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // "Schedule": the programme on now and the next 24 hours, or a line when the
 // guide has nothing ahead. Nothing until the guide has loaded.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // The route "content-detail" on a wide window: the hero, then a series'
 // seasons and episodes or a channel's schedule, in one scrolling column.

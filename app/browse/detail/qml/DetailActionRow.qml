@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // Play (with the keyboard focus at first), the trailer and the removal from
 // continue watching when they apply, then the list toggles; wrapped when the

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // The top of the detail page: the backdrop (a channel's logo) behind two
 // fades in the background colour, and at the bottom left the title, the meta

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // The favourite toggle and, except for channels, the watch-later toggle;
 // nothing for an item without an id.

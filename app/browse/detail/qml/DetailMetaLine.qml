@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // The year, genre and director (a channel's language), after the rating when
 // there is one, separated by dots; nothing at all when there is neither.

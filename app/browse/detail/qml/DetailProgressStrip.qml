@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // A thin watched-progress bar: the accent share over a dim track.
 Item {

@@ -1,6 +1,7 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // One episode of the grid: its still (the series cover without one), the
 // watched progress along its bottom and "n. title" below. Lit with an

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // "Episodes" and the selected season's episodes in a grid that grows with
 // them (the page scrolls, not the grid), or a line when the season has none.

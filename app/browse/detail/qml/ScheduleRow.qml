@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // One programme of the schedule; the one on now has an accent border, a badge
 // and how far it has run.

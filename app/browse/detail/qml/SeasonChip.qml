@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // One season number as a pill; the selected season is filled with the accent.
 ActivatableSurface {

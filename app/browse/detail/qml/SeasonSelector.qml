@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // "Seasons" and a row of season chips; nothing for a series without seasons.
 Column {

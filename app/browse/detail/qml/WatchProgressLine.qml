@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // How far the user got: a bar and the minutes left, in a 320 px column.
 Column {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // A favourite in its section: the artwork (the section's icon without one)
 // over the title, 160 px wide. Lit while pointed at or focused.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // The route "favorites": the favourite films, series and channels of the
 // selected account, each kind in its own section, as the app-wide list

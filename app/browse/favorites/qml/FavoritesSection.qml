@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // One kind of favourites as an expandable card, open at first: the title and
 // the count in its header, then a row of tiles or a line when it has none.

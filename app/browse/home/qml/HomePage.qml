@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // The route "home": the desktop shell over the page's HomeController.
 PageBase {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Templates as T
-import Tavelin
+import Tavelin.Kit
 
 // The search bar of a content tab: one field with a search icon, a clear
 // button while it holds text, and the recent terms behind a history button.

@@ -1,5 +1,6 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
+import Tavelin.Browse
 
 // The grid of one content tab after the search: the sort header and, while
 // searching, the result count above the tiles; the empty view alone when

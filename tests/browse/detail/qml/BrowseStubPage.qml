@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // A page the screen under test was opened from or leads to.
 PageBase {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Window
-import Tavelin
+import Tavelin.Kit
 
 // A window with the app's navigator, as the shell shows pages.
 Window {

@@ -1,5 +1,5 @@
 import QtQuick
-import Tavelin
+import Tavelin.Kit
 
 // A page the home screen leads to.
 PageBase {

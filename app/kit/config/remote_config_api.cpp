@@ -1,0 +1,53 @@
+#include "app/kit/config/remote_config_api.h"
+
+#include "app/kit/config/app_build_info.h"
+#include "platform/backend/backend_client.h"
+
+namespace tavelin {
+
+ConfigTableWatch::~ConfigTableWatch() = default;
+
+void ConfigTableWatch::keep(std::unique_ptr<RowStream> feed)
+{
+    connect(feed.get(), &RowStream::rowsChanged, this, [this] { Q_EMIT changed(); });
+    connect(feed.get(), &RowStream::failed, this, [this](const QString& error) { Q_EMIT failed(error); });
+    feeds_.push_back(std::move(feed));
+}
+
+RemoteConfigApi::RemoteConfigApi(std::shared_ptr<BackendClient> client, std::function<BuildIdentity()> buildIdentity,
+    std::shared_ptr<Clock> clock, Milliseconds timeout)
+    : client_(std::move(client)), buildIdentity_(std::move(buildIdentity)), clock_(std::move(clock)), timeout_(timeout)
+{
+}
+
+QCoro::Task<RuntimeConfigReply> RemoteConfigApi::fetchRuntimeConfig()
+{
+    const BuildIdentity identity = buildIdentity_();
+    json::object params;
+    params["p_platform"] = toJsonString(platformKey());
+    if (identity.build) {
+        params["p_build"] = *identity.build;
+    } else {
+        params["p_build"] = nullptr;
+    }
+    params["p_version"] = toJsonString(identity.version);
+    // Started apart from the co_await: g++ 12 may destroy temporaries of a
+    // co_await expression twice.
+    auto call = client_->rpc(QStringLiteral("get_app_runtime_config"), std::move(params), timeout_);
+    json::value reply = co_await call;
+    if (!reply.is_object()) throw RemoteConfigShapeError();
+    RuntimeConfigReply result;
+    result.raw = std::move(reply.get_object());
+    result.envelope = parseRemoteConfigReply(result.raw, clock_->localNow());
+    co_return result;
+}
+
+std::unique_ptr<ConfigTableWatch> RemoteConfigApi::watchConfigTables()
+{
+    auto watch = std::make_unique<ConfigTableWatch>();
+    watch->keep(client_->streamRows(QStringLiteral("app_config"), {QStringLiteral("key")}));
+    watch->keep(client_->streamRows(QStringLiteral("app_releases"), {QStringLiteral("platform")}));
+    return watch;
+}
+
+} // namespace tavelin

@@ -1,8 +1,0 @@
-import QtQuick
-import Tavelin
-
-Rectangle {
-    property real cornerRadius: 6
-    radius: cornerRadius
-    color: AppTheme.colors.surfaceRaised
-}

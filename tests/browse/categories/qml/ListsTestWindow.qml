@@ -1,0 +1,17 @@
+import QtQuick
+import QtQuick.Window
+import Tavelin.Kit
+
+// A window with the app's navigator, as the shell shows pages.
+Window {
+    width: 1280
+    height: 820
+    visible: true
+    color: AppTheme.colors.background
+
+    AppNavigator {
+        objectName: "navigator"
+        anchors.fill: parent
+        focus: true
+    }
+}

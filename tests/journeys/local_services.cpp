@@ -1,0 +1,47 @@
+#include "tests/journeys/local_services.h"
+
+#include "tests/support/child_processes.h"
+
+#include <QFileInfo>
+
+#include <sys/prctl.h>
+
+#include <csignal>
+
+namespace tavelin::testing {
+
+LocalServices::~LocalServices()
+{
+    stop(samples_);
+    stop(service_);
+}
+
+bool LocalServices::start(QProcess& process, const QString& program, const QStringList& arguments, int limitMs, QString& firstLine)
+{
+    // Gone with the test, even when the test itself is killed.
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    firstLine = readLine(process, limitMs);
+    if (firstLine.isEmpty()) problem_ = QFileInfo(program).fileName() + QStringLiteral(" printed no address (its errors are above)");
+    return !firstLine.isEmpty();
+}
+
+bool LocalServices::startService()
+{
+    return start(service_, QStringLiteral(TAVELIN_STANDIN_PROGRAM),
+        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--public-key"), kPublicKey, QStringLiteral("--auto-confirm"),
+            QStringLiteral("--user"), kDemoEmail + u':' + kDemoPassword},
+        10000, serviceUrl_);
+}
+
+bool LocalServices::startSamples()
+{
+    // The first run makes the media with ffmpeg, as scripts/run allows for.
+    return start(samples_, QStringLiteral(TAVELIN_SAMPLE_STREAMS_PROGRAM), {QStringLiteral("--folder"), QStringLiteral(TAVELIN_JOURNEY_MEDIA_DIR)}, 180000,
+        playlistUrl_);
+}
+
+void LocalServices::stopSamples() { stop(samples_); }
+
+} // namespace tavelin::testing

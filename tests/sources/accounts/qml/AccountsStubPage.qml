@@ -1,7 +1,0 @@
-import QtQuick
-import Tavelin
-
-// Where the accounts page leads (home, login, support).
-PageBase {
-    objectName: "page-" + (host ? host.routeName : "none")
-}

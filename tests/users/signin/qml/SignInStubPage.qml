@@ -1,7 +1,0 @@
-import QtQuick
-import Tavelin
-
-// The page a sign-in screen leads to.
-PageBase {
-    objectName: "page-" + (host ? host.routeName : "none")
-}
