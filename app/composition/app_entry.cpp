@@ -3,9 +3,11 @@
 #include "app/composition/app_process.h"
 #include "app/composition/program_startup_steps.h"
 #include "app/core/app_logger.h"
+#include "app/core/completion.h"
 #include "app/core/detached_task.h"
 #include "app/core/errors.h"
 #include "app/core/redaction.h"
+#include "app/core/running_requests.h"
 #include "app/core/service_locator.h"
 #include "app/kit/backend/backend_access.h"
 #include "app/kit/localization/translator.h"
@@ -17,7 +19,6 @@
 #include "platform/imagecache/artwork_image_provider.h"
 #include "platform/system/key_value_preferences.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickView>
@@ -54,14 +55,17 @@ public:
     ~AppProcess() override
     {
         alive_.reset();
+        if (const auto retried = retried_.lock()) retried->complete();
         QObject::disconnect(frameWatch_);
         if (window_) window_->setSource(QUrl());
         root_.reset();
         failure_.reset();
         steps_.reset();
         // Every service goes while the application object still exists; the
-        // pages first, whose controllers hold the navigation.
+        // pages first, then the requests still running, so whatever waits on
+        // them ends while its services are there.
         if (locator_.isRegistered<NavigationService>()) locator_.get<NavigationService>()->releaseAllPages();
+        abortRunningRequestsOfThisThread();
         locator_.reset();
         setBackendClientInstance(nullptr);
         SecureBoxManager::setShared(nullptr);
@@ -89,7 +93,14 @@ private:
             if (!error) break;
             AppLogger().logError(QStringLiteral("Start-up failed: ") + redactSensitiveText(describeException(error)), kTag);
             showFailure(error);
-            co_await qCoro(failure_.get(), &StartupFailureView::retryRequested);
+            // Woken by a retry, or by the end of the program, which would
+            // otherwise leave this frame waiting for good.
+            const auto retried = std::make_shared<Completion>();
+            retried_ = retried;
+            QObject::connect(failure_.get(), &StartupFailureView::retryRequested, failure_.get(), [retried] { retried->complete(); },
+                Qt::SingleShotConnection);
+            auto waiter = Completion::waitFor(retried);
+            co_await waiter;
             if (alive.expired()) co_return;
         }
         showRoot(route);
@@ -175,6 +186,7 @@ private:
     std::unique_ptr<StartupFailureView> failure_;
     std::unique_ptr<AppRoot> root_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::weak_ptr<Completion> retried_;
     QObject context_;
     QMetaObject::Connection frameWatch_;
     bool showingFailure_ = false;

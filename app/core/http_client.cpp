@@ -1,5 +1,6 @@
 #include "app/core/http_client.h"
 
+#include "app/core/running_requests.h"
 #include "app/core/utf8.h"
 
 #include <QCoroNetworkReply>
@@ -96,6 +97,23 @@ QNetworkAccessManager& networkManagerForThisThread()
         managers.setLocalData(manager);
     }
     return *managers.localData();
+}
+
+void abortRunningRequestsOfThisThread()
+{
+    // Work woken this way may start a request of its own: a few rounds.
+    for (int round = 0; round < 5; ++round) {
+        bool aborted = false;
+        QList<QPointer<QNetworkReply>> replies;
+        for (QNetworkReply* reply : networkManagerForThisThread().findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly)) replies.append(reply);
+        for (const QPointer<QNetworkReply>& reply : std::as_const(replies)) {
+            if (reply && reply->isRunning()) {
+                reply->abort();
+                aborted = true;
+            }
+        }
+        if (!aborted) return;
+    }
 }
 
 HttpClient::HttpClient(std::shared_ptr<Scheduler> scheduler) : scheduler_(std::move(scheduler)) {}

@@ -65,10 +65,11 @@ private:
     QString error_;
 };
 
-QCoro::Task<> loadArtwork(std::shared_ptr<ArtworkImageCache> cache, std::shared_ptr<ArtworkImageResponse::Shared> shared, QString url, int width)
+// Holds the fetch, not the cache: a load waiting on the cache must not keep
+// it alive, or neither would ever go. The cache ends its fetches when it
+// goes.
+QCoro::Task<> loadArtwork(QCoro::Task<Result<QString>> fetching, std::shared_ptr<ArtworkImageResponse::Shared> shared, int width)
 {
-    if (shared->cancelled->load()) co_return;
-    auto fetching = cache->fileFor(QUrl(url), shared->cancelled);
     const Result<QString> file = co_await std::move(fetching);
     if (!file.isSuccess()) {
         shared->complete(QImage(), file.errorMessage());
@@ -109,7 +110,8 @@ QQuickImageResponse* ArtworkImageProvider::requestImageResponse(const QString& i
             shared->complete(QImage(), QStringLiteral("No artwork cache"));
             return;
         }
-        startDetached(loadArtwork(cache, shared, url, width));
+        if (shared->cancelled->load()) return;
+        startDetached(loadArtwork(cache->fileFor(QUrl(url), shared->cancelled), shared, width));
     };
     if (!uiContext_ || !QMetaObject::invokeMethod(uiContext_.data(), std::move(start), Qt::QueuedConnection)) {
         shared->complete(QImage(), QStringLiteral("No artwork cache"));

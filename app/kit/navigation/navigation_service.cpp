@@ -32,7 +32,10 @@ NavigationService::NavigationService(std::shared_ptr<AppLogger> logger, std::sha
 
 NavigationService::~NavigationService()
 {
-    for (const auto& route : stack_) {
+    // Whoever waited on a route goes on from here and may still navigate.
+    const auto routes = std::move(stack_);
+    stack_.clear();
+    for (const auto& route : routes) {
         if (route->page) route->page->dispose();
         route->gone->complete();
     }

@@ -60,7 +60,14 @@ void ScreenController::setVisible(bool visible)
 
 void ScreenController::goBack()
 {
-    navigation_->popRouteIfPossible();
+    if (const std::shared_ptr<NavigationService> navigation = navigation_.lock()) navigation->popRouteIfPossible();
+}
+
+NavigationService& ScreenController::navigation() const
+{
+    const std::shared_ptr<NavigationService> navigation = navigation_.lock();
+    if (!navigation) throw StateError(QStringLiteral("The navigation is gone."));
+    return *navigation;
 }
 
 QQuickItem* ScreenController::pageContext() const

@@ -63,14 +63,17 @@ Q_SIGNALS:
 
 protected:
     const AppLogger& logger() const { return *logger_; }
-    NavigationService& navigation() const { return *navigation_; }
+    // Throws StateError once the navigation is gone.
+    NavigationService& navigation() const;
     DialogService& dialogs() const { return *dialogs_; }
 
 private:
     void setActive(bool active);
 
     std::shared_ptr<AppLogger> logger_;
-    std::shared_ptr<NavigationService> navigation_;
+    // Not owned: the navigation owns the pages, and with them their
+    // controllers, so holding it here would keep both alive for good.
+    std::weak_ptr<NavigationService> navigation_;
     std::shared_ptr<DialogService> dialogs_;
     QPointer<QQuickItem> page_;
     bool pageSet_ = false;

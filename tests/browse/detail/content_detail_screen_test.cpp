@@ -272,8 +272,10 @@ TEST_F(ContentDetailScreenTest, ASeriesListsTheSelectedSeasonInStoredOrderAcross
     EXPECT_EQ(playerParams()->contentType, QStringLiteral("series"));
     EXPECT_EQ(playerParams()->seriesId, QStringLiteral("77"));
     EXPECT_EQ(playerParams()->collectionTitle, QStringLiteral("The Lighthouse Keepers"));
+    // A named copy: looping over a member of the returned temporary would read it after it is gone.
+    const std::optional<PlayerPageParams> params = playerParams();
     QStringList ids;
-    for (const PlayerQueueItem& item : playerParams()->queue) ids.append(item.id);
+    for (const PlayerQueueItem& item : params->queue) ids.append(item.id);
     EXPECT_EQ(ids, QStringList({QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103"), QStringLiteral("104"), QStringLiteral("201"),
                        QStringLiteral("202")}));
     EXPECT_EQ(playerParams()->startIndex, 5);

@@ -34,10 +34,7 @@ protected:
             {appRoute(QStringLiteral("home"), QUrl()), appRoute(QStringLiteral("content-detail"), QUrl()), appRoute(QStringLiteral("player"), QUrl())});
         startDetached(navigation->push(QStringLiteral("home")));
     }
-    ~ContentDetailsControllerTest() override
-    {
-        if (page) page->dispose();
-    }
+    ~ContentDetailsControllerTest() override { delete page; }
 
     ContentDetailsController& open(CatalogItem item, std::optional<CatalogSnapshot> snapshot = std::nullopt)
     {
@@ -156,7 +153,7 @@ TEST_F(ContentDetailsControllerTest, AFailedLoadKeepsTheRouteItemAndOnlyLogs)
         model = std::make_shared<ContentDetailsModel>();
         if (c.arrange) c.arrange();
         log.clear();
-        if (page) page->dispose();
+        delete page;
         open(c.item);
         EXPECT_FALSE(model->state().isLoading);
         EXPECT_FALSE(model->state().movieDetails || model->state().seriesDetails || model->state().channelGuide);

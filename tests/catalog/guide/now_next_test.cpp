@@ -67,6 +67,12 @@ struct HeldLoads {
     };
     std::vector<std::shared_ptr<Load>> started;
 
+    // Loads never finished end with the fake, so their frames go too.
+    ~HeldLoads()
+    {
+        for (const auto& load : std::exchange(started, {})) load->done->complete();
+    }
+
     NowNextPrefetchQueue::Load make(const QString& key, const ManualClock& clock)
     {
         return [this, key, &clock]() -> QCoro::Task<> {
@@ -91,8 +97,9 @@ protected:
 
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>(clock);
-    NowNextPrefetchQueue queue{scheduler};
+    // Before the queue, so that the queue is gone when the held loads end.
     HeldLoads loads;
+    NowNextPrefetchQueue queue{scheduler};
 };
 
 TEST_F(PrefetchQueueTest, EightUrgentRequestsKeepTheSixNewestAndServeTheNewestFirst)
@@ -208,6 +215,12 @@ public:
     };
     std::vector<std::shared_ptr<Call>> calls;
     std::optional<Result<EpgData>> answerAtOnce;
+
+    // Calls never answered end with the fake, so their frames go too.
+    ~HeldGetEpg() override
+    {
+        for (const auto& call : calls) call->done->complete();
+    }
 
     void answer(std::size_t index, Result<EpgData> result)
     {

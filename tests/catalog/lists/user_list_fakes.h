@@ -21,6 +21,9 @@ class CallGate {
 public:
     bool closed = false;
 
+    // Calls still held end with the gate, so their frames go too.
+    ~CallGate() { open(); }
+
     QCoro::Task<> pass()
     {
         if (!closed) co_return;

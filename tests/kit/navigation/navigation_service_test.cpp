@@ -6,6 +6,7 @@
 #include "tests/support/run_task.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,17 @@ protected:
     void go(const QString& name, QVariant arguments = {}, bool force = false) { startDetached(nav().push(name, arguments, force)); }
     NavigationService& nav() { return *shell.navigation; }
     void advance(int ms) { shell.scheduler->advance(Milliseconds(ms)); }
+    // Pushes "search" over "home" and notes when that push completes.
+    void pushSearchOverHome(bool& returned)
+    {
+        go(QStringLiteral("home"));
+        startDetached(pushAndNote(nav(), returned));
+    }
+    static QCoro::Task<> pushAndNote(NavigationService& navigation, bool& returned)
+    {
+        co_await navigation.push(QStringLiteral("search"), QStringLiteral("q"));
+        returned = true;
+    }
 
     ShellFixture shell;
     LogCapture log;
@@ -93,19 +105,34 @@ TEST_F(NavigationServiceTest, ForcedPushAndReplaceAreNeverHeldBack)
 
 TEST_F(NavigationServiceTest, PushCompletesWhenItsRouteLeaves)
 {
-    go(QStringLiteral("home"));
     bool returned = false;
-    auto waitForSearch = [&]() -> QCoro::Task<> {
-        co_await nav().push(QStringLiteral("search"), QStringLiteral("q"));
-        returned = true;
-    };
-    startDetached(waitForSearch());
+    pushSearchOverHome(returned);
     EXPECT_FALSE(returned);
     nav().popRouteIfPossible();
     EXPECT_TRUE(returned);
     EXPECT_EQ(nav().routeNames(), QStringList({"home"}));
     nav().popRouteIfPossible();
     EXPECT_EQ(nav().routeNames(), QStringList({"home"})) << "the first route is never popped";
+}
+
+// The pages' controllers use the navigation without owning it: once its
+// last owner lets go, it goes with every page on its stack, and whoever
+// waited on a route goes on.
+TEST_F(NavigationServiceTest, PagesOnTheStackLetTheNavigationGoWithItsLastOwner)
+{
+    bool returned = false;
+    pushSearchOverHome(returned);
+    shell.startTop();
+    const QPointer<PageLifecycleHost> page = nav().topPage();
+    ASSERT_FALSE(page.isNull());
+    const std::weak_ptr<NavigationService> navigation = shell.navigation;
+
+    ServiceLocator::instance().reset();
+    shell.navigation.reset();
+    EXPECT_TRUE(navigation.expired());
+    EXPECT_TRUE(page.isNull());
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(shell.journal->last(), QStringLiteral("onStop"));
 }
 
 TEST_F(NavigationServiceTest, MissingArgumentsFailThePageNotThePush)

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace tavelin {
+
+// Aborts every request of the calling thread that is still running, so the
+// work waiting on them ends (with a transport failure) while its owners are
+// still there: a reply deleted with the thread's network manager at exit
+// would never wake it. For the end of the program, before its services go.
+void abortRunningRequestsOfThisThread();
+
+} // namespace tavelin
