@@ -8,9 +8,13 @@
 #include "app/content/accounts/provider_account.h"
 #include "app/content/records/cached_epg_data.h"
 #include "app/core/app_logger.h"
+#include "app/core/crash_reporter.h"
+#include "app/core/secure_key_value_store.h"
 #include "app/core/service_locator.h"
 #include "app/kit/backend/backend_access.h"
 #include "app/kit/config/app_build_info.h"
+#include "app/kit/config/feature_flags.h"
+#include "app/kit/config/product_site.h"
 #include "app/kit/config/remote_config_api.h"
 #include "app/kit/config/remote_config_cache.h"
 #include "app/kit/connectivity/connectivity_model.h"
@@ -18,6 +22,7 @@
 #include "app/kit/connectivity/reachability_probe.h"
 #include "app/kit/lifecycle/app_lifecycle_observer.h"
 #include "app/kit/pages/screen_time_tracker.h"
+#include "app/kit/telemetry/analytics_consent_controller.h"
 #include "app/kit/telemetry/analytics_identity_store.h"
 #include "app/kit/telemetry/analytics_profile_store.h"
 #include "app/kit/telemetry/analytics_service.h"
@@ -46,8 +51,7 @@ namespace {
 // when the build names no site (the service then uses its own).
 QString signUpConfirmationUrl()
 {
-    QString site = QStringLiteral(TAVELIN_PRODUCT_SITE_URL).trimmed();
-    while (site.endsWith(u'/')) site.chop(1);
+    const QString site = productSiteUrl();
     return site.isEmpty() ? QString() : site + QStringLiteral("/auth/confirm");
 }
 
@@ -73,6 +77,15 @@ void registerDataSources(ServiceLocator& locator)
     locator.registerLazySingleton<AnalyticsIdentityStore>(
         [&locator] { return std::make_shared<AnalyticsIdentityStore>(locator.get<SecureKeyValueStore>()); });
     locator.registerLazySingleton<AnalyticsProfileStore>([&locator] { return std::make_shared<AnalyticsProfileStore>(locator.get<AppLogger>()); });
+    // One per consent switch, which owns and closes it. The switch of the
+    // service's configuration is read each time consent is applied.
+    locator.registerFactory<AnalyticsConsentController>([&locator] {
+        auto store = locator.get<SecureKeyValueStore>();
+        auto analytics = locator.get<AnalyticsService>();
+        auto crashReporter = locator.get<CrashReporter>();
+        return std::make_shared<AnalyticsConsentController>(
+            analytics, crashReporter, store, locator.get<AppLogger>(), [] { return FeatureFlags::instance().analyticsEnabled(); });
+    });
     locator.registerLazySingleton<XtreamClientProvider>(
         [&locator] { return std::make_shared<XtreamClientCache>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<SecureAccountStore>([] { return std::make_shared<SecureAccountStore>(); });

@@ -4,6 +4,8 @@
 #include "app/browse/detail/content_details_model.h"
 #include "app/browse/home/active_account_holder.h"
 #include "app/browse/home/home_content_model.h"
+#include "app/browse/home/home_controller.h"
+#include "app/catalog/artwork/artwork_cache_controller.h"
 #include "app/catalog/guide/now_next_controller.h"
 #include "app/catalog/lists/category_visibility_controller.h"
 #include "app/catalog/lists/continue_watching_controller.h"
@@ -14,6 +16,7 @@
 #include "app/composition/user_sign_out.h"
 #include "app/core/app_logger.h"
 #include "app/core/crash_reporter.h"
+#include "app/core/detached_task.h"
 #include "app/core/service_locator.h"
 #include "app/kit/config/app_gate_model.h"
 #include "app/kit/config/fetch_remote_config.h"
@@ -33,15 +36,36 @@
 #include "app/providers/lineinfo/panel_info_controller.h"
 #include "app/providers/resolution/provider_endpoint_resolver.h"
 #include "app/root/initial_route.h"
+#include "app/settings/desktop_settings_model.h"
 #include "app/signin/auth_controller.h"
 #include "app/storage/stored_record.h"
+#include "app/users/guest/guest_session_repository.h"
 #include "app/users/guest/guest_session_use_cases.h"
 #include "app/users/session/auth_use_cases.h"
+#include "platform/imagecache/artwork_image_cache.h"
 
 namespace tavelin {
+namespace {
+
+// Holds the state holder until its sign-out has ended.
+QCoro::Task<> signOutThrough(std::shared_ptr<AuthController> auth)
+{
+    auto signingOut = auth->signOut();
+    co_await std::move(signingOut);
+    auth->close();
+}
+
+} // namespace
 
 void registerStateHolders(ServiceLocator& locator)
 {
+    // One per cache row of the settings, which owns and closes it.
+    locator.registerFactory<ArtworkCacheController>([&locator] {
+        auto clearCatalogCache = locator.get<ClearCatalogCacheUseCase>();
+        auto getSelectedAccount = locator.get<GetSelectedAccount>();
+        auto artwork = locator.get<ArtworkImageCache>();
+        return std::make_shared<ArtworkCacheController>(artwork, clearCatalogCache, getSelectedAccount, locator.get<AppLogger>());
+    });
     // One per accounts page: the page owns it and closes it.
     locator.registerFactory<AccountsController>([&locator] {
         auto getAll = locator.get<GetAllAccounts>();
@@ -66,6 +90,17 @@ void registerStateHolders(ServiceLocator& locator)
     });
     // The accounts page's sign-out: the session's own.
     locator.registerLazySingleton<SessionSignOut>([&locator] { return std::make_shared<UserSignOut>(locator.get<SignOut>()); });
+    // What home's settings ask of the session: the guest test at once, and a
+    // sign-out through a throw-away sign-in state holder that nobody waits
+    // for; and the settings page itself, a floor above home.
+    locator.registerLazySingleton<HomeSession>([&locator] {
+        std::shared_ptr<GuestSessionRepository> guest = locator.get<GuestSessionRepository>();
+        const auto startSignOut = [&locator] {
+            std::shared_ptr<AuthController> auth = locator.get<AuthController>();
+            startDetached(signOutThrough(auth));
+        };
+        return std::make_shared<HomeSession>(HomeSession{[guest] { return guest->isGuestSessionNow(); }, startSignOut, desktopSettingsTabUrl()});
+    });
     // One per owner: the app root looks it up once and hands it to every screen.
     locator.registerFactory<NowNextController>([&locator] {
         std::shared_ptr<GetEpgUseCase> getEpg = locator.get<GetEpgUseCase>();

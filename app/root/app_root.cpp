@@ -51,7 +51,10 @@ AppRoot::AppRoot(QString initialRouteName, ServiceLocator& locator, std::shared_
     // Start-up has already started this same instance.
     gate_ = locator_.get<AppGateModel>();
     wasOnline_ = connectivity_->isOnline();
+    // Start-up applied the switches the gate held as it started; the fetch
+    // it began may have ended since, with nobody to apply what it brought.
     lastFlagMap_ = gate_->state().envelope.flagMap;
+    applyRemoteConfig(gate_->state(), locator_);
 
     routeChanges_ = std::make_unique<RouteChangeNotifier>(scheduler_);
     // The screen-time tracker reports through analytics, which start-up

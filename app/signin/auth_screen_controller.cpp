@@ -4,6 +4,7 @@
 #include "app/core/service_locator.h"
 #include "app/kit/navigation/navigation_service.h"
 #include "app/kit/pages/dialog_service.h"
+#include "app/kit/pages/message_dialog.h"
 #include "app/signin/guest_migration_prompt.h"
 
 #include <QPointer>
@@ -27,7 +28,7 @@ void showWindowSnack(const QString& key)
 
 QCoro::Task<> showDialog(std::shared_ptr<DialogService> dialogs, QVariantMap properties)
 {
-    auto showing = dialogs->showTintedDialog(authDialogComponent(), std::move(properties));
+    auto showing = dialogs->showTintedDialog(messageDialogComponent(), std::move(properties));
     (void)co_await std::move(showing);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/core/message_key.h"
 #include "app/kit/pages/dialog_service.h"
+#include "app/kit/pages/message_dialog.h"
 #include "app/signin/auth_controller.h"
 #include "app/users/guest/guest_migration_prompt_flag.h"
 
@@ -15,11 +16,6 @@ namespace {
 const QString kKeep = QStringLiteral("keep");
 const QString kMove = QStringLiteral("move");
 const QString kDiscard = QStringLiteral("discard");
-
-QVariantMap button(const QString& labelKey, const QString& value, const QString& style)
-{
-    return {{QStringLiteral("labelKey"), labelKey}, {QStringLiteral("value"), value}, {QStringLiteral("style"), style}};
-}
 
 // Closing the dialog any other way than through a button (which it does
 // not allow) leaves everything as it is.
@@ -37,11 +33,11 @@ QCoro::Task<GuestDataChoice> askChoice(DialogService& dialogs)
         {QStringLiteral("objectName"), QStringLiteral("guestMigrationDialog")},
         {QStringLiteral("titleKey"), messageKey(u"guest_migration_title")},
         {QStringLiteral("messageKey"), messageKey(u"guest_migration_description")},
-        {QStringLiteral("buttons"), QVariantList{button(messageKey(u"guest_migration_keep_local"), kKeep, QStringLiteral("text")),
-                                        button(messageKey(u"guest_migration_discard"), kDiscard, QStringLiteral("danger")),
-                                        button(messageKey(u"guest_migration_move"), kMove, QStringLiteral("filled"))}},
+        {QStringLiteral("buttons"), QVariantList{messageDialogButton(messageKey(u"guest_migration_keep_local"), kKeep, QStringLiteral("text")),
+                                        messageDialogButton(messageKey(u"guest_migration_discard"), kDiscard, QStringLiteral("danger")),
+                                        messageDialogButton(messageKey(u"guest_migration_move"), kMove, QStringLiteral("filled"))}},
     };
-    auto asking = dialogs.showTintedDialog(authDialogComponent(), properties, false);
+    auto asking = dialogs.showTintedDialog(messageDialogComponent(), properties, false);
     const std::optional<QVariant> answer = co_await std::move(asking);
     co_return choiceOf(answer);
 }
@@ -70,7 +66,7 @@ QCoro::Task<> moveGuestData(GuestMigrationPromptPage page, GuestDataOperations o
         properties.insert(QStringLiteral("titleKey"), messageKey(u"guest_migration_partial"));
         properties.insert(QStringLiteral("messageKey"), messageKey(u"guest_migration_partial_description"));
     }
-    auto showing = page.dialogs->showTintedDialog(authDialogComponent(), properties, true);
+    auto showing = page.dialogs->showTintedDialog(messageDialogComponent(), properties, true);
     (void)co_await std::move(showing);
 }
 
@@ -105,11 +101,6 @@ QCoro::Task<> showGuestMigrationPrompt(GuestMigrationPromptPage page, GuestDataO
         co_return;
     }
     }
-}
-
-QUrl authDialogComponent()
-{
-    return QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/SignIn/qml/AuthDialog.qml"));
 }
 
 QUrl guestMigrationProgressComponent()

@@ -43,8 +43,7 @@ struct GuestDataOperations {
 // post-start dialogs back.
 QCoro::Task<> showGuestMigrationPrompt(GuestMigrationPromptPage page, GuestDataOperations operations);
 
-// The dialogs of the prompt and of the sign-in screens.
-QUrl authDialogComponent();
+// The prompt's dialog while the data moves.
 QUrl guestMigrationProgressComponent();
 
 } // namespace tavelin

@@ -336,7 +336,7 @@ void BackendAuth::scheduleAutoRefresh(std::optional<Milliseconds> delay)
     if (!session_ || session_->refreshToken.isEmpty()) return;
     if (!delay) {
         const std::int64_t leftMicros = session_->expiresAt.microsecondsSince(clock_->now()) - kAutoRefreshLeadSeconds * 1000000;
-        delay = Milliseconds(std::max<std::int64_t>(0, leftMicros / 1000));
+        delay = Milliseconds(std::max<std::int64_t>(kAutoRefreshMinDelay.count(), leftMicros / 1000));
     }
     std::weak_ptr<bool> alive = alive_;
     refreshTimer_ = scheduler_->singleShot(*delay, [this, alive] {

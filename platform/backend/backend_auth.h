@@ -49,6 +49,10 @@ public:
     static constexpr std::int64_t kAutoRefreshLeadSeconds = 60;
     static constexpr Milliseconds kAutoRefreshRetry{10000};
     static constexpr Milliseconds kAutoRefreshRetryMax{300000};
+    // The shortest wait before an automatic refresh, however little is left
+    // of the token: a service handing out tokens that are spent at once is
+    // not asked again in a loop (a request refreshes such a token first anyway).
+    static constexpr Milliseconds kAutoRefreshMinDelay{10000};
     // The wait before the next automatic refresh after that many failures in a row.
     static Milliseconds autoRefreshRetryDelay(int failures);
 

@@ -3,6 +3,20 @@
 #include "app/core/errors.h"
 
 namespace tavelin {
+namespace {
+
+// Whole seconds as stated, within [low, high]; what is not a number in that
+// range (a lifetime of 1e30 s, an end in the year 3 million) is held at the
+// nearer end rather than overflowing the microseconds of an Instant.
+std::int64_t secondsWithin(const json::value& stated, std::int64_t low, std::int64_t high)
+{
+    const double seconds = stated.to_number<double>();
+    if (!(seconds > static_cast<double>(low))) return low;
+    if (seconds >= static_cast<double>(high)) return high;
+    return static_cast<std::int64_t>(seconds);
+}
+
+} // namespace
 
 BackendUser BackendUser::fromJson(const json::object& object)
 {
@@ -63,9 +77,10 @@ std::optional<BackendSession> BackendSession::fromTokenReply(const json::object&
     // clocks may be hours apart. A stored session carries only the
     // "expires_at" this side computed, on its own clock.
     if (expiresIn && expiresIn->is_number()) {
-        session.expiresAt = now.toUtc().addSeconds(static_cast<std::int64_t>(expiresIn->to_number<double>()));
+        session.expiresAt = now.toUtc().addSeconds(secondsWithin(*expiresIn, 0, kMaxLifetimeSeconds));
     } else if (expiresAt && expiresAt->is_number()) {
-        session.expiresAt = Instant::fromMicrosecondsSinceEpoch(static_cast<std::int64_t>(expiresAt->to_number<double>()) * 1000000);
+        const std::int64_t latest = now.microsecondsSinceEpoch() / 1000000 + kMaxLifetimeSeconds;
+        session.expiresAt = Instant::fromMicrosecondsSinceEpoch(secondsWithin(*expiresAt, 0, latest) * 1000000);
     } else {
         // Without an expiry the token is treated as already expiring, so the
         // next use refreshes it rather than trusting it forever.

@@ -40,9 +40,14 @@ struct BackendSession {
     static constexpr std::int64_t kExpiryMarginSeconds = 30;
     bool isExpiredAt(const Instant& now) const;
 
+    // The longest lifetime believed of a token reply; a longer one, or an
+    // expiry further off, is read as this long from the arrival.
+    static constexpr std::int64_t kMaxLifetimeSeconds = 7 * 24 * 3600;
+
     // Reads a token reply ("access_token", "refresh_token", "expires_in"
-    // seconds from `now` (the arrival, on the local clock), else "expires_at"
-    // in seconds since the epoch, "user"); none when it holds no access token
+    // seconds from `now` (the arrival, on the local clock; none or less is
+    // read as 0), else "expires_at" in seconds since the epoch (before the
+    // epoch read as the epoch), "user"); none when it holds no access token
     // or no user.
     static std::optional<BackendSession> fromTokenReply(const json::object& reply, const Instant& now);
     // The stored form, read back by fromTokenReply.

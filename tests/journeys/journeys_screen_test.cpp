@@ -1,6 +1,5 @@
 #include "app/core/service_locator.h"
 #include "app/kit/localization/translator.h"
-#include "app/kit/navigation/navigation_service.h"
 #include "tests/journeys/journey_fixture.h"
 #include "tests/support/fake_xtream_panel.h"
 #include "tests/support/full_screen.h"
@@ -171,10 +170,11 @@ TEST_F(JourneyScreenTest, AGuestsFavouriteMovesIntoTheAccountAtSignIn)
     backHome();
     EXPECT_EQ(favouriteTitles(), QStringList{kSampleLiveChannel});
 
-    // Home has no way to the sign-in yet: the settings page, whose
-    // "sign in or register" button takes a guest to the login page as the
-    // new root, is not built. This is what that button does.
-    ServiceLocator::instance().get<NavigationService>()->goAsRootRoute(QStringLiteral("login"));
+    // A guest signs in from the account section of the settings.
+    click(findInWindow(QStringLiteral("settingsButton")));
+    click(waitForItem(QStringLiteral("signInButton")));
+    ASSERT_NE(waitForPage(QStringLiteral("loginPage")), nullptr);
+    EXPECT_EQ(routes(), QStringList{QStringLiteral("login")});
     signIn(LocalServices::kDemoEmail, LocalServices::kDemoPassword);
     QQuickItem* question = waitForItem(QStringLiteral("guestMigrationDialog"));
     ASSERT_NE(question, nullptr);

@@ -1,7 +1,7 @@
 #include "app/catalog/lists/user_list_sources.h"
 #include "app/core/flavor_config.h"
-#include "app/player/subtitles/online_subtitle_api.h"
 #include "app/kit/config/remote_config_api.h"
+#include "app/player/subtitles/online_subtitle_api.h"
 #include "app/providers/accounts/backend_account_source.h"
 #include "platform/backend/backend_client.h"
 #include "platform/securestore/in_memory_secure_store.h"

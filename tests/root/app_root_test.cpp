@@ -1,6 +1,8 @@
 #include "app/kit/config/feature_flags.h"
 #include "app/kit/navigation/route_change_notifier.h"
+#include "app/kit/pages/screen_time_tracker.h"
 #include "tests/root/root_fixture.h"
+#include "tests/support/recording_analytics.h"
 #include "tests/support/recording_crash_reporter.h"
 #include "tests/support/run_task.h"
 
@@ -90,7 +92,8 @@ TEST_F(AppRootTest, ANewlyReadConfigurationReappliesTheSwitchesALoadingFlipDoesN
     auto crash = std::make_shared<testing::RecordingCrashReporter>();
     ServiceLocator::instance().registerSingleton<CrashReporter>(crash);
     auto appRoot = root.makeRoot(QStringLiteral("home"));
-    const auto applied = [&] { return crash->customKeyOrder.count(QStringLiteral("feature_flags")); };
+    const qsizetype atBuild = crash->customKeyOrder.count(QStringLiteral("feature_flags"));
+    const auto applied = [&] { return crash->customKeyOrder.count(QStringLiteral("feature_flags")) - atBuild; };
 
     root.publish([](AppGateState& s) { s.isLoading = true; });
     root.publish([](AppGateState& s) { s.isLoading = false; });
@@ -109,6 +112,30 @@ TEST_F(AppRootTest, ANewlyReadConfigurationReappliesTheSwitchesALoadingFlipDoesN
     EXPECT_EQ(applied(), 2);
     root.publish([](AppGateState& s) { s.seenAnnouncementId = QStringLiteral("n"); });
     EXPECT_EQ(applied(), 2) << "a copy of the same envelope applies nothing";
+}
+
+// Start-up applies the switches the gate holds as it starts (the saved
+// ones); the fetch the gate starts then may end before the root is built,
+// and what it brought must switch the features all the same.
+TEST_F(AppRootTest, SwitchesFetchedDuringStartUpAreAppliedWhenTheRootIsBuilt)
+{
+    ServiceLocator& locator = ServiceLocator::instance();
+    locator.registerSingleton<SecureKeyValueStore>(root.keychain);
+    root.standin.putRow(QStringLiteral("app_config"), json::object{{"key", "support_enabled"}, {"value", false}});
+    root.standin.putRow(QStringLiteral("app_config"), json::object{{"key", "analytics_enabled"}, {"value", false}});
+    runTask(root.gate->start());
+    applyRemoteConfig(root.gate->state(), locator);
+    ASSERT_TRUE(FeatureFlags::instance().supportEnabled()) << "nothing was saved before";
+    ASSERT_TRUE(waitUntil([&] { return !readRemoteBool(root.gate->state().envelope.flags(), QStringLiteral("support_enabled")); }));
+    auto analytics = std::make_shared<testing::RecordingAnalytics>();
+    locator.registerSingleton<AnalyticsService>(analytics);
+    locator.registerSingleton<ScreenTimeTracker>(std::make_shared<ScreenTimeTracker>(analytics, root.shell.lifecycle));
+
+    auto appRoot = root.makeRoot(QStringLiteral("home"));
+    EXPECT_FALSE(FeatureFlags::instance().supportEnabled());
+    EXPECT_FALSE(FeatureFlags::instance().analyticsEnabled());
+    ASSERT_TRUE(waitUntil([&] { return analytics->collectionEnabled.has_value(); }));
+    EXPECT_FALSE(*analytics->collectionEnabled) << "analytics follows the service's switch";
 }
 
 TEST_F(AppRootTest, TheSplashWaitsFadesAndIsGoneFor620Milliseconds)

@@ -62,6 +62,7 @@ ActivatableSurface {
                     id: nameText
                     objectName: "cardName"
                     width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 8 : 0))
+                    textFormat: Text.PlainText
                     text: card.name
                     color: AppTheme.colors.textPrimary
                     font: AppTheme.font("titleMedium")
@@ -82,6 +83,7 @@ ActivatableSurface {
                     Text {
                         id: badgeText
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: Tr.t("desktop_account_active")
                         color: AppTheme.colors.accent
                         font: AppTheme.textFont(11, 700, 0.4)
@@ -91,6 +93,7 @@ ActivatableSurface {
             Text {
                 objectName: "cardAddress"
                 width: parent.width
+                textFormat: Text.PlainText
                 text: card.username.length > 0 ? card.username + " · " + card.address : card.address
                 color: AppTheme.colors.textSecondary
                 font: AppTheme.font("bodySmall")
@@ -107,6 +110,7 @@ ActivatableSurface {
                 Text {
                     objectName: "expiryLine"
                     width: parent.width
+                    textFormat: Text.PlainText
                     text: card.expiryText
                     color: card.expiryIsError ? AppTheme.scheme.error : AppTheme.colors.textSecondary
                     font: AppTheme.font("bodySmall")
@@ -116,6 +120,7 @@ ActivatableSurface {
                     objectName: "connectionsLine"
                     visible: card.connectionsText.length > 0
                     width: parent.width
+                    textFormat: Text.PlainText
                     text: card.connectionsText
                     color: AppTheme.colors.textMuted
                     font: AppTheme.font("bodySmall")

@@ -32,6 +32,7 @@ FocusScope {
         Text {
             objectName: "dialogTitle"
             width: parent.width
+            textFormat: Text.PlainText
             text: dialog.title
             color: AppTheme.scheme.onSurface
             font: AppTheme.font("headlineSmall")
@@ -41,6 +42,7 @@ FocusScope {
         Text {
             objectName: "dialogMessage"
             width: parent.width
+            textFormat: Text.PlainText
             text: dialog.message
             color: AppTheme.scheme.onSurfaceVariant
             font: AppTheme.font("bodyMedium")
@@ -62,6 +64,7 @@ FocusScope {
                     FocusRing { target: cancel; targetRadius: 8 }
                 }
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: dialog.cancelLabel
                     color: AppTheme.scheme.primary
                     font: AppTheme.font("labelLarge")
@@ -83,6 +86,7 @@ FocusScope {
                     FocusRing { target: confirm; targetRadius: 8 }
                 }
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: dialog.confirmLabel
                     color: "white"
                     font: AppTheme.font("labelLarge")

@@ -42,6 +42,7 @@ Column {
         objectName: "m3uHelp"
         visible: root.kind === "paste"
         width: parent.width
+        textFormat: Text.PlainText
         text: Tr.t("m3u_url_help")
         color: AppTheme.colors.textMuted
         font: AppTheme.font("bodySmall")

@@ -24,6 +24,7 @@ AccountPane {
         objectName: "lawfulUseNotice"
         visible: !pane.editing
         width: parent.width
+        textFormat: Text.PlainText
         text: Tr.t("source_lawful_use_disclaimer")
         color: AppTheme.colors.textSecondary
         font: AppTheme.font("bodySmall")

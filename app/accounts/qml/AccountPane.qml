@@ -52,6 +52,7 @@ Rectangle {
                 Text {
                     objectName: "paneTitle"
                     width: parent.width
+                    textFormat: Text.PlainText
                     text: pane.title
                     color: AppTheme.colors.textPrimary
                     font: AppTheme.textFont(18, 700)
@@ -61,6 +62,7 @@ Rectangle {
                     objectName: "paneSubtitle"
                     visible: pane.subtitle.length > 0
                     width: parent.width
+                    textFormat: Text.PlainText
                     text: pane.subtitle
                     color: AppTheme.colors.textSecondary
                     font: AppTheme.font("bodyMedium")

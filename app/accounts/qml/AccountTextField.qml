@@ -43,6 +43,7 @@ FocusScope {
         Text {
             objectName: "fieldLabel"
             width: parent.width
+            textFormat: Text.PlainText
             text: root.label
             color: root.errorText.length > 0 ? AppTheme.scheme.error : AppTheme.components.textField.labelColor
             font: AppTheme.font("labelLarge")
@@ -105,6 +106,7 @@ FocusScope {
                     objectName: "fieldHint"
                     anchors.fill: parent
                     visible: input.text.length === 0 && root.hint.length > 0
+                    textFormat: Text.PlainText
                     text: root.hint
                     color: AppTheme.colors.textMuted
                     font: AppTheme.font("bodyLarge")
@@ -145,6 +147,7 @@ FocusScope {
             objectName: "fieldError"
             visible: root.errorText.length > 0
             width: parent.width
+            textFormat: Text.PlainText
             text: root.errorText
             color: AppTheme.scheme.error
             font: AppTheme.font("bodySmall")

@@ -38,6 +38,7 @@ Item {
             objectName: "busyMessage"
             visible: root.message.length > 0
             anchors.horizontalCenter: parent.horizontalCenter
+            textFormat: Text.PlainText
             text: root.message
             color: AppTheme.colors.textPrimary
             font: AppTheme.font("bodyLarge")

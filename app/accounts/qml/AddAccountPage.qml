@@ -57,6 +57,7 @@ PageBase {
             anchors.right: parent.right
             anchors.rightMargin: 24
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: Tr.t("title_add_account")
             color: AppTheme.components.appBar.foreground
             font: AppTheme.textFont(AppTheme.components.appBar.titleSize, AppTheme.components.appBar.titleWeight, AppTheme.components.appBar.titleLetterSpacing)
@@ -93,6 +94,7 @@ PageBase {
             Text {
                 objectName: "addAccountSubtitle"
                 width: parent.width
+                textFormat: Text.PlainText
                 text: Tr.t("subtitle_add_account")
                 color: AppTheme.colors.textSecondary
                 font: AppTheme.font("bodyLarge")
@@ -109,6 +111,7 @@ PageBase {
             Text {
                 objectName: "lawfulUseNotice"
                 width: parent.width
+                textFormat: Text.PlainText
                 text: Tr.t("source_lawful_use_disclaimer")
                 color: AppTheme.colors.textSecondary
                 font: AppTheme.font("bodySmall")

@@ -28,6 +28,7 @@ ActivatableSurface {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: root.label
             color: root.highlighted ? AppTheme.colors.textPrimary : AppTheme.colors.textSecondary
             font: AppTheme.textFont(14, 600)

@@ -59,6 +59,7 @@ Item {
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
                             text: segment.modelData.label
                             color: segment.selected ? AppTheme.colors.onAccent : AppTheme.colors.textSecondary
                             font: AppTheme.textFont(14, 600)

@@ -11,6 +11,8 @@
 #include "app/core/message_key.h"
 #include "app/core/service_locator.h"
 #include "app/kit/navigation/navigation_service.h"
+#include "app/kit/pages/dialog_service.h"
+#include "app/kit/pages/message_dialog.h"
 
 #include <QPointer>
 
@@ -26,6 +28,17 @@ HomeController::Providers providersFromContainer()
     ServiceLocator& locator = ServiceLocator::instance();
     return {locator.get<HomeContentModel>(), UserListHolders::shared(), locator.get<PanelInfoController>()};
 }
+
+// Looked up when first asked, like the page's other services.
+HomeSession sessionFromContainer()
+{
+    ServiceLocator& locator = ServiceLocator::instance();
+    const QUrl settingsTab = locator.isRegistered<HomeSession>() ? locator.get<HomeSession>()->settingsTab : QUrl();
+    return {[] { return ServiceLocator::instance().get<HomeSession>()->isGuestNow(); },
+        [] { ServiceLocator::instance().get<HomeSession>()->startSignOut(); }, settingsTab};
+}
+
+const QString kSignIn = QStringLiteral("sign-in");
 
 } // namespace
 
@@ -48,14 +61,18 @@ MessageText lineNoticeText(const LineNotice& notice)
 }
 
 HomeController::HomeController(QObject* parent)
-    : ScreenController(parent), makeProviders_(providersFromContainer), listsThrottle_(kListsReloadInterval, systemClock())
+    : ScreenController(parent)
+    , makeProviders_(providersFromContainer)
+    , session_(sessionFromContainer())
+    , listsThrottle_(kListsReloadInterval, systemClock())
 {
 }
 
 HomeController::HomeController(std::function<Providers()> providers, std::shared_ptr<Clock> clock, std::shared_ptr<AppLogger> logger,
-    std::shared_ptr<NavigationService> navigation, std::shared_ptr<DialogService> dialogs, QObject* parent)
+    std::shared_ptr<NavigationService> navigation, std::shared_ptr<DialogService> dialogs, HomeSession session, QObject* parent)
     : ScreenController(std::move(logger), std::move(navigation), std::move(dialogs), parent)
     , makeProviders_(std::move(providers))
+    , session_(std::move(session))
     , listsThrottle_(kListsReloadInterval, std::move(clock))
 {
 }
@@ -254,6 +271,99 @@ void HomeController::refreshCatalogNow()
 void HomeController::retry()
 {
     if (providers_ && !released_) startDetached(providers_->content->retry());
+}
+
+void HomeController::showMessage(const QString& key)
+{
+    showSnack(HomeSnack{MessageText{key, {}}, kSnackDuration, QString(), {}});
+}
+
+bool HomeController::isGuestNow() const
+{
+    return session_.isGuestNow && session_.isGuestNow();
+}
+
+bool HomeController::requireSignedInUser()
+{
+    if (!isGuestNow()) return true;
+    startDetached(askToSignIn());
+    return false;
+}
+
+QCoro::Task<> HomeController::askToSignIn()
+{
+    const QPointer<HomeController> self(this);
+    const QVariantMap properties = confirmationDialogProperties(QStringLiteral("signInRequiredDialog"), messageKey(u"guest_sign_in_required_title"),
+        messageKey(u"guest_sign_in_required_desc"), messageKey(u"button_sign_in_or_register"), kSignIn);
+    auto asking = dialogs().showTintedDialog(messageDialogComponent(), properties);
+    const std::optional<QVariant> answer = co_await std::move(asking);
+    if (self && answer && answer->toString() == kSignIn) self->goToLogin();
+}
+
+void HomeController::openGuarded(const QString& route)
+{
+    if (requireSignedInUser()) startDetached(navigation().push(route));
+}
+
+void HomeController::openDeleteAccount()
+{
+    openGuarded(QStringLiteral("delete-account"));
+}
+
+void HomeController::openApproveTvLogin()
+{
+    openGuarded(QStringLiteral("approve-tv-login"));
+}
+
+void HomeController::openChangePassword()
+{
+    openGuarded(QStringLiteral("change-password"));
+}
+
+void HomeController::openSupportFromSettings()
+{
+    openGuarded(QStringLiteral("support"));
+}
+
+void HomeController::openCategoryVisibility()
+{
+    startDetached(navigation().push(QStringLiteral("category-visibility")));
+}
+
+void HomeController::openAccountManagement()
+{
+    startDetached(navigation().push(QStringLiteral("account-management")));
+}
+
+bool HomeController::offersRoute(const QString& route) const
+{
+    return navigation().hasRoute(route);
+}
+
+void HomeController::showLogoutConfirmation()
+{
+    startDetached(showLogoutConfirmationTask());
+}
+
+QCoro::Task<> HomeController::showLogoutConfirmationTask()
+{
+    const QPointer<HomeController> self(this);
+    const QVariantMap properties = confirmationDialogProperties(
+        QStringLiteral("logoutDialog"), messageKey(u"dialog_logout_title"), messageKey(u"dialog_logout_description"), messageKey(u"dialog_logout_title"));
+    auto asking = dialogs().showTintedDialog(messageDialogComponent(), properties);
+    const std::optional<QVariant> answer = co_await std::move(asking);
+    if (self && answer && answer->toBool()) self->signOutAndShowLogin();
+}
+
+void HomeController::signOutAndShowLogin()
+{
+    if (session_.startSignOut) session_.startSignOut();
+    goToLogin();
+}
+
+void HomeController::goToLogin()
+{
+    startDetached(navigation().goAsRoot(QStringLiteral("login")));
 }
 
 } // namespace tavelin

@@ -12,6 +12,7 @@
 #include "app/providers/lineinfo/panel_info_controller.h"
 
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -45,16 +46,30 @@ struct HomeSnack {
     std::function<void()> action;
 };
 
+// What home takes from the floors above the browse screens: for its
+// settings actions, the session; for its settings tab, the page.
+struct HomeSession {
+    // Whether the session is a guest's, answered at once.
+    std::function<bool()> isGuestNow;
+    // Starts a sign-out and returns without waiting for it.
+    std::function<void()> startSignOut;
+    // The settings tab's page; it is given this controller as `home`.
+    QUrl settingsTab;
+};
+
 // The screen controller of the route "home": starts the home content and
 // the selected account's user lists, keeps the selected tab one the
 // catalogue shows, reports each refresh once, shows the line's expiry
 // notice at most once a day, reloads the lists when the app comes back
 // (at most every 30 s), and opens detail, favourites, search and player.
+// The settings tab acts through it too: sign-out, the guarded openers of
+// the account pages, the accounts and categories pages.
 class HomeController : public ScreenController {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Screen controllers come from their route")
     Q_PROPERTY(int selectedTab READ selectedTab NOTIFY selectedTabChanged)
+    Q_PROPERTY(QUrl settingsTab READ settingsTab CONSTANT)
 
 public:
     static inline const QString kRoute = QStringLiteral("home");
@@ -70,7 +85,8 @@ public:
     // Takes the page's providers from the container and the app root when it starts.
     explicit HomeController(QObject* parent = nullptr);
     HomeController(std::function<Providers()> providers, std::shared_ptr<Clock> clock, std::shared_ptr<AppLogger> logger,
-        std::shared_ptr<NavigationService> navigation, std::shared_ptr<DialogService> dialogs, QObject* parent = nullptr);
+        std::shared_ptr<NavigationService> navigation, std::shared_ptr<DialogService> dialogs, HomeSession session = {},
+        QObject* parent = nullptr);
     ~HomeController() override;
 
     void onStart() override;
@@ -79,6 +95,7 @@ public:
     void onStop() override;
 
     int selectedTab() const { return selectedTab_; }
+    QUrl settingsTab() const { return session_.settingsTab; }
     Q_INVOKABLE void selectTab(int index);
 
     void openContentDetail(const CatalogItem& item, const QString& contentType);
@@ -90,9 +107,31 @@ public:
     Q_INVOKABLE void retry();
     // The action of the snack bar shown last.
     Q_INVOKABLE void runSnackAction();
+    // A snack bar of 4 s with that message key.
+    Q_INVOKABLE void showMessage(const QString& key);
+
+    // The settings actions.
+    Q_INVOKABLE bool isGuestNow() const;
+    // True outside a guest session; a guest gets the sign-in-required dialog
+    // (not waited for) and false.
+    Q_INVOKABLE bool requireSignedInUser();
+    Q_INVOKABLE void openDeleteAccount();
+    Q_INVOKABLE void openApproveTvLogin();
+    Q_INVOKABLE void openChangePassword();
+    Q_INVOKABLE void openSupportFromSettings();
+    Q_INVOKABLE void openCategoryVisibility();
+    Q_INVOKABLE void openAccountManagement();
+    // Whether the program has the page: a button leads nowhere otherwise.
+    Q_INVOKABLE bool offersRoute(const QString& route) const;
+    Q_INVOKABLE void showLogoutConfirmation();
+    QCoro::Task<> showLogoutConfirmationTask();
+    // The user is on "login" at once, whatever the sign-out reports later.
+    Q_INVOKABLE void signOutAndShowLogin();
+    Q_INVOKABLE void goToLogin();
 
     // Available once started.
     HomeContentModel* content() const { return providers_ ? providers_->content.get() : nullptr; }
+    PanelInfoController* panelInfo() const { return providers_ ? providers_->panelInfo.get() : nullptr; }
     ContentBrowserScope& browsers();
     DesktopSearchModel& search();
     const std::optional<HomeSnack>& lastSnack() const { return lastSnack_; }
@@ -116,8 +155,11 @@ private:
     void setSelectedTab(int index);
     std::optional<CatalogSnapshot> loadedSnapshot() const;
     void release();
+    void openGuarded(const QString& route);
+    QCoro::Task<> askToSignIn();
 
     std::function<Providers()> makeProviders_;
+    HomeSession session_;
     std::optional<Providers> providers_;
     int selectedTab_ = 0;
     QMetaObject::Connection contentSubscription_;

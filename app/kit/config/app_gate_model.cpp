@@ -167,17 +167,16 @@ void AppGateModel::onTablesChanged()
     startDetached(refresh());
 }
 
-QCoro::Task<> AppGateModel::skipPendingUpdate()
+QCoro::Task<> AppGateModel::skipPendingUpdate(AppUpdateInfo offered)
 {
-    const AppUpdateInfo update = state().envelope.update;
     std::weak_ptr<bool> alive = alive_;
-    if (!update.latestBuild) {
+    if (!offered.latestBuild) {
         AppGateState next = state();
-        next.updateLaterVersion = update.latestVersion.value_or(QString());
+        next.updateLaterVersion = offered.latestVersion.value_or(QString());
         emitIfOpen(*this, std::move(next));
         co_return;
     }
-    const qint64 build = *update.latestBuild;
+    const qint64 build = *offered.latestBuild;
     const auto cache = cache_;
     try {
         co_await cache->writeSkippedBuild(build);
@@ -191,30 +190,26 @@ QCoro::Task<> AppGateModel::skipPendingUpdate()
     emitIfOpen(*this, std::move(next));
 }
 
-QCoro::Task<> AppGateModel::markAnnouncementSeen()
+QCoro::Task<> AppGateModel::markAnnouncementSeen(QString announcementId)
 {
-    const std::optional<Announcement> announcement = pendingAnnouncement(state());
-    if (!announcement) co_return;
     std::weak_ptr<bool> alive = alive_;
     const auto cache = cache_;
     try {
-        auto writing = cache->writeSeenAnnouncement(announcement->id);
+        auto writing = cache->writeSeenAnnouncement(announcementId);
         co_await writing;
     } catch (...) {
         AppLogger().logError(QStringLiteral("Storing the seen announcement failed: ") + describeException(std::current_exception()), kTag);
     }
     if (alive.expired()) co_return;
     AppGateState next = state();
-    next.seenAnnouncementId = announcement->id;
+    next.seenAnnouncementId = announcementId;
     emitIfOpen(*this, std::move(next));
 }
 
-void AppGateModel::closeAnnouncementForSession()
+void AppGateModel::closeAnnouncementForSession(QString announcementId)
 {
-    const std::optional<Announcement> announcement = pendingAnnouncement(state());
-    if (!announcement) return;
     AppGateState next = state();
-    next.closedAnnouncementId = announcement->id;
+    next.closedAnnouncementId = std::move(announcementId);
     emitIfOpen(*this, std::move(next));
 }
 

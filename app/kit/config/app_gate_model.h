@@ -73,13 +73,14 @@ public:
     // Follows the configuration tables anew; every change signal refreshes.
     // A feed that fails is not renewed.
     void watchConfigTables();
-    // Stores the pending update's build as skipped; without a build number
-    // the update is put off for this run only.
-    QCoro::Task<> skipPendingUpdate();
-    // Stores the pending announcement as seen.
-    QCoro::Task<> markAnnouncementSeen();
-    // Closes the pending announcement for this run without storing it.
-    void closeAnnouncementForSession();
+    // Stores the build of the update that was offered as skipped (not that
+    // of a newer one that came in meanwhile, which is offered next); without
+    // a build number the update is put off for this run only.
+    QCoro::Task<> skipPendingUpdate(AppUpdateInfo offered);
+    // Stores the announcement that was shown as seen.
+    QCoro::Task<> markAnnouncementSeen(QString announcementId);
+    // Closes the announcement that was shown for this run without storing it.
+    void closeAnnouncementForSession(QString announcementId);
 
     bool isStarted() const { return started_; }
     const std::optional<Instant>& lastRefreshAt() const { return lastRefreshAt_; }

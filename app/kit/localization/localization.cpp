@@ -77,6 +77,17 @@ QString chooseInterfaceLocale(const std::optional<QString>& saved, const QString
     return kFallbackLocale;
 }
 
+const LanguageOption& currentAppLanguage(const QString& locale)
+{
+    const QString language = parseLocale(locale).language;
+    const LanguageOption* english = nullptr;
+    for (const LanguageOption& option : languageOptions()) {
+        if (parseLocale(option.locale).language == language) return option;
+        if (option.locale == kFallbackLocale) english = &option;
+    }
+    return *english;
+}
+
 QString translationFileName(const QString& locale)
 {
     QString name = locale;

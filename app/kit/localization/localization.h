@@ -28,6 +28,10 @@ QStringList supportedLocales();
 // else the first with the same language, else English.
 QString chooseInterfaceLocale(const std::optional<QString>& saved, const QString& systemLocale);
 
+// The option of the locale's language (the country is not compared); English
+// for a language without one.
+const LanguageOption& currentAppLanguage(const QString& locale);
+
 // "tr_TR" → "tr-TR.json".
 QString translationFileName(const QString& locale);
 

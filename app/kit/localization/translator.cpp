@@ -88,6 +88,11 @@ QString Translator::t(const QString& key, const QVariantMap& arguments) const
     return substitutePlaceholders(*found, arguments);
 }
 
+QString Translator::toUpper(const QString& text) const
+{
+    return QLocale(locale_).toUpper(text);
+}
+
 QString substitutePlaceholders(const QString& text, const QVariantMap& arguments)
 {
     if (arguments.isEmpty()) return text;

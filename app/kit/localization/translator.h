@@ -44,6 +44,8 @@ public:
     // Switches the language and saves the choice.
     Q_INVOKABLE void setLocale(const QString& locale);
     Q_INVOKABLE QString t(const QString& key, const QVariantMap& arguments = {}) const;
+    // Capitals by the rules of the interface language (Turkish "i" → "İ").
+    Q_INVOKABLE QString toUpper(const QString& text) const;
 
     QString locale() const { return locale_; }
     int revision() const { return revision_; }

@@ -52,6 +52,7 @@ ActivatableSurface {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: root.label
             color: root.foreground
             font: AppTheme.textFont(15, 600)

@@ -5,6 +5,7 @@ import Tavelin.Kit
 Text {
     property string name
     property real size: 24
+    textFormat: Text.PlainText
     text: name
     font.family: AppTheme.iconFontFamily
     font.pixelSize: Math.round(size)

@@ -19,6 +19,7 @@ T.ToolTip {
 
     contentItem: Text {
         objectName: "toolTipText"
+        textFormat: Text.PlainText
         text: tip.text
         color: AppTheme.colors.textPrimary
         font: AppTheme.font("labelMedium")

@@ -22,6 +22,7 @@ Row {
     Text {
         anchors.verticalCenter: parent.verticalCenter
         visible: root.showTitle
+        textFormat: Text.PlainText
         text: "Tavelin"
         color: "white"
         font: AppTheme.textFont(Math.round(root.titleSize), 700, 0.5)

@@ -24,6 +24,7 @@ Item {
         Item { width: 1; height: 16 }
         Text {
             width: parent.width
+            textFormat: Text.PlainText
             text: root.title
             color: AppTheme.colors.textSecondary
             font: AppTheme.textFont(16)
@@ -35,6 +36,7 @@ Item {
             objectName: "emptySubtitle"
             visible: root.subtitle.length > 0
             width: parent.width
+            textFormat: Text.PlainText
             text: root.subtitle
             color: AppTheme.colors.textMuted
             font: AppTheme.textFont(13)

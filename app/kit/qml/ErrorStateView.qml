@@ -23,6 +23,7 @@ Item {
         Item { width: 1; height: 16 }
         Text {
             width: parent.width
+            textFormat: Text.PlainText
             text: root.message
             color: AppTheme.colors.textSecondary
             font: AppTheme.textFont(16)

@@ -36,6 +36,7 @@ ActivatableSurface {
             leftPadding: 10
             rightPadding: 10
             bottomPadding: 10
+            textFormat: Text.PlainText
             text: root.title
             color: AppTheme.colors.textSecondary
             font: AppTheme.textFont(12)

@@ -66,6 +66,7 @@ T.Popup {
                             anchors.leftMargin: 16
                             anchors.right: check.left
                             anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
                             text: row.modelData.label
                             color: AppTheme.colors.textPrimary
                             font: AppTheme.textFont(14)

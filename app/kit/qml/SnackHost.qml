@@ -89,6 +89,7 @@ Item {
                 objectName: "snackText"
                 width: row.width - (action.visible ? action.width + 8 : 0) - close.width - 8
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: root.currentText
                 color: bar.foreground
                 font: AppTheme.textFont(14)
@@ -103,6 +104,7 @@ Item {
                 Accessible.name: root.current ? root.current.actionLabel : ""
                 contentItem: Text {
                     objectName: "snackActionText"
+                    textFormat: Text.PlainText
                     text: root.current ? root.current.actionLabel : ""
                     color: bar.actionColour
                     font: AppTheme.textFont(14, 600)

@@ -8,4 +8,8 @@ QtObject {
     function t(key, args) {
         return Translator.revision >= 0 ? Translator.t(key, args === undefined ? {} : args) : key
     }
+    // The text in capitals, as the interface language writes them.
+    function upper(key, args) {
+        return Translator.toUpper(t(key, args))
+    }
 }

@@ -17,4 +17,9 @@ QCoro::Task<bool> readAnalyticsConsent()
     co_return co_await readAnalyticsConsent(*store);
 }
 
+QCoro::Task<> writeAnalyticsConsent(SecureKeyValueStore& store, bool consent)
+{
+    co_await store.write(kAnalyticsConsentKey, consent ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
 } // namespace tavelin

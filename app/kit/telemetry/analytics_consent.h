@@ -17,4 +17,7 @@ QCoro::Task<bool> readAnalyticsConsent(SecureKeyValueStore& store);
 // The same, over the container's secure store.
 QCoro::Task<bool> readAnalyticsConsent();
 
+// Keeps the consent as "true" or "false". A failure of the store reaches the caller.
+QCoro::Task<> writeAnalyticsConsent(SecureKeyValueStore& store, bool consent);
+
 } // namespace tavelin

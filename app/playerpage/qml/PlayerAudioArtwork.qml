@@ -35,6 +35,7 @@ Rectangle {
         Text {
             objectName: "audioOnlyTitle"
             width: parent.width
+            textFormat: Text.PlainText
             text: root.screen ? root.screen.currentTitle : ""
             color: "white"
             font: AppTheme.textFont(20, 700)

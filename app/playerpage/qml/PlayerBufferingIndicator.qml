@@ -29,6 +29,7 @@ Item {
         anchors.topMargin: 14
         anchors.horizontalCenter: parent.horizontalCenter
         visible: text.length > 0
+        textFormat: Text.PlainText
         text: root.text
         color: "white"
         font: AppTheme.textFont(14, 600)

@@ -116,6 +116,7 @@ Item {
                 id: title
                 objectName: "playerTitle"
                 width: parent.width
+                textFormat: Text.PlainText
                 text: root.screen ? root.screen.currentTitle : ""
                 color: "white"
                 font: AppTheme.textFont(18, 600)
@@ -129,6 +130,7 @@ Item {
                 objectName: "playerEpisodeLabel"
                 width: parent.width
                 visible: text.length > 0
+                textFormat: Text.PlainText
                 text: root.screen ? root.screen.currentEpisodeLabel : ""
                 color: Qt.rgba(1, 1, 1, 0.8)
                 font: AppTheme.textFont(13, 500)

@@ -28,6 +28,7 @@ Rectangle {
         Text {
             objectName: "errorText"
             width: parent.width
+            textFormat: Text.PlainText
             text: root.screen ? root.screen.errorMessage : ""
             color: "white"
             font: AppTheme.textFont(16)

@@ -29,6 +29,7 @@ ActivatableSurface {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: Tr.t("player_live")
                 color: "white"
                 font: AppTheme.textFont(13, 700)

@@ -51,6 +51,7 @@ Column {
             objectName: "positionText"
             anchors.left: parent.left
             anchors.leftMargin: 8
+            textFormat: Text.PlainText
             text: root.screen ? root.screen.shownTimeText : ""
             color: "white"
             font: AppTheme.textFont(12)
@@ -59,6 +60,7 @@ Column {
             objectName: "durationText"
             anchors.right: parent.right
             anchors.rightMargin: 8
+            textFormat: Text.PlainText
             text: root.screen ? root.screen.durationText : ""
             color: "white"
             font: AppTheme.textFont(12)

@@ -53,6 +53,7 @@ Item {
             Text {
                 objectName: "seekPillText"
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: Math.abs(root.offset) + (root.forward ? "s+" : "s-")
                 color: "white"
                 font: AppTheme.textFont(22, 700)

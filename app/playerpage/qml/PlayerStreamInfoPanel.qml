@@ -28,6 +28,7 @@ Rectangle {
         anchors.margins: 16
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             text: Tr.t("player_stream_info")
             color: "white"
             font: AppTheme.textFont(15, 700)
@@ -40,6 +41,7 @@ Rectangle {
                 spacing: 0
                 Text {
                     width: 130
+                    textFormat: Text.PlainText
                     text: Tr.t(modelData.label)
                     color: Qt.rgba(1, 1, 1, 0.66)
                     font: AppTheme.textFont(13)
@@ -47,6 +49,7 @@ Rectangle {
                 }
                 Text {
                     width: content.width - 130
+                    textFormat: Text.PlainText
                     text: modelData.value
                     color: "white"
                     font: AppTheme.textFont(13, 600)

@@ -47,6 +47,7 @@ Item {
                 Text {
                     objectName: "upNextTitle"
                     width: parent.width
+                    textFormat: Text.PlainText
                     text: root.stage === "countdown" ? Tr.t("player_up_next_countdown", { n: root.screen.upNextSeconds }) : Tr.t("player_up_next")
                     color: "white"
                     font: AppTheme.textFont(15, 700)
@@ -57,6 +58,7 @@ Item {
                     objectName: "upNextEpisode"
                     width: parent.width
                     visible: text.length > 0
+                    textFormat: Text.PlainText
                     text: root.screen ? root.screen.nextEpisodeLabel : ""
                     color: Qt.rgba(1, 1, 1, 0.72)
                     font: AppTheme.textFont(12)
@@ -78,6 +80,7 @@ Item {
                 }
                 contentItem: Text {
                     id: cancelText
+                    textFormat: Text.PlainText
                     text: Tr.t("button_cancel")
                     color: AppTheme.colors.accent
                     font: AppTheme.textFont(14, 600)

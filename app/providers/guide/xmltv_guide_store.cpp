@@ -104,16 +104,22 @@ QCoro::Task<QList<EpgProgram>> XmltvGuideStore::panelGuideProgrammes(QString sou
     if (channelId.isEmpty() || xmltvUrl.isEmpty()) co_return QList<EpgProgram>();
     xmltvUrls_.insert(sourceKey, xmltvUrl);
     providers_.insert(sourceKey, std::move(channelProvider));
+    const std::shared_ptr<bool> alive = alive_;
     auto ensuring = ensureGuide(sourceKey);
     co_await ensuring;
+    // The store may have gone with its service while the load ran (a guide
+    // still loading at exit).
+    if (!*alive) co_return QList<EpgProgram>();
     co_return programmesFor(sourceKey, channelId);
 }
 
 QCoro::Task<QList<EpgProgram>> XmltvGuideStore::playlistGuideProgrammes(QString sourceKey, QString channelId)
 {
     if (channelId.isEmpty()) co_return QList<EpgProgram>();
+    const std::shared_ptr<bool> alive = alive_;
     auto ensuring = ensureGuide(sourceKey);
     co_await ensuring;
+    if (!*alive) co_return QList<EpgProgram>();
     co_return programmesFor(sourceKey, channelId);
 }
 

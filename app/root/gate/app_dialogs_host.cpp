@@ -115,11 +115,14 @@ QCoro::Task<bool> AppDialogsHost::showAnnouncementDialog(Announcement announceme
     const std::optional<GateDialogChoice> choice = co_await showing;
     if (!choice || alive.expired()) co_return false;
     if (*choice == GateDialogChoice::primary && announcement.actionUrl) openDialogLink(*announcement.actionUrl);
+    // The announcement shown, not whatever is pending now: a newer one may
+    // have come in while the dialog was open.
     if (announcement.dismissible) {
-        co_await gate_->markAnnouncementSeen();
+        auto marking = gate_->markAnnouncementSeen(announcement.id);
+        co_await marking;
     } else if (*choice == GateDialogChoice::secondary) {
         // Closed for this run only; it is shown again at the next start.
-        gate_->closeAnnouncementForSession();
+        gate_->closeAnnouncementForSession(announcement.id);
     }
     co_return true;
 }
@@ -131,7 +134,9 @@ QCoro::Task<> AppDialogsHost::showOptionalUpdateDialog(AppUpdateInfo update)
     const std::optional<GateDialogChoice> choice = co_await showing;
     if (!choice || alive.expired()) co_return;
     if (*choice == GateDialogChoice::primary && update.storeUrl) openDialogLink(*update.storeUrl);
-    co_await gate_->skipPendingUpdate();
+    // The build offered, not one that came in while the dialog was open.
+    auto skipping = gate_->skipPendingUpdate(update);
+    co_await skipping;
 }
 
 QCoro::Task<std::optional<GateDialogChoice>> AppDialogsHost::showAppGateDialog(ShownDialog dialog)

@@ -35,6 +35,7 @@ ActivatableSurface {
             Text {
                 id: label
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: Tr.t("button_sign_in_with_apple")
                 color: "black"
                 font: AppTheme.textFont(Math.round(root.labelSize), 500, -0.41)

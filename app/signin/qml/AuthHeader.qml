@@ -11,6 +11,7 @@ Column {
     Text {
         objectName: "authTitle"
         width: parent.width
+        textFormat: Text.PlainText
         text: root.title
         color: AppTheme.colors.textPrimary
         font: AppTheme.textFont(26, 700)
@@ -20,6 +21,7 @@ Column {
     Text {
         objectName: "authSubtitle"
         width: parent.width
+        textFormat: Text.PlainText
         text: root.subtitle
         color: AppTheme.colors.textSecondary
         font: AppTheme.textFont(14)

@@ -28,6 +28,7 @@ ActivatableSurface {
             objectName: "buttonLabel"
             anchors.centerIn: parent
             visible: !root.busy
+            textFormat: Text.PlainText
             text: root.label
             color: AppTheme.colors.textPrimary
             font: AppTheme.textFont(15, 600)

@@ -77,6 +77,7 @@ FocusScope {
             x: input.leftPadding
             y: root.floating ? 7 : (parent.height - height) / 2
             width: input.width - input.leftPadding - input.rightPadding
+            textFormat: Text.PlainText
             text: root.label
             elide: Text.ElideRight
             color: root.error.length > 0 ? AppTheme.scheme.error
@@ -92,6 +93,7 @@ FocusScope {
             visible: root.hint.length > 0 && input.activeFocus && input.text.length === 0
             x: input.leftPadding
             y: input.topPadding + (input.height - input.topPadding - input.bottomPadding - height) / 2
+            textFormat: Text.PlainText
             text: root.hint
             color: AppTheme.colors.textMuted
             font: AppTheme.textFont(15)
@@ -137,6 +139,7 @@ FocusScope {
         anchors.topMargin: 6
         x: 12
         width: parent.width - 24
+        textFormat: Text.PlainText
         text: root.error.length > 0 ? Tr.t(root.error) : ""
         color: AppTheme.scheme.error
         font: AppTheme.textFont(12)

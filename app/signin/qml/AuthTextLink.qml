@@ -19,6 +19,7 @@ ActivatableSurface {
         FocusRing { target: root; targetRadius: 6 }
     }
     contentItem: Text {
+        textFormat: Text.PlainText
         text: root.label
         color: root.enabled ? AppTheme.colors.accent : AppTheme.colors.textMuted
         font: AppTheme.font("labelLarge")

@@ -50,6 +50,7 @@ ActivatableSurface {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: root.label
                 color: root.ink
                 font: AppTheme.textFont(15, 600)

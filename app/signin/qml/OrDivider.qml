@@ -20,6 +20,7 @@ Item {
         id: labelText
         objectName: "dividerLabel"
         anchors.centerIn: parent
+        textFormat: Text.PlainText
         text: root.label.toUpperCase()
         color: AppTheme.colors.textMuted
         font: AppTheme.textFont(11, 400, 1.2)

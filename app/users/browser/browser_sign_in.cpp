@@ -75,7 +75,7 @@ BrowserSignIn::BrowserSignIn(std::shared_ptr<BackendClient> client, std::shared_
 QCoro::Task<AuthResponse> BrowserSignIn::signInWithBrowser(QString provider)
 {
     // Closed when it goes out of scope, whatever ends the flow.
-    std::unique_ptr<LoopbackCallbackServer> server = bindLoopbackServer(ports_);
+    std::unique_ptr<LoopbackCallbackServer> server = bindLoopbackServer(scheduler_, ports_);
     if (!server) {
         QStringList tried;
         for (const quint16 port : ports_) tried.append(QString::number(port));

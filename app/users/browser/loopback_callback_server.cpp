@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace tavelin {
 namespace {
 
@@ -87,26 +89,27 @@ const QList<quint16>& loopbackCandidatePorts()
     return ports;
 }
 
-LoopbackCallbackServer::LoopbackCallbackServer() : server_(new QTcpServer(this))
+LoopbackCallbackServer::LoopbackCallbackServer(std::shared_ptr<Scheduler> scheduler)
+    : scheduler_(std::move(scheduler)), server_(new QTcpServer(this))
 {
     connect(server_, &QTcpServer::newConnection, this, &LoopbackCallbackServer::accept);
 }
 
 LoopbackCallbackServer::~LoopbackCallbackServer() { close(); }
 
-std::unique_ptr<LoopbackCallbackServer> LoopbackCallbackServer::listen(quint16 port)
+std::unique_ptr<LoopbackCallbackServer> LoopbackCallbackServer::listen(quint16 port, std::shared_ptr<Scheduler> scheduler)
 {
-    std::unique_ptr<LoopbackCallbackServer> server(new LoopbackCallbackServer());
+    std::unique_ptr<LoopbackCallbackServer> server(new LoopbackCallbackServer(std::move(scheduler)));
     // The IPv4 loopback only: nothing outside this machine can reach it.
     if (!server->server_->listen(QHostAddress(QHostAddress::LocalHost), port)) return nullptr;
     server->port_ = server->server_->serverPort();
     return server;
 }
 
-std::unique_ptr<LoopbackCallbackServer> bindLoopbackServer(const QList<quint16>& ports)
+std::unique_ptr<LoopbackCallbackServer> bindLoopbackServer(std::shared_ptr<Scheduler> scheduler, const QList<quint16>& ports)
 {
     for (const quint16 port : ports) {
-        if (auto server = LoopbackCallbackServer::listen(port)) return server;
+        if (auto server = LoopbackCallbackServer::listen(port, scheduler)) return server;
     }
     return nullptr;
 }
@@ -116,15 +119,25 @@ QString LoopbackCallbackServer::redirectUrl() const { return QStringLiteral("htt
 void LoopbackCallbackServer::accept()
 {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
-        if (closed_ || static_cast<int>(buffers_.size() + awaitingAnswer_.size()) >= kMaxConnections) {
+        const auto full = [this] { return static_cast<int>(reading_.size() + awaitingAnswer_.size()) >= kMaxConnections; };
+        if (!closed_ && full() && !reading_.empty()) {
+            // Silent connections must never keep the browser's out: the
+            // one that has had longest to speak makes room.
+            const auto oldest = std::min_element(reading_.begin(), reading_.end(),
+                [](const auto& a, const auto& b) { return a.second.arrival < b.second.arrival; });
+            dropReading(oldest->first);
+        }
+        if (closed_ || full()) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        buffers_.emplace(socket, QByteArray());
+        Reading& entry = reading_[socket];
+        entry.arrival = nextArrival_++;
+        entry.deadline = scheduler_->singleShot(kIdleTimeout, [this, socket] { dropReading(socket); });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
-            if (buffers_.erase(socket) != 0) socket->deleteLater();
+            if (reading_.erase(socket) != 0) socket->deleteLater();
         });
         readFrom(socket);
     }
@@ -132,21 +145,21 @@ void LoopbackCallbackServer::accept()
 
 void LoopbackCallbackServer::readFrom(QTcpSocket* socket)
 {
-    auto it = buffers_.find(socket);
-    if (it == buffers_.end()) return;
-    QByteArray& buffer = it->second;
+    auto it = reading_.find(socket);
+    if (it == reading_.end()) return;
+    QByteArray& buffer = it->second.buffer;
     buffer += socket->read(kMaxRequestBytes + 1 - buffer.size());
     const qsizetype end = buffer.indexOf("\r\n\r\n");
     if (end < 0) {
         if (buffer.size() > kMaxRequestBytes) {
-            buffers_.erase(it);
+            reading_.erase(it);
             socket->disconnect(this);
             writeResponse(socket, 431, {}, {}, {});
         }
         return;
     }
     const QByteArray line = buffer.left(buffer.indexOf("\r\n"));
-    buffers_.erase(it);
+    reading_.erase(it);
     // One request per connection: whatever else comes is not read.
     socket->disconnect(this);
     std::optional<LoopbackRequest> request = parseRequestLine(line);
@@ -201,13 +214,19 @@ void LoopbackCallbackServer::drop(QTcpSocket* socket)
     socket->deleteLater();
 }
 
+void LoopbackCallbackServer::dropReading(QTcpSocket* socket)
+{
+    // Erased first: the entry holds the deadline that may be calling.
+    if (reading_.erase(socket) != 0) drop(socket);
+}
+
 void LoopbackCallbackServer::close()
 {
     if (closed_) return;
     closed_ = true;
     server_->close();
-    for (auto& [socket, buffer] : buffers_) drop(socket);
-    buffers_.clear();
+    for (auto& [socket, reading] : reading_) drop(socket);
+    reading_.clear();
     for (auto& [id, socket] : awaitingAnswer_) {
         if (socket) drop(socket);
     }

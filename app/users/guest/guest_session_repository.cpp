@@ -73,6 +73,11 @@ QCoro::Task<Result<bool>> GuestSessionRepositoryImpl::isGuestSession()
     });
 }
 
+bool GuestSessionRepositoryImpl::isGuestSessionNow() const
+{
+    return !isSignedIn_() && store_->lastKnownActive();
+}
+
 QCoro::Task<VoidResult> GuestSessionRepositoryImpl::startGuestSession()
 {
     return runGuardedVoid(QStringLiteral("Failed to start guest session"), [this]() -> QCoro::Task<> {

@@ -21,6 +21,9 @@ public:
 
     // False whenever a user is signed in; otherwise the profile's flag.
     virtual QCoro::Task<Result<bool>> isGuestSession() = 0;
+    // The same at once, without waiting: the flag as the profile held it when
+    // it was last read or changed (false before that).
+    virtual bool isGuestSessionNow() const = 0;
     virtual QCoro::Task<VoidResult> startGuestSession() = 0;
     virtual QCoro::Task<VoidResult> endGuestSession() = 0;
     // Empties the five lists; the session flag stays.
@@ -41,6 +44,7 @@ public:
     GuestSessionRepositoryImpl(std::shared_ptr<SecureGuestProfileStore> store, std::function<bool()> isSignedIn);
 
     QCoro::Task<Result<bool>> isGuestSession() override;
+    bool isGuestSessionNow() const override;
     QCoro::Task<VoidResult> startGuestSession() override;
     QCoro::Task<VoidResult> endGuestSession() override;
     QCoro::Task<VoidResult> discardGuestData() override;

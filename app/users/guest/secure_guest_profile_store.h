@@ -55,6 +55,9 @@ public:
         co_return std::move(*result);
     }
 
+    // The session flag of the kept profile; false until one has been loaded.
+    bool lastKnownActive() const { return kept_ && kept_->active; }
+
     // The store clock's now: the time of every entry the guest writes.
     Instant now() const { return clock_->now(); }
     // "guest_" + the clock's microseconds since the epoch + "_" + a counter of the run.

@@ -60,7 +60,9 @@ struct HomeWorld {
     HomeWorld()
     {
         navigation->registerRoutes({appRoute(QStringLiteral("home"), QUrl()), appRoute(QStringLiteral("content-detail"), QUrl()),
-            appRoute(QStringLiteral("favorites"), QUrl()), appRoute(QStringLiteral("search"), QUrl()), appRoute(QStringLiteral("player"), QUrl())});
+            appRoute(QStringLiteral("favorites"), QUrl()), appRoute(QStringLiteral("search"), QUrl()), appRoute(QStringLiteral("player"), QUrl()),
+            appRoute(QStringLiteral("login"), QUrl()), appRoute(QStringLiteral("account-management"), QUrl()),
+            appRoute(QStringLiteral("category-visibility"), QUrl())});
         startDetached(navigation->push(QStringLiteral("home")));
     }
     ~HomeWorld()
@@ -95,10 +97,16 @@ struct HomeWorld {
             panelInfo};
     }
 
+    // A signed-in session unless `guest`; sign-outs are counted.
+    HomeSession session()
+    {
+        return {[this] { return guest; }, [this] { ++signOutsStarted; }, settingsTab};
+    }
+
     // The controller bound to a page that has started, as the navigator does it.
     HomeController& start()
     {
-        auto made = std::make_unique<HomeController>([this] { return providers(); }, clock, logger, navigation, dialogs);
+        auto made = std::make_unique<HomeController>([this] { return providers(); }, clock, logger, navigation, dialogs, session());
         controller = made.get();
         page = new PageLifecycleHost(QStringLiteral("home"), std::move(made), QVariant(), lifecycle, nullptr, navigation.get());
         QObject::connect(controller, &HomeController::snackRequested,
@@ -122,6 +130,10 @@ struct HomeWorld {
         QString action;
     };
     std::vector<Snack> snacks;
+    bool guest = false;
+    int signOutsStarted = 0;
+    // The page of the settings tab; none for the browse screens' own tests.
+    QUrl settingsTab;
     HomeController* controller = nullptr;
     QPointer<PageLifecycleHost> page;
 };

@@ -1,19 +1,31 @@
 #pragma once
 
 #include "app/browse/home/home_route.h"
+#include "app/catalog/artwork/artwork_cache_controller.h"
+#include "app/catalog/loading/catalog_repository.h"
+#include "app/catalog/loading/catalog_use_cases.h"
+#include "app/core/flavor_config.h"
 #include "app/kit/lifecycle/app_lifecycle_observer.h"
 #include "app/kit/localization/translator.h"
 #include "app/kit/navigation/navigation_service.h"
 #include "app/kit/pages/dialog_service.h"
 #include "app/kit/pages/page_marker_service.h"
+#include "app/kit/telemetry/analytics_consent_controller.h"
 #include "app/kit/theme/app_theme.h"
 #include "app/kit/theme/theme_variant_model.h"
+#include "app/providers/guide/playlist_guide_service.h"
+#include "app/providers/stalker/stalker_portal_client.h"
+#include "app/providers/xtream/xtream_client_cache.h"
 #include "app/storage/stored_record.h"
+#include "app/users/session/auth_use_cases.h"
 #include "platform/imagecache/artwork_image_provider.h"
 #include "platform/imagecache/disk_artwork_cache.h"
 #include "platform/system/key_value_preferences.h"
 #include "tests/browse/home/shell_fixture.h"
+#include "tests/support/recording_analytics.h"
+#include "tests/support/recording_crash_reporter.h"
 #include "tests/support/scripted_http_server.h"
+#include "tests/users/fake_auth_repository.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -73,11 +85,36 @@ struct HomeScene {
         artwork = std::make_shared<DiskArtworkCache>(settings, std::move(artworkClock), world.logger);
         engine.addImageProvider(kArtworkImageProviderId, new ArtworkImageProvider([this] { return artwork; }, &engine));
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        registerSettingsServices();
 
         home = homeRoute();
         home.createController = [this] {
-            return std::make_unique<HomeController>([this] { return world.providers(); }, world.clock, world.logger, navigation, world.dialogs);
+            return std::make_unique<HomeController>(
+                [this] { return world.providers(); }, world.clock, world.logger, navigation, world.dialogs, world.session());
         };
+    }
+
+    // What the settings tab takes from the container: the user, the selected
+    // account, its own consent switch over the test keychain, and the cache
+    // row over the scene's artwork and a real catalogue cache.
+    void registerSettingsServices()
+    {
+        FlavorConfig::initialize();
+        ServiceLocator& locator = ServiceLocator::instance();
+        std::shared_ptr<AppLogger> logger = world.logger;
+        locator.registerSingleton<GetCurrentUser>(std::make_shared<GetCurrentUser>(auth, logger));
+        auto selected = std::make_shared<GetSelectedAccount>(world.accounts, logger);
+        locator.registerSingleton<GetSelectedAccount>(selected);
+        locator.registerFactory<AnalyticsConsentController>([this, logger] {
+            return std::make_shared<AnalyticsConsentController>(analytics, crashReporter, world.keychain, logger, [] { return true; });
+        });
+        CatalogRepository::Options options;
+        options.clock = world.clock;
+        catalog = std::make_shared<CatalogRepository>(std::make_shared<XtreamClientCache>(logger), std::make_shared<CatalogBoxStore>(logger, world.boxes.opener),
+            logger, std::make_shared<PlaylistGuideService>(logger), std::make_shared<StalkerPortalClient>(logger), std::move(options));
+        auto clearCatalogCache = std::make_shared<ClearCatalogCacheUseCase>(catalog, logger);
+        locator.registerFactory<ArtworkCacheController>(
+            [this, clearCatalogCache, selected, logger] { return std::make_shared<ArtworkCacheController>(artwork, clearCatalogCache, selected, logger); });
     }
 
     // The catalogue both the cache and the provider answer with.
@@ -93,6 +130,10 @@ struct HomeScene {
     ScriptedHttpServer pictures;
     QTemporaryDir artworkFolder;
     std::shared_ptr<DiskArtworkCache> artwork;
+    std::shared_ptr<FakeAuthRepository> auth = std::make_shared<FakeAuthRepository>();
+    std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
+    std::shared_ptr<RecordingCrashReporter> crashReporter = std::make_shared<RecordingCrashReporter>();
+    std::shared_ptr<CatalogRepository> catalog;
     RouteEntry home;
     QQmlApplicationEngine engine;
 };

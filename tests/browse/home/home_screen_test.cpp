@@ -4,6 +4,7 @@
 #include "tests/support/stand_in_route.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -232,6 +233,49 @@ TEST_F(HomeScreenTest, TheErrorViewRetriesAndTheSettingsTabStaysUsable)
     click(find("retryButton"));
     ASSERT_TRUE(waitUntil([&] { return shown("contentGrid"); }));
     EXPECT_EQ(world.accounts->resets, 1) << "the corrupt key is reset before loading again";
+}
+
+// Names and titles come from the provider: markup in them is shown as it
+// stands, and an image it names is never fetched (that would tell the
+// playlist's owner where the user is).
+TEST_F(HomeScreenTest, MarkupInACategoryAndATitleIsShownAsTypedAndFetchesNothing)
+{
+    const QString markup = QStringLiteral("<img src=\"") + scene.pictures.baseUrl() + QStringLiteral("/x.png\"><b>x</b>");
+    // Nothing to show there, so markup would leave a bold "x" alone.
+    scene.pictures.on("/x.png", testing::ScriptedResponse::statusOnly(404));
+    CatalogSnapshot snapshot = testing::generatedCatalogue(10, scene.pictures.baseUrl());
+    snapshot.vodCategories[0].name = markup;
+    snapshot.movies[0].name = markup;
+    scene.answerWith(snapshot);
+    ASSERT_NE(openHome(), nullptr) << warnings.join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown("contentGrid") && find("tile-0") != nullptr; }));
+    // The title shows over a poster the pointer is on.
+    QQuickItem* tile = find("tile-0");
+    QTest::mouseMove(window, tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint());
+
+    const auto textsShowingTheMarkup = [&] {
+        QList<QQuickItem*> items;
+        QList<QQuickItem*> texts;
+        testing::collectItems(page(), items);
+        for (QQuickItem* item : items) {
+            if (item->inherits("QQuickText") && item->isVisible() && item->property("text").toString() == markup) texts.append(item);
+        }
+        return texts;
+    };
+    QList<QQuickItem*> showing;
+    ASSERT_TRUE(waitUntil([&] {
+        showing = textsShowingTheMarkup();
+        return showing.size() >= 2;
+    })) << "the category in the rail and the title on the poster";
+    keep(QStringLiteral("markup"));
+    (void)waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(scene.pictures.requestCount("/x.png"), 0) << "the image named in the markup was fetched";
+    for (QQuickItem* text : showing) {
+        SCOPED_TRACE(text->objectName().toStdString());
+        // Laid out as the literal text: as wide as its characters, not as a bold "x".
+        const qreal literal = QFontMetricsF(text->property("font").value<QFont>()).horizontalAdvance(markup);
+        EXPECT_NEAR(text->implicitWidth(), literal, literal * 0.05);
+    }
 }
 
 // Every content tab in its states, at the two window sizes the program is

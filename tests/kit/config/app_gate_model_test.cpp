@@ -271,8 +271,8 @@ TEST_F(AppGateModelTest, SkipsAndSeenMarksAreStoredAndComeBackAtTheNextStart)
         auto model = startedModel();
         ASSERT_TRUE(pendingOptionalUpdate(model->state()));
         ASSERT_TRUE(pendingAnnouncement(model->state()));
-        runTask(model->skipPendingUpdate());
-        runTask(model->markAnnouncementSeen());
+        runTask(model->skipPendingUpdate(*pendingOptionalUpdate(model->state())));
+        runTask(model->markAnnouncementSeen(pendingAnnouncement(model->state())->id));
         EXPECT_EQ(keychain->values().value(RemoteConfigCache::kSkippedBuildKey), QStringLiteral("150"));
         EXPECT_EQ(keychain->values().value(RemoteConfigCache::kSeenAnnouncementKey), QStringLiteral("a9"));
         EXPECT_FALSE(pendingOptionalUpdate(model->state()));
@@ -296,8 +296,8 @@ TEST_F(AppGateModelTest, OffersWithoutAWayToStoreThemArePutOffForThisRunOnly)
     });
     auto model = startedModel();
     const auto storedBefore = keychain->values();
-    runTask(model->skipPendingUpdate());
-    model->closeAnnouncementForSession();
+    runTask(model->skipPendingUpdate(*pendingOptionalUpdate(model->state())));
+    model->closeAnnouncementForSession(pendingAnnouncement(model->state())->id);
     EXPECT_FALSE(pendingOptionalUpdate(model->state()));
     EXPECT_FALSE(pendingAnnouncement(model->state()));
     EXPECT_EQ(keychain->values().value(RemoteConfigCache::kSkippedBuildKey), storedBefore.value(RemoteConfigCache::kSkippedBuildKey));

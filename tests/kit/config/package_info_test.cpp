@@ -63,6 +63,15 @@ TEST_F(PackageInfoTest, TheVersionAndANumericBuildReplaceTheDefaults)
     }
 }
 
+TEST_F(PackageInfoTest, TheVersionLabelNamesTheBuildOnlyWhenItIsANumber)
+{
+    for (const auto& [build, label] : {std::pair{"15", "2.0.1 (15)"}, std::pair{"15b", "2.0.1"}, std::pair{"", "2.0.1"}}) {
+        FixedPackageInfo source(PackageInfo{QStringLiteral("2.0.1"), QString::fromLatin1(build)});
+        runTask(readPackageInfo(source));
+        EXPECT_EQ(appVersionLabel(), QString::fromLatin1(label)) << build;
+    }
+}
+
 TEST_F(PackageInfoTest, TheApplicationObjectTellsWhatTheHostGaveIt)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral("4.5.6"));

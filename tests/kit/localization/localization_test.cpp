@@ -48,11 +48,21 @@ TEST(LocalizationTest, ChoosingTheLanguageOfARun)
         {std::nullopt, "en_GB", "en_US"},
         {std::nullopt, "C", "en_US"},
         {QString(), "de_CH", "de_DE"},
+        // A saved code the program does not know falls back to English, not to the system's.
+        {QStringLiteral("pt_BR"), "de_DE", "en_US"},
+        {QStringLiteral("xx"), "fr_FR", "en_US"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(chooseInterfaceLocale(c.saved, QString::fromLatin1(c.system)), QString::fromLatin1(c.chosen))
             << (c.saved ? c.saved->toStdString() : "<none>") << " / " << c.system;
     }
+}
+
+TEST(LocalizationTest, TheCurrentLanguageIsFoundByItsLanguageAlone)
+{
+    EXPECT_EQ(currentAppLanguage(QStringLiteral("de_AT")).locale, QStringLiteral("de_DE"));
+    EXPECT_EQ(currentAppLanguage(QStringLiteral("it_IT")).nativeName, QStringLiteral("Italiano"));
+    EXPECT_EQ(currentAppLanguage(QStringLiteral("pt_PT")).locale, QStringLiteral("en_US")) << "a language without an option is English";
 }
 
 // Every language carries every English key, with a text of its own.

@@ -78,6 +78,11 @@ const QSet<QString> kSameAsEnglishOnPurpose = {
     QStringLiteral("it-IT/language_hi"),
     QStringLiteral("it-IT/language_ur"),
     QStringLiteral("de-DE/button_ok"),
+    // Settings words those languages write as English does.
+    QStringLiteral("it-IT/desktop_settings_section_account"),
+    QStringLiteral("fr-FR/desktop_settings_section_sources"),
+    QStringLiteral("de-DE/desktop_settings_version"),
+    QStringLiteral("fr-FR/desktop_settings_version"),
     QStringLiteral("fr-FR/button_ok"),
     QStringLiteral("it-IT/button_ok"),
     // Player words those languages took over as they are.

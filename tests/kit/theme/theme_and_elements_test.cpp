@@ -146,6 +146,68 @@ TEST(ThemeFontsTest, QmlTextsTakeTheirFontsFromTheTheme)
     }
 }
 
+// What the element whose "{" is at `open` holds itself: nested blocks
+// (children, grouped properties, script blocks) are left out, and braces in
+// strings and comments are not counted.
+QString ownBodyOf(const QString& source, qsizetype open)
+{
+    QString body;
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = open; i < source.size(); ++i) {
+        const QChar c = source[i];
+        if (!quote.isNull()) {
+            if (depth == 1) body += c;
+            if (c == u'\\' && i + 1 < source.size()) {
+                if (depth == 1) body += source[i + 1];
+                ++i;
+            } else if (c == quote) {
+                quote = QChar();
+            }
+            continue;
+        }
+        if (c == u'/' && source.mid(i, 2) == QStringLiteral("//")) {
+            while (i + 1 < source.size() && source[i + 1] != u'\n') ++i;
+            continue;
+        }
+        if (c == u'{') {
+            ++depth;
+            continue;
+        }
+        if (c == u'}') {
+            if (--depth == 0) break;
+            continue;
+        }
+        if (depth != 1) continue;
+        if (c == u'"' || c == u'\'' || c == u'`') quote = c;
+        body += c;
+    }
+    return body;
+}
+
+// Text from providers, the service or the user must never render as markup
+// (an <img> in a channel name would be fetched): a Text shows plain text
+// unless all it shows is one of our own translations.
+TEST(QmlTextFormatTest, EveryTextShowsPlainTextOrOnlyATranslation)
+{
+    static const QRegularExpression textElement(QStringLiteral(R"re((?<![\w.])Text\s*\{)re"));
+    static const QRegularExpression plain(QStringLiteral(R"re((?:^|[\n;])\s*textFormat\s*:\s*Text\.PlainText\s*(?:$|[\n;]))re"));
+    static const QRegularExpression translationOnly(QStringLiteral(R"re((?:^|[\n;])\s*text\s*:\s*Tr\.t\(\s*"[a-z0-9_]+"\s*\)\s*(?:$|[\n;]))re"));
+    const QMap<QString, QString> files = testing::programSources({QStringLiteral("app")}, {QStringLiteral("*.qml")});
+    ASSERT_FALSE(files.isEmpty());
+    int texts = 0;
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        for (const QRegularExpressionMatch& match : textElement.globalMatch(file.value())) {
+            ++texts;
+            const QString body = ownBodyOf(file.value(), match.capturedEnd() - 1);
+            if (plain.match(body).hasMatch() || translationOnly.match(body).hasMatch()) continue;
+            ADD_FAILURE() << file.key().toStdString() << ":" << testing::lineOf(file.value(), match.capturedStart())
+                          << " is a Text without textFormat: Text.PlainText";
+        }
+    }
+    EXPECT_GT(texts, 0) << "the check found no Text element at all";
+}
+
 TEST_F(ThemeVariantModelTest, TheTypeScaleKeepsItsHierarchy)
 {
     AppTheme theme(std::make_shared<ThemeVariantModel>(store()));

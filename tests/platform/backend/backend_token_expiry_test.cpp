@@ -80,5 +80,61 @@ TEST_F(BackendTokenExpiryTest, ASessionGoneOnTheServiceEndsInOneRefreshThatSigns
     EXPECT_FALSE(client->auth().currentSession());
 }
 
+// A service that states a lifetime out of all proportion neither ends the
+// session at once nor keeps it for ever, and a token spent on arrival is not
+// refreshed in a loop.
+TEST_F(BackendTokenExpiryTest, LifetimesOutOfRangeAreBoundedAndTheRefreshNeverComesAtOnce)
+{
+    const std::int64_t longest = BackendSession::kMaxLifetimeSeconds;
+    const struct {
+        const char* name;
+        std::optional<json::value> expiresIn;
+        std::optional<json::value> expiresAt;
+        std::optional<std::int64_t> lifetime; // none: spent on arrival
+    } cases[] = {
+        {"expires_in 1e30", json::value(1e30), std::nullopt, longest},
+        {"expires_at 99999999999999", json::value(nullptr), json::value(99999999999999LL), longest},
+        {"expires_in -1e30", json::value(-1e30), std::nullopt, std::nullopt},
+        {"expires_in 0", json::value(0), std::nullopt, std::nullopt},
+        {"expires_at -99999999999999", json::value(nullptr), json::value(-99999999999999LL), std::nullopt},
+    };
+    const auto refreshes = [&] { return standin.requestsTo("/auth/v1/token").size(); };
+    // Gives a refresh that was set off a moment to arrive.
+    const auto noMoreThan = [&](int count) {
+        (void)testing::waitUntil([&] { return refreshes() > count; }, std::chrono::milliseconds(200));
+        return refreshes() == count;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin.setTokenReplyLifetime(c.expiresIn, c.expiresAt);
+        signIn();
+        standin.clearRequests();
+        events.clear();
+        const Instant arrival = clock->now();
+        const BackendSession session = *client->auth().currentSession();
+        if (c.lifetime) {
+            EXPECT_NEAR(static_cast<double>(session.expiresAt.microsecondsSince(arrival)) / 1e6, static_cast<double>(*c.lifetime), 1.0);
+            scheduler->advance(BackendAuth::kAutoRefreshMinDelay);
+            EXPECT_TRUE(noMoreThan(0));
+            EXPECT_FALSE(session.isExpiredAt(clock->now()));
+            scheduler->advance(Milliseconds((*c.lifetime - BackendAuth::kAutoRefreshLeadSeconds) * 1000) - BackendAuth::kAutoRefreshMinDelay);
+            EXPECT_TRUE(eventually([&] { return refreshes() == 1; })) << "refreshed once it runs out";
+        } else {
+            EXPECT_TRUE(session.isExpiredAt(arrival));
+            EXPECT_LE(session.expiresAt.microsecondsSince(arrival), 0);
+            // Each refresh brings a spent token again: never more than one per wait.
+            for (int round = 0; round < 2; ++round) {
+                scheduler->advance(BackendAuth::kAutoRefreshMinDelay - Milliseconds(1));
+                EXPECT_TRUE(noMoreThan(round));
+                scheduler->advance(Milliseconds(1));
+                // Its reply in, so the next wait starts from here.
+                EXPECT_TRUE(eventually([&] { return events.count(AuthChangeEvent::tokenRefreshed) == round + 1; }));
+                EXPECT_EQ(refreshes(), round + 1);
+            }
+        }
+        runTask(client->auth().signOut());
+    }
+}
+
 } // namespace
 } // namespace tavelin

@@ -277,11 +277,18 @@ TEST_F(XmltvGuideTest, AServiceGoneDuringALoadIsLeftAlone)
     ScriptedResponse slow = ScriptedResponse::text(kGuide);
     slow.headerDelay = 200ms;
     server.on("/g.xml", slow);
-    auto owned = std::make_unique<PlaylistGuideService>(std::make_shared<AppLogger>(), clock, scheduler);
-    auto loading = owned->panelGuideProgrammes(kAccount, QStringLiteral("sport"), {}, url("/g.xml"));
-    ASSERT_TRUE(waitUntil([&] { return server.requestCount("/g.xml") == 1; }));
-    owned.reset();
-    EXPECT_TRUE(runTask(std::move(loading)).isEmpty());
+    server.on("/list.m3u", ScriptedResponse::text("#EXTM3U x-tvg-url=\"" + url("/g.xml").toUtf8() + "\"\n#EXTINF:-1 tvg-id=\"sport\",Sport\nhttp://a.example/1\n"));
+    for (const bool panel : {true, false}) {
+        SCOPED_TRACE(panel ? "the panel's guide" : "the playlist's guide");
+        auto owned = std::make_unique<PlaylistGuideService>(std::make_shared<AppLogger>(), clock, scheduler);
+        if (!panel) runTask(owned->playlistFor(kAccount, QStringLiteral("Uncategorized"), url("/list.m3u")));
+        const int asked = server.requestCount("/g.xml");
+        auto loading = panel ? owned->panelGuideProgrammes(kAccount, QStringLiteral("sport"), {}, url("/g.xml"))
+                             : owned->playlistGuideProgrammes(kAccount, QStringLiteral("sport"));
+        ASSERT_TRUE(waitUntil([&] { return server.requestCount("/g.xml") == asked + 1; }));
+        owned.reset();
+        EXPECT_TRUE(runTask(std::move(loading)).isEmpty());
+    }
 }
 
 TEST_F(XmltvGuideTest, ABrokenGuideKeepsWhatWasReadAndSaysWhy)

@@ -147,6 +147,43 @@ TEST_F(PostStartDialogsTest, ASeenAnnouncementStaysAwayAndANewIdIsShown)
     EXPECT_EQ(field("title").toString(), QStringLiteral("Fresh news"));
 }
 
+// What the user closed is what is stored, even when a newer message came in
+// while the dialog was open: that one is shown next.
+TEST_F(PostStartDialogsTest, ClosingADialogSettlesTheMessageItShowedNotOneThatCameMeanwhile)
+{
+    publish(announcement("a1", true, "Welcome"));
+    mountAndWait();
+    ASSERT_EQ(field("title").toString(), QStringLiteral("Welcome"));
+    publish(announcement("a2", true, "Fresh news"));
+    press(1);
+    ASSERT_TRUE(waitUntil([&] { return shown.size() == 2; }));
+    EXPECT_EQ(keychain->values().value(RemoteConfigCache::kSeenAnnouncementKey), QStringLiteral("a1"));
+    EXPECT_EQ(field("title").toString(), QStringLiteral("Fresh news"));
+    press(1);
+    ASSERT_TRUE(waitUntil([&] { return keychain->values().value(RemoteConfigCache::kSeenAnnouncementKey) == QStringLiteral("a2"); }));
+
+    // Closed for this run: the same holds.
+    publish(announcement("must1", false, "Terms changed"));
+    ASSERT_TRUE(waitUntil([&] { return host->isDialogShown(); }));
+    publish(announcement("must2", false, "Terms changed again"));
+    press(1);
+    ASSERT_TRUE(waitUntil([&] { return host->isDialogShown(); }));
+    EXPECT_EQ(field("title").toString(), QStringLiteral("Terms changed again"));
+    press(1);
+
+    // "Later" on build 42 after build 43 arrived skips 42 only.
+    publish(std::nullopt, optionalUpdate(QStringLiteral("2.0.0"), 42));
+    ASSERT_TRUE(waitUntil([&] { return host->isDialogShown(); }));
+    ASSERT_TRUE(field("body").toString().startsWith(QStringLiteral("Tavelin 2.0.0 is available.")));
+    publish(std::nullopt, optionalUpdate(QStringLiteral("2.1.0"), 43));
+    press(1);
+    ASSERT_TRUE(waitUntil([&] { return keychain->values().contains(RemoteConfigCache::kSkippedBuildKey); }));
+    EXPECT_EQ(keychain->values().value(RemoteConfigCache::kSkippedBuildKey), QStringLiteral("42"));
+    changePage("search");
+    ASSERT_TRUE(waitUntil([&] { return host->isDialogShown(); })) << "build 43 is still offered";
+    EXPECT_TRUE(field("body").toString().startsWith(QStringLiteral("Tavelin 2.1.0 is available.")));
+}
+
 TEST_F(PostStartDialogsTest, AnAnnouncementThatCannotBeDismissedCanStillBeClosedForThisRun)
 {
     publish(announcement("must", false, "Terms changed"));

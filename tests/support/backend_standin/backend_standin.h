@@ -113,6 +113,14 @@ public:
     void confirmUser(const QString& email);
     void setAutoConfirmSignUps(bool on) { autoConfirm_ = on; }
     void setAccessTokenLifetime(std::chrono::seconds lifetime) { tokenLifetime_ = lifetime; }
+    // Token replies carry these "expires_in" and "expires_at" members in
+    // place of the real ones (a null one is left out), as a misconfigured
+    // service might send them; the token itself keeps its real lifetime.
+    void setTokenReplyLifetime(std::optional<json::value> expiresIn, std::optional<json::value> expiresAt)
+    {
+        replyExpiresIn_ = std::move(expiresIn);
+        replyExpiresAt_ = std::move(expiresAt);
+    }
     // The last recovery code mailed to the address, as the user would read it.
     std::optional<QString> recoveryCodeFor(const QString& email) const;
     std::optional<QString> lastSignUpRedirect() const { return lastSignUpRedirect_; }
@@ -255,6 +263,8 @@ private:
     std::optional<QString> lastSignUpRedirect_;
     bool autoConfirm_ = false;
     std::chrono::seconds tokenLifetime_{3600};
+    std::optional<json::value> replyExpiresIn_;
+    std::optional<json::value> replyExpiresAt_;
     std::map<QString, Table> tables_;
     std::map<QString, StandinHandler> procedures_;
     std::map<QString, StandinHandler> functions_;

@@ -156,6 +156,14 @@ ScriptedResponse BackendStandin::sessionReply(const QString& userId, const std::
     reply["token_type"] = "bearer";
     reply["expires_in"] = tokenLifetime_.count();
     reply["expires_at"] = expiresAt;
+    for (const auto& [key, stated] : {std::pair{"expires_in", &replyExpiresIn_}, std::pair{"expires_at", &replyExpiresAt_}}) {
+        if (!*stated) continue;
+        if (stated->value().is_null()) {
+            reply.erase(key);
+        } else {
+            reply[key] = stated->value();
+        }
+    }
     reply["refresh_token"] = toJsonString(refresh);
     reply["user"] = userJson(*user);
     return jsonReply(reply);

@@ -68,6 +68,22 @@ TEST_F(GuestSessionRepositoryTest, WithoutAStoredProfileThereIsNoGuestAndNothing
     EXPECT_EQ(runTask(repository->isGuestSession()), Result<bool>::success(false)) << "a signed-in user is never a guest";
 }
 
+// The answer at once agrees with the one that waits for the profile.
+TEST_F(GuestSessionRepositoryTest, TheImmediateGuestAnswerFollowsTheProfileAndTheSignedInUser)
+{
+    secure->seed(kKey, QStringLiteral(R"({"version":1,"active":true,"accounts":[],"favorites":[],"watch_later":[],"continue_watching":[],"category_visibility":[]})"));
+    EXPECT_FALSE(repository->isGuestSessionNow()) << "nothing is known before the profile is read";
+    EXPECT_EQ(runTask(repository->isGuestSession()), Result<bool>::success(true));
+    EXPECT_TRUE(repository->isGuestSessionNow());
+    signedIn = true;
+    EXPECT_FALSE(repository->isGuestSessionNow());
+    signedIn = false;
+    EXPECT_TRUE(runTask(repository->endGuestSession()).isSuccess());
+    EXPECT_FALSE(repository->isGuestSessionNow());
+    EXPECT_TRUE(runTask(repository->startGuestSession()).isSuccess());
+    EXPECT_TRUE(repository->isGuestSessionNow());
+}
+
 TEST_F(GuestSessionRepositoryTest, AccountsRoundTripWithTheirExactKeysInUtcAndComeBackNewestFirst)
 {
     const Instant t0 = clock->now();

@@ -23,6 +23,7 @@ ActivatableSurface {
         Behavior on color { ColorAnimation { duration: 140 } }
     }
     contentItem: Text {
+        textFormat: Text.PlainText
         text: root.label
         color: root.selected ? AppTheme.colors.onAccent : AppTheme.colors.textPrimary
         font: AppTheme.font("titleMedium")

@@ -69,6 +69,7 @@ PageBase {
                 anchors.right: parent.right
                 anchors.rightMargin: 24
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: Tr.t("category_visibility_manage")
                 color: AppTheme.colors.textPrimary
                 font: AppTheme.font("headlineSmall")
@@ -127,6 +128,7 @@ PageBase {
                     Text {
                         objectName: "cardTitle"
                         width: parent.width
+                        textFormat: Text.PlainText
                         text: Tr.t("category_visibility_title").toUpperCase()
                         color: AppTheme.colors.textSecondary
                         font: AppTheme.textFont(12, 700, 1.0)
@@ -148,6 +150,7 @@ PageBase {
                         objectName: "errorText"
                         visible: page.status === "error"
                         width: parent.width
+                        textFormat: Text.PlainText
                         text: page.screen ? Tr.t(page.screen.errorMessage) : ""
                         color: AppTheme.scheme.error
                         font: AppTheme.font("bodyLarge")
@@ -156,6 +159,7 @@ PageBase {
                     Text {
                         visible: page.status === "loaded"
                         width: parent.width
+                        textFormat: Text.PlainText
                         text: Tr.t("category_visibility_subtitle")
                         color: AppTheme.colors.textSecondary
                         font: AppTheme.font("bodyMedium")
@@ -188,6 +192,7 @@ PageBase {
                         width: parent.width
                         topPadding: 8
                         bottomPadding: 8
+                        textFormat: Text.PlainText
                         text: Tr.t("category_visibility_empty")
                         color: AppTheme.colors.textMuted
                         font: AppTheme.font("bodyMedium")

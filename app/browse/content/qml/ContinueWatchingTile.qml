@@ -59,6 +59,7 @@ ActivatableSurface {
         Item { width: 1; height: 6; visible: root.hasProgress }
         Text {
             width: 160
+            textFormat: Text.PlainText
             text: root.title
             color: AppTheme.colors.textPrimary
             font: AppTheme.textFont(13, 500)

@@ -70,6 +70,7 @@ ActivatableSurface {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 10
+                textFormat: Text.PlainText
                 text: root.title
                 color: AppTheme.colors.textPrimary
                 font: AppTheme.textFont(13, 600)

@@ -32,6 +32,7 @@ ActivatableSurface {
                 Text {
                     width: parent.width
                     visible: root.shownTitle.length > 0
+                    textFormat: Text.PlainText
                     text: root.shownTitle
                     color: AppTheme.colors.textSecondary
                     font: AppTheme.textFont(12, 500)

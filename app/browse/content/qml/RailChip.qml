@@ -34,6 +34,7 @@ ActivatableSurface {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: root.label
             color: root.selected ? AppTheme.colors.textPrimary : AppTheme.colors.textSecondary
             font: AppTheme.textFont(14, root.selected ? 600 : 500)

@@ -43,6 +43,7 @@ ActivatableSurface {
                 objectName: "railLabel"
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - (iconItem.visible ? iconItem.width + parent.spacing : 0)
+                textFormat: Text.PlainText
                 text: root.label
                 color: root.selected ? AppTheme.colors.textPrimary : AppTheme.colors.textSecondary
                 font: AppTheme.textFont(14, root.selected ? 600 : 400)

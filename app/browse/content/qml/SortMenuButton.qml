@@ -46,6 +46,7 @@ ActivatableSurface {
             objectName: "sortLabel"
             visible: !root.isDefault
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: root.currentLabelKey.length > 0 ? Tr.t(root.currentLabelKey) : ""
             color: AppTheme.scheme.onPrimaryContainer
             font: AppTheme.textFont(14, 500)

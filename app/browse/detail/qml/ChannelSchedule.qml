@@ -12,6 +12,7 @@ Column {
 
     Text {
         objectName: "scheduleTitleText"
+        textFormat: Text.PlainText
         text: Tr.t("detail_schedule")
         color: AppTheme.colors.textPrimary
         font: AppTheme.textFont(20, 700)
@@ -29,6 +30,7 @@ Column {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: Tr.t("home_no_content")
             color: AppTheme.colors.textSecondary
             font: AppTheme.textFont(15)

@@ -79,6 +79,7 @@ Item {
         Text {
             objectName: "detailTitle"
             width: parent.width
+            textFormat: Text.PlainText
             text: root.view ? root.view.title : ""
             color: AppTheme.colors.textPrimary
             font: AppTheme.textFont(44, 800)
@@ -97,6 +98,7 @@ Item {
             objectName: "detailDescription"
             visible: text.length > 0
             width: parent.width
+            textFormat: Text.PlainText
             text: root.view ? root.view.description : ""
             color: AppTheme.colors.textSecondary
             font: AppTheme.textFont(15)
@@ -109,6 +111,7 @@ Item {
             objectName: "detailCast"
             visible: root.view !== null && root.view.cast.length > 0
             width: parent.width
+            textFormat: Text.PlainText
             text: root.view ? Tr.t("content_cast") + ": " + root.view.cast : ""
             color: AppTheme.colors.textMuted
             font: AppTheme.textFont(13)

@@ -23,6 +23,7 @@ Flow {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: root.ratingText
             color: AppTheme.colors.textPrimary
             font: AppTheme.textFont(14, 600)
@@ -36,12 +37,14 @@ Flow {
             spacing: 8
             Text {
                 visible: index > 0 || root.ratingText.length > 0
+                textFormat: Text.PlainText
                 text: "·"
                 color: AppTheme.colors.textMuted
                 font: AppTheme.textFont(14)
             }
             Text {
                 objectName: "metaItem"
+                textFormat: Text.PlainText
                 text: modelData
                 color: AppTheme.colors.textSecondary
                 font: AppTheme.textFont(14)

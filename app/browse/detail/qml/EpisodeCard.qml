@@ -74,6 +74,7 @@ ActivatableSurface {
             anchors.topMargin: 8
             anchors.left: parent.left
             anchors.right: parent.right
+            textFormat: Text.PlainText
             text: root.label
             color: root.highlighted ? AppTheme.colors.textPrimary : AppTheme.colors.textSecondary
             font: AppTheme.textFont(14, 500)

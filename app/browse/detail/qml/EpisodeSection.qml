@@ -12,6 +12,7 @@ Column {
     spacing: 16
 
     Text {
+        textFormat: Text.PlainText
         text: Tr.t("detail_episodes")
         color: AppTheme.colors.textPrimary
         font: AppTheme.textFont(20, 700)
@@ -28,6 +29,7 @@ Column {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: Tr.t("home_no_content")
             color: AppTheme.colors.textSecondary
             font: AppTheme.textFont(15)

@@ -37,6 +37,7 @@ Rectangle {
                 Text {
                     id: badge
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: Tr.t("detail_now_playing")
                     color: AppTheme.colors.onAccent
                     font: AppTheme.textFont(11, 700)
@@ -45,6 +46,7 @@ Rectangle {
             Text {
                 objectName: "scheduleTime"
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: root.timeText
                 color: AppTheme.colors.textSecondary
                 font: AppTheme.textFont(13, 600)
@@ -54,6 +56,7 @@ Rectangle {
             objectName: "scheduleTitle"
             visible: root.title.length > 0
             width: parent.width
+            textFormat: Text.PlainText
             text: root.title
             color: AppTheme.colors.textPrimary
             font: AppTheme.textFont(16, 600)
@@ -69,6 +72,7 @@ Rectangle {
         Text {
             visible: root.description.length > 0
             width: parent.width
+            textFormat: Text.PlainText
             text: root.description
             color: AppTheme.colors.textSecondary
             font: AppTheme.textFont(14)

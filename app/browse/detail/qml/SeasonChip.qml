@@ -21,6 +21,7 @@ ActivatableSurface {
     }
     contentItem: Text {
         id: label
+        textFormat: Text.PlainText
         text: String(root.season)
         color: root.selected ? AppTheme.colors.onAccent : AppTheme.colors.textPrimary
         font: AppTheme.textFont(15, 600)

@@ -11,6 +11,7 @@ Column {
     spacing: 16
 
     Text {
+        textFormat: Text.PlainText
         text: Tr.t("detail_seasons")
         color: AppTheme.colors.textPrimary
         font: AppTheme.textFont(20, 700)

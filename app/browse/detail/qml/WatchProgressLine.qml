@@ -18,6 +18,7 @@ Column {
     }
     Text {
         objectName: "timeLeftText"
+        textFormat: Text.PlainText
         text: Tr.t("detail_time_left", { n: root.minutesLeft })
         color: AppTheme.colors.textSecondary
         font: AppTheme.textFont(13)

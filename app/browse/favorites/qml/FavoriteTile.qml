@@ -40,6 +40,7 @@ ActivatableSurface {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
+            textFormat: Text.PlainText
             text: root.title
             color: root.highlighted ? AppTheme.colors.textPrimary : AppTheme.colors.textSecondary
             font: AppTheme.textFont(13, 500)

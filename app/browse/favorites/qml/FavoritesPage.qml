@@ -60,6 +60,7 @@ PageBase {
                 anchors.left: backButton.right
                 anchors.leftMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: Tr.t("favorites_title")
                 color: AppTheme.colors.textPrimary
                 font: AppTheme.font("headlineSmall")
@@ -94,6 +95,7 @@ PageBase {
                 anchors.centerIn: parent
                 width: Math.min(560, parent.width - 48)
                 visible: page.status === "error"
+                textFormat: Text.PlainText
                 text: page.screen ? page.screen.errorMessage : ""
                 color: AppTheme.colors.textSecondary
                 font: AppTheme.textFont(16)
@@ -105,6 +107,7 @@ PageBase {
                 anchors.centerIn: parent
                 width: Math.min(560, parent.width - 48)
                 visible: page.status === "loaded" && page.screen.empty
+                textFormat: Text.PlainText
                 text: Tr.t("favorites_empty")
                 color: AppTheme.colors.textSecondary
                 font: AppTheme.textFont(16)

@@ -37,6 +37,7 @@ Rectangle {
                 anchors.left: parent.left
                 anchors.leftMargin: 20
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: root.title
                 color: AppTheme.colors.textPrimary
                 font: AppTheme.textFont(18, 700)
@@ -49,6 +50,7 @@ Rectangle {
                 Text {
                     objectName: "sectionCount"
                     anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
                     text: String(root.count)
                     color: AppTheme.colors.textSecondary
                     font: AppTheme.textFont(14, 600)
@@ -75,6 +77,7 @@ Rectangle {
             objectName: "sectionEmpty"
             visible: tiles.count === 0
             width: parent.width
+            textFormat: Text.PlainText
             text: Tr.t("favorites_section_empty")
             color: AppTheme.colors.textMuted
             font: AppTheme.textFont(14)

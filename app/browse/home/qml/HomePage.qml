@@ -2,7 +2,9 @@ import QtQuick
 import Tavelin.Kit
 import Tavelin.Browse
 
-// The route "home": the desktop shell over the page's HomeController.
+// The route "home": the desktop shell over the page's HomeController, and
+// the page's snack bars (refresh outcomes, the line notice, the settings'
+// messages).
 PageBase {
     id: page
     objectName: "homePage"
@@ -17,5 +19,18 @@ PageBase {
         anchors.fill: parent
         focus: true
         shell: shellModel
+    }
+    SnackHost {
+        id: snacks
+        objectName: "homeSnacks"
+    }
+    Connections {
+        target: page.controller
+        function onSnackRequested(key, args, durationMs, actionLabelKey) {
+            if (actionLabelKey.length > 0)
+                snacks.showSnackMessage(Tr.t(key, args), durationMs, null, Tr.t(actionLabelKey), () => page.controller.runSnackAction())
+            else
+                snacks.showSnackMessage(Tr.t(key, args), durationMs)
+        }
     }
 }

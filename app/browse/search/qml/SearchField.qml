@@ -74,6 +74,7 @@ Rectangle {
             anchors.leftMargin: input.leftPadding
             anchors.verticalCenter: parent.verticalCenter
             visible: input.text.length === 0
+            textFormat: Text.PlainText
             text: root.hint
             color: AppTheme.colors.textMuted
             font: AppTheme.textFont(15)

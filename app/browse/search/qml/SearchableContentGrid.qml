@@ -68,6 +68,7 @@ Item {
                 visible: root.query.length > 0
                 width: parent.width
                 topPadding: 12
+                textFormat: Text.PlainText
                 text: Tr.t("desktop_search_result_count", { n: String(root.count) })
                 color: AppTheme.colors.textSecondary
                 font: AppTheme.textFont(14, 500)

@@ -12,7 +12,8 @@ FocusScope {
     id: root
     // The page's HomeShellModel.
     property var shell: null
-    property bool settingsBadge: false
+    // The settings button's dot: support has replies the user has not read.
+    property bool settingsBadge: SupportUnreadMark.shown
     readonly property int currentTab: shell ? shell.currentTab : 0
     readonly property bool onContentTab: currentTab !== 3
     readonly property var search: shell ? shell.search : null
@@ -91,7 +92,14 @@ FocusScope {
 
     Component {
         id: settingsBody
-        Item { objectName: "settingsBody" }
+        // The settings page lives in a floor above the browse screens: home
+        // knows it only by its address.
+        Loader {
+            objectName: "settingsBody"
+            readonly property var home: root.shell ? root.shell.controller : null
+            source: home ? home.settingsTab : ""
+            onLoaded: item.home = Qt.binding(() => home)
+        }
     }
     Component {
         id: errorBody

@@ -25,6 +25,7 @@ ActivatableSurface {
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.verticalCenter: parent.verticalCenter
             anchors.verticalCenterOffset: -4
+            textFormat: Text.PlainText
             text: root.label
             color: root.selected || root.highlighted ? AppTheme.colors.textPrimary : AppTheme.colors.textSecondary
             font: AppTheme.textFont(15, root.selected ? 700 : 500)

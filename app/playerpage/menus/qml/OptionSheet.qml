@@ -17,6 +17,7 @@ BottomSheetFrame {
         id: heading
         objectName: "optionSheetTitle"
         width: root.contentWidth
+        textFormat: Text.PlainText
         text: root.title
         color: AppTheme.colors.textPrimary
         font: AppTheme.textFont(20, 700)
@@ -59,6 +60,7 @@ BottomSheetFrame {
                 anchors.right: mark.left
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: row.modelData.label
                 elide: Text.ElideRight
                 color: row.modelData.selected ? AppTheme.colors.accent : AppTheme.colors.textPrimary

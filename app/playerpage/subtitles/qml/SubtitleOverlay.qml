@@ -58,6 +58,7 @@ Item {
                 objectName: "subtitleText"
                 // As wide as its longest line, wrapping inside the side padding.
                 width: Math.min(implicitWidth, root.width - 2 * (root.compact ? 12 : 28))
+                textFormat: Text.PlainText
                 text: model.text
                 color: "white"
                 horizontalAlignment: Text.AlignHCenter

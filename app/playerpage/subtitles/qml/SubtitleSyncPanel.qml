@@ -17,6 +17,7 @@ BottomSheetFrame {
 
     Text {
         width: root.contentWidth
+        textFormat: Text.PlainText
         text: Tr.t("player_subtitle_sync")
         color: AppTheme.colors.textPrimary
         font: AppTheme.textFont(20, 700)
@@ -25,6 +26,7 @@ BottomSheetFrame {
         objectName: "syncValue"
         width: root.contentWidth
         horizontalAlignment: Text.AlignHCenter
+        textFormat: Text.PlainText
         text: Tr.t("player_subtitle_sync_value", { value: root.subtitles ? root.subtitles.offsetText : "0.0" })
         color: AppTheme.colors.textPrimary
         font: AppTheme.textFont(36, 700)
@@ -56,6 +58,7 @@ BottomSheetFrame {
         width: root.contentWidth
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
+        textFormat: Text.PlainText
         text: Tr.t("player_subtitle_sync_hint")
         color: AppTheme.colors.textSecondary
         font: AppTheme.textFont(13)

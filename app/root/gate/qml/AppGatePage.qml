@@ -34,6 +34,7 @@ PageBase {
         Text {
             objectName: "gateTitle"
             width: parent.width
+            textFormat: Text.PlainText
             text: page.gate ? page.gate.title : ""
             color: AppTheme.scheme.onSurface
             font: AppTheme.font("headlineMedium")
@@ -44,6 +45,7 @@ PageBase {
         Text {
             objectName: "gateBody"
             width: parent.width
+            textFormat: Text.PlainText
             text: page.gate ? page.gate.body : ""
             color: AppTheme.scheme.onSurfaceVariant
             font: AppTheme.font("bodyLarge")
@@ -64,6 +66,7 @@ PageBase {
                 x: 12
                 y: 12
                 width: parent.width - 24
+                textFormat: Text.PlainText
                 text: page.gate ? page.gate.note : ""
                 color: AppTheme.scheme.onSurface
                 font: AppTheme.font("bodyMedium")
@@ -98,6 +101,7 @@ PageBase {
             contentItem: Text {
                 id: retryText
                 objectName: "gateRetryLabel"
+                textFormat: Text.PlainText
                 text: page.gate ? page.gate.retryLabel : ""
                 color: retry.enabled ? AppTheme.scheme.primary : AppTheme.colors.textMuted
                 font: AppTheme.font("labelLarge")
@@ -108,6 +112,7 @@ PageBase {
         Text {
             objectName: "gateVersion"
             width: parent.width
+            textFormat: Text.PlainText
             text: page.gate ? page.gate.versionText : ""
             color: AppTheme.colors.textMuted
             font: AppTheme.font("bodySmall")

@@ -36,6 +36,7 @@ Item {
                 id: message
                 objectName: "offlineMessage"
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: Tr.t("offline_banner_message")
                 color: AppTheme.scheme.onErrorContainer
                 font: AppTheme.textFont(12)

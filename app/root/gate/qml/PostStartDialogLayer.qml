@@ -67,6 +67,7 @@ FocusScope {
             Text {
                 objectName: "gateDialogTitle"
                 width: parent.width
+                textFormat: Text.PlainText
                 text: layer.dialog.title || ""
                 color: AppTheme.scheme.onSurface
                 font: AppTheme.font("headlineSmall")
@@ -79,6 +80,7 @@ FocusScope {
                 objectName: "gateDialogBody"
                 visible: text.length > 0
                 width: parent.width
+                textFormat: Text.PlainText
                 text: layer.dialog.body || ""
                 color: AppTheme.scheme.onSurfaceVariant
                 font: AppTheme.font("bodyMedium")
@@ -104,6 +106,7 @@ FocusScope {
                     }
                     contentItem: Text {
                         id: secondaryText
+                        textFormat: Text.PlainText
                         text: layer.dialog.secondaryLabel || ""
                         color: AppTheme.scheme.primary
                         font: AppTheme.font("labelLarge")
@@ -127,6 +130,7 @@ FocusScope {
                     }
                     contentItem: Text {
                         id: primaryText
+                        textFormat: Text.PlainText
                         text: layer.dialog.primaryLabel || ""
                         color: AppTheme.scheme.onPrimary
                         font: AppTheme.font("labelLarge")

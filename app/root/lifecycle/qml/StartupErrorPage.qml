@@ -29,6 +29,7 @@ Rectangle {
         Text {
             objectName: "startupErrorTitle"
             width: parent.width
+            textFormat: Text.PlainText
             text: page.failure.title
             color: AppTheme.scheme.onSurface
             font: AppTheme.font("headlineMedium")
@@ -39,6 +40,7 @@ Rectangle {
         Text {
             objectName: "startupErrorMessage"
             width: parent.width
+            textFormat: Text.PlainText
             text: page.failure.message
             color: AppTheme.scheme.onSurfaceVariant
             font: AppTheme.font("bodyLarge")
@@ -59,6 +61,7 @@ Rectangle {
                 x: 12
                 y: 12
                 width: parent.width - 24
+                textFormat: Text.PlainText
                 text: page.failure.details
                 color: AppTheme.colors.textMuted
                 font: AppTheme.font("bodySmall")

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Window
 import Tavelin.Kit
 
-// A window with the app's navigator, as the program shows its pages.
+// A window with the app's navigator and dialog host, as the program shows its pages.
 Window {
     width: 1280
     height: 820
@@ -13,5 +13,8 @@ Window {
         objectName: "navigator"
         anchors.fill: parent
         focus: true
+    }
+    DialogHost {
+        objectName: "dialogs"
     }
 }

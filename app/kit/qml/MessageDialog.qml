@@ -1,7 +1,7 @@
 import QtQuick
 import Tavelin.Kit
 
-// The dialog of the sign-in screens: a title and a text, given as message
+// The message dialog of every screen: a title and a text, given as message
 // keys (the text with its placeholders), and its buttons in a row at the
 // right, by default one "OK". Each button closes the dialog with its value.
 FocusScope {
@@ -34,6 +34,7 @@ FocusScope {
         Text {
             objectName: "dialogTitle"
             width: parent.width
+            textFormat: Text.PlainText
             text: Tr.t(dialog.titleKey)
             color: AppTheme.scheme.onSurface
             font: AppTheme.font("headlineSmall")
@@ -43,6 +44,7 @@ FocusScope {
         Text {
             objectName: "dialogText"
             width: parent.width
+            textFormat: Text.PlainText
             text: Tr.t(dialog.messageKey, dialog.messageArgs)
             color: AppTheme.scheme.onSurfaceVariant
             font: AppTheme.font("bodyMedium")
@@ -99,6 +101,7 @@ FocusScope {
                     }
                     contentItem: Text {
                         id: buttonText
+                        textFormat: Text.PlainText
                         text: button.modelData.labelKey ? Tr.t(button.modelData.labelKey) : Tr.t("button_ok")
                         color: button.ink
                         font: AppTheme.font("labelLarge")
