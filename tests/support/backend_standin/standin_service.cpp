@@ -1,5 +1,6 @@
 #include "tests/support/backend_standin/standin_service.h"
 
+#include "tests/support/backend_standin/standin_account_deletion.h"
 #include "tests/support/backend_standin/standin_remote_play.h"
 #include "tests/support/backend_standin/standin_runtime_config.h"
 #include "tests/support/backend_standin/standin_schema.h"
@@ -14,6 +15,7 @@ void defineTavelinService(BackendStandin& standin)
     defineRuntimeConfigProcedure(standin);
     defineSubtitlesFunction(standin);
     defineRemotePlayService(standin);
+    defineAccountDeletionService(standin);
 }
 
 bool startTavelinService(BackendStandin& standin)
