@@ -10,6 +10,9 @@
 #include "app/root/gate/follow_gate.h"
 #include "app/signin/login_screen_controller.h"
 #include "app/signin/sign_up_screen_controller.h"
+#include "app/useraccount/change_password_screen.h"
+#include "app/useraccount/delete_account_screen.h"
+#include "app/useraccount/forgot_password_screen.h"
 
 namespace tavelin {
 
@@ -20,12 +23,15 @@ RouteTable appRouteTable()
     return {
         loginRoute(),
         signUpRoute(),
+        forgotPasswordRoute(),
         accountManagementRoute(),
         addAccountRoute(),
         homeRoute(),
         categoryVisibilityRoute(),
         contentDetailRouteEntry(),
         favoritesRouteEntry(),
+        changePasswordRoute(),
+        deleteAccountRoute(),
         appGateRouteEntry(),
         playerRouteEntry(),
     };

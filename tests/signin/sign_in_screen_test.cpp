@@ -228,7 +228,7 @@ TEST_F(SignInScreenTest, TheLoginFormValidatesOnSubmitAndSignsInWithTheTrimmedAd
 {
     ASSERT_NE(openLogin(), nullptr) << warnings.join('\n').toStdString();
     EXPECT_TRUE(find(QStringLiteral("emailField"))->hasActiveFocus()) << "the address is the first thing to type";
-    EXPECT_FALSE(find(QStringLiteral("forgotPasswordLink"))->isVisible()) << "the program has no password-reset page to lead to";
+    EXPECT_TRUE(find(QStringLiteral("forgotPasswordLink"))->isVisible()) << "the link leads to the password reset";
     EXPECT_TRUE(shownErrorOf(QStringLiteral("emailField")).isEmpty());
     screenshot(QStringLiteral("login"), QStringLiteral("empty"));
 
