@@ -27,6 +27,9 @@ QCoro::Task<> ChangePasswordController::load()
 QCoro::Task<> ChangePasswordController::sendCode(QString newPassword)
 {
     pendingPassword_ = std::move(newPassword);
+    // A new password starts a new round: until its code is sent, a failure
+    // keeps the first step, also after an earlier success.
+    publish({.status = Status::sendingCode, .codeSent = false});
     auto mailing = mailCode(true);
     co_await std::move(mailing);
 }

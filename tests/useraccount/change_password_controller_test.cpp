@@ -65,6 +65,13 @@ TEST_F(ChangePasswordControllerTest, AFirstPasswordIsSetWithTheMailedCodeAndTheP
 
     runTask(controller->verifyAndUpdate(QStringLiteral("123456")));
     EXPECT_EQ(controller->state().status, ChangePasswordStatus::idle) << "the password was forgotten after its use";
+
+    // A new round whose mail fails stays on the first step.
+    takeStates();
+    repository->passwordResult = VoidResult::failure(authkeys::generic);
+    runTask(controller->sendCode(QStringLiteral("newer pass 2")));
+    EXPECT_EQ(takeStates(), (QStringList{QStringLiteral("sendingCode has-password"), QStringLiteral("error has-password \"auth.generic\"")}));
+    EXPECT_FALSE(controller->state().showsCodeStep());
 }
 
 TEST_F(ChangePasswordControllerTest, FailuresKeepTheirStepAndOnlyAnErrorCarriesItsText)

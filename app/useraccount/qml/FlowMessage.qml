@@ -9,7 +9,6 @@ Text {
     property int size: 14
     width: parent ? parent.width : implicitWidth
     visible: text.length > 0
-    height: visible ? implicitHeight : 0
     textFormat: Text.PlainText
     color: error ? AppTheme.scheme.error : AppTheme.colors.textSecondary
     font: AppTheme.textFont(size)
