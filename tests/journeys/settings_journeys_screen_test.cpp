@@ -306,5 +306,98 @@ TEST_F(SettingsJourneyScreenTest, WithoutConsentNoAnalyticsLineAndNoCrashReportI
     EXPECT_EQ(filesIn(folder), kept);
 }
 
+// A forgotten password, from the sign-in page: the mailed code and the new
+// password set it, the message stays on screen on the sign-in page the
+// reset's sign-out leads to, and the new password signs in.
+TEST_F(SettingsJourneyScreenTest, AForgottenPasswordIsResetByTheMailedCodeAndTheNewOneSignsIn)
+{
+    journey = 9;
+    ASSERT_EQ(startProgram(), QStringLiteral("login"));
+    ASSERT_NE(waitForPage(QStringLiteral("loginPage")), nullptr);
+    click(waitForItem(QStringLiteral("forgotPasswordLink")));
+    ASSERT_NE(waitForPage(QStringLiteral("forgotPasswordPage")), nullptr);
+    step(QStringLiteral("forgot-email"));
+    type(find(QStringLiteral("emailField")), LocalServices::kDemoEmail);
+    click(find(QStringLiteral("sendCodeButton")));
+    ASSERT_NE(waitForItem(QStringLiteral("codeField")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !services.mailedCodes(LocalServices::kDemoEmail).isEmpty(); }, kPatience));
+    const QString code = services.mailedCodes(LocalServices::kDemoEmail).last();
+    step(QStringLiteral("forgot-code"));
+
+    const QString wrong = code == u"111111" ? QStringLiteral("222222") : QStringLiteral("111111");
+    type(find(QStringLiteral("codeField")), wrong);
+    type(find(QStringLiteral("newPasswordField")), QStringLiteral("a new secret 1"));
+    type(find(QStringLiteral("confirmPasswordField")), QStringLiteral("a new secret 1"));
+    click(find(QStringLiteral("resetButton")));
+    ASSERT_TRUE(waitUntil([&] { return textOf(find(QStringLiteral("errorLine"))) == t("error_verification_code_invalid"); }, kPatience));
+    step(QStringLiteral("forgot-wrong-code"));
+
+    QQuickItem* codeInput = findItem(find(QStringLiteral("codeField")), QStringLiteral("fieldInput"));
+    codeInput->setProperty("text", QString());
+    type(find(QStringLiteral("codeField")), code);
+    click(find(QStringLiteral("resetButton")));
+    // The reset signs the recovery session out; the sign-in page is the one route, with the message on it.
+    ASSERT_NE(waitForPage(QStringLiteral("loginPage")), nullptr);
+    EXPECT_EQ(routes(), QStringList{QStringLiteral("login")});
+    ASSERT_TRUE(waitUntil([&] { return textOf(findInWindow(QStringLiteral("snackText"))) == t("message_password_reset_success"); }, kPatience))
+        << textOf(findInWindow(QStringLiteral("snackText"))).toStdString();
+    step(QStringLiteral("forgot-done"));
+
+    signIn(LocalServices::kDemoEmail, QStringLiteral("a new secret 1"));
+    EXPECT_TRUE(waitForAccountsPage());
+}
+
+// Deleting the account from the settings' danger zone: the mailed code
+// deletes it, the message stays on screen on the sign-in page that is then
+// the only route, and the account no longer signs in.
+TEST_F(SettingsJourneyScreenTest, TheAccountIsDeletedByTheMailedCodeAndTheUserLandsOnTheSignInPage)
+{
+    journey = 10;
+    startOnHome();
+    ASSERT_NE(openSettings(), nullptr);
+    ASSERT_NE(openSection(QStringLiteral("account")), nullptr);
+    ASSERT_NE(waitForItem(QStringLiteral("passwordSettingsPane")), nullptr);
+    step(QStringLiteral("settings-account"));
+    click(waitForItem(QStringLiteral("deleteAccountButton")));
+    ASSERT_NE(waitForPage(QStringLiteral("deleteAccountPage")), nullptr);
+    step(QStringLiteral("delete-warning"));
+    click(find(QStringLiteral("sendDeleteCodeButton")));
+    ASSERT_NE(waitForItem(QStringLiteral("codeField")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !services.mailedCodes(LocalServices::kDemoEmail).isEmpty(); }, kPatience));
+    const QString code = services.mailedCodes(LocalServices::kDemoEmail).last();
+    step(QStringLiteral("delete-code"));
+
+    // A new code within the minute is refused: the line says one was sent.
+    click(find(QStringLiteral("resendCodeButton")));
+    ASSERT_TRUE(waitUntil([&] { return textOf(find(QStringLiteral("errorLine"))) == t("error_delete_account_code_already_sent"); }, kPatience));
+    step(QStringLiteral("delete-rate-limited"));
+
+    // Letters, blanks, a pasted line end and a seventh digit do not get into the field.
+    QQuickItem* codeInput = findItem(find(QStringLiteral("codeField")), QStringLiteral("fieldInput"));
+    ASSERT_NE(codeInput, nullptr);
+    codeInput->setProperty("text", QStringLiteral("1a 2\n"));
+    ASSERT_TRUE(waitUntil([&] { return codeInput->property("text").toString() == u"12"; }));
+    const QString wrong = code == u"111111" ? QStringLiteral("222222") : QStringLiteral("111111");
+    codeInput->setProperty("text", wrong + u'9');
+    ASSERT_TRUE(waitUntil([&] { return codeInput->property("text").toString() == wrong; }));
+    click(find(QStringLiteral("confirmDeleteButton")));
+    ASSERT_TRUE(waitUntil([&] { return textOf(find(QStringLiteral("errorLine"))) == t("error_verification_code_invalid"); }, kPatience));
+    step(QStringLiteral("delete-wrong-code"));
+
+    codeInput->setProperty("text", code);
+    click(find(QStringLiteral("confirmDeleteButton")));
+    ASSERT_NE(waitForPage(QStringLiteral("loginPage")), nullptr);
+    EXPECT_EQ(routes(), QStringList{QStringLiteral("login")});
+    ASSERT_TRUE(waitUntil([&] { return textOf(findInWindow(QStringLiteral("snackText"))) == t("message_account_deleted"); }, kPatience))
+        << textOf(findInWindow(QStringLiteral("snackText"))).toStdString();
+    step(QStringLiteral("delete-done"));
+
+    // The service no longer knows the account.
+    signIn(LocalServices::kDemoEmail, LocalServices::kDemoPassword);
+    EXPECT_TRUE(waitUntil([&] { return textOf(findInWindow(QStringLiteral("dialogText"))) == t("auth_error_invalid_credentials"); }, kPatience))
+        << textOf(findInWindow(QStringLiteral("dialogText"))).toStdString();
+    EXPECT_EQ(route(), QStringLiteral("login"));
+}
+
 } // namespace
 } // namespace tavelin::testing
