@@ -319,7 +319,7 @@ TEST_F(SettingsJourneyScreenTest, AForgottenPasswordIsResetByTheMailedCodeAndThe
     step(QStringLiteral("forgot-email"));
     type(find(QStringLiteral("emailField")), LocalServices::kDemoEmail);
     click(find(QStringLiteral("sendCodeButton")));
-    ASSERT_NE(waitForItem(QStringLiteral("codeField")), nullptr);
+    ASSERT_NE(waitForItem(QStringLiteral("codeField"), [this] { return find(QStringLiteral("codeField")); }), nullptr);
     ASSERT_TRUE(waitUntil([&] { return !services.mailedCodes(LocalServices::kDemoEmail).isEmpty(); }, kPatience));
     const QString code = services.mailedCodes(LocalServices::kDemoEmail).last();
     step(QStringLiteral("forgot-code"));
@@ -362,7 +362,7 @@ TEST_F(SettingsJourneyScreenTest, TheAccountIsDeletedByTheMailedCodeAndTheUserLa
     ASSERT_NE(waitForPage(QStringLiteral("deleteAccountPage")), nullptr);
     step(QStringLiteral("delete-warning"));
     click(find(QStringLiteral("sendDeleteCodeButton")));
-    ASSERT_NE(waitForItem(QStringLiteral("codeField")), nullptr);
+    ASSERT_NE(waitForItem(QStringLiteral("codeField"), [this] { return find(QStringLiteral("codeField")); }), nullptr);
     ASSERT_TRUE(waitUntil([&] { return !services.mailedCodes(LocalServices::kDemoEmail).isEmpty(); }, kPatience));
     const QString code = services.mailedCodes(LocalServices::kDemoEmail).last();
     step(QStringLiteral("delete-code"));
