@@ -17,7 +17,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QThread>
+
+#include <algorithm>
 
 namespace tavelin::testing {
 namespace {
@@ -311,6 +314,22 @@ TEST_F(SettingsJourneyScreenTest, WithoutConsentNoAnalyticsLineAndNoCrashReportI
     EXPECT_EQ(filesIn(folder), kept);
 }
 
+// The names of the boxes the program keeps under the folder that hold a
+// user's account or a catalogue.
+QStringList userBoxesIn(const QString& folder)
+{
+    static const QStringList kPrefixes{QStringLiteral("cachedaccount_"), QStringLiteral("cachedmovie"), QStringLiteral("cachedseries"),
+        QStringLiteral("cachedlivestream"), QStringLiteral("cachedmediacategory"), QStringLiteral("cachedepgdata"), QStringLiteral("listsignature")};
+    QStringList names;
+    QDirIterator it(folder, {QStringLiteral("*.box")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = QFileInfo(it.next()).completeBaseName();
+        if (std::any_of(kPrefixes.begin(), kPrefixes.end(), [&](const QString& prefix) { return name.startsWith(prefix); })) names.append(name);
+    }
+    names.sort();
+    return names;
+}
+
 // A forgotten password, from the sign-in page: the mailed code and the new
 // password set it, the message stays on screen on the sign-in page the
 // reset's sign-out leads to, and the new password signs in.
@@ -363,6 +382,12 @@ TEST_F(SettingsJourneyScreenTest, TheAccountIsDeletedByTheMailedCodeAndTheUserLa
     ASSERT_NE(openSection(QStringLiteral("account")), nullptr);
     ASSERT_NE(waitForItem(QStringLiteral("passwordSettingsPane")), nullptr);
     step(QStringLiteral("settings-account"));
+    const QString data = dataFolders.filePath(QStringLiteral("data"));
+    const QStringList kept = userBoxesIn(data);
+    // The sample playlist's catalogue and the account are kept, to see them go.
+    for (const char* prefix : {"cachedaccount_", "cachedlivestream_", "listsignature_"}) {
+        EXPECT_FALSE(kept.filter(QRegularExpression(QStringLiteral("^") + QString::fromLatin1(prefix))).isEmpty()) << prefix;
+    }
     click(waitForItem(QStringLiteral("deleteAccountButton")));
     ASSERT_NE(waitForPage(QStringLiteral("deleteAccountPage")), nullptr);
     step(QStringLiteral("delete-warning"));
@@ -388,6 +413,7 @@ TEST_F(SettingsJourneyScreenTest, TheAccountIsDeletedByTheMailedCodeAndTheUserLa
     click(find(QStringLiteral("confirmDeleteButton")));
     ASSERT_TRUE(waitUntil([&] { return textOf(find(QStringLiteral("errorLine"))) == t("error_verification_code_invalid"); }, kPatience));
     step(QStringLiteral("delete-wrong-code"));
+    EXPECT_EQ(userBoxesIn(data), kept) << "a refused code deletes nothing";
 
     codeInput->setProperty("text", code);
     click(find(QStringLiteral("confirmDeleteButton")));
@@ -396,6 +422,7 @@ TEST_F(SettingsJourneyScreenTest, TheAccountIsDeletedByTheMailedCodeAndTheUserLa
     ASSERT_TRUE(waitUntil([&] { return textOf(findInWindow(QStringLiteral("snackText"))) == t("message_account_deleted"); }, kPatience))
         << textOf(findInWindow(QStringLiteral("snackText"))).toStdString();
     step(QStringLiteral("delete-done"));
+    EXPECT_EQ(userBoxesIn(data), QStringList()) << "the account's boxes and every catalogue are gone";
 
     // The service no longer knows the account.
     signIn(LocalServices::kDemoEmail, LocalServices::kDemoPassword);
