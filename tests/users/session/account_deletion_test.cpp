@@ -145,6 +145,66 @@ TEST_F(AccountDeletionTest, AProofIsGoodOnceAndOnlyForItsOwnUser)
     EXPECT_FALSE(standin.hasUser(userId));
 }
 
+// Whatever the service answers, a failed step changes nothing, and neither
+// the mailed code, the new password nor the proof reaches a log line (and
+// with it a crash report).
+TEST_F(AccountDeletionTest, AFailedStepChangesNothingAndLogsNoCodePasswordOrProof)
+{
+    enum class Step { change, reset, deletion };
+    const QString newPassword = QStringLiteral("Пароль 🔑 שלום 1");
+    const QString proof = QStringLiteral("pr-7f3a9c");
+    const auto proofReply = ScriptedResponse::json(R"({"proof":"pr-7f3a9c"})", 200);
+    const struct {
+        const char* name;
+        Step step;
+        QByteArray path;
+        std::optional<ScriptedResponse> reply;
+        testing::StandinFailure failure;
+    } cases[] = {
+        {"a change offline", Step::change, {}, std::nullopt, testing::StandinFailure::unreachable},
+        {"a reset offline", Step::reset, {}, std::nullopt, testing::StandinFailure::unreachable},
+        {"a deletion offline", Step::deletion, {}, std::nullopt, testing::StandinFailure::unreachable},
+        {"the code's check answers a page", Step::change, "/auth/v1/verify", ScriptedResponse::html("<html>Bad gateway</html>", 502),
+            testing::StandinFailure::none},
+        {"the code's check fails", Step::reset, "/auth/v1/verify", ScriptedResponse::json(R"({"msg":"internal"})", 500), testing::StandinFailure::none},
+        {"the new password answers a page", Step::change, "/auth/v1/user", ScriptedResponse::html("<html>Internal error</html>", 500),
+            testing::StandinFailure::none},
+        {"the new password is refused", Step::reset, "/auth/v1/user",
+            ScriptedResponse::json(R"({"code":422,"error_code":"weak_password","msg":"Password is too weak"})", 422), testing::StandinFailure::none},
+        {"the step-up answers a page", Step::deletion, kFunctionPath, ScriptedResponse::html("<html>Bad gateway</html>", 502),
+            testing::StandinFailure::none},
+        {"the procedure fails after the proof", Step::deletion, "/rest/v1/rpc/delete_own_account",
+            ScriptedResponse::html("<html>Internal error</html>", 500), testing::StandinFailure::none},
+    };
+    QStringList codes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock->advance(std::chrono::hours(1));
+        if (c.step == Step::deletion) {
+            ASSERT_TRUE(request().isSuccess());
+        } else {
+            ASSERT_TRUE(runTask(source->sendPasswordChangeCode(kEmail)).isSuccess());
+        }
+        const QString code = lastCodeTo(kEmail);
+        codes.append(code);
+        if (c.reply) standin.scriptReply(c.path, c.reply);
+        if (c.path.startsWith("/rest/")) standin.scriptReply(kFunctionPath, proofReply);
+        standin.setFailure(c.failure);
+        switch (c.step) {
+        case Step::change: EXPECT_FALSE(runTask(source->updatePassword(code, kEmail, newPassword)).isSuccess()); break;
+        case Step::reset: EXPECT_FALSE(runTask(source->resetPasswordWithCode(code, kEmail, newPassword)).isSuccess()); break;
+        case Step::deletion: EXPECT_FALSE(remove(code).isSuccess()); break;
+        }
+        standin.setFailure(testing::StandinFailure::none);
+        standin.scriptReply(c.path, std::nullopt);
+        standin.scriptReply(kFunctionPath, std::nullopt);
+        EXPECT_TRUE(standin.hasUser(userId));
+    }
+    ASSERT_FALSE(log.lines().isEmpty()) << "the failures were logged";
+    for (const QString& secret : QStringList(codes) << newPassword << proof) EXPECT_EQ(log.linesContaining(secret), QStringList()) << secret.toStdString();
+    EXPECT_TRUE(runTask(source->signInWithEmail(kEmail, kPassword)).isSuccess()) << "the password is the old one";
+}
+
 TEST_F(AccountDeletionTest, ASignedInChangeReportsWhatTheSignedOutResetHides)
 {
     const auto refusal = ScriptedResponse::json(R"({"code":422,"error_code":"validation_failed","msg":"Unable to validate email address"})", 422);
