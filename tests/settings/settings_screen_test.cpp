@@ -120,6 +120,13 @@ protected:
         if (!testing::screenshotsWanted()) return;
         EXPECT_FALSE(testing::keepScreenshot(window, QStringLiteral("settings"), state, language).isEmpty());
     }
+    void keepInEnglishAndGerman(const QString& state)
+    {
+        keep(state);
+        scene.translator->setLocale(QStringLiteral("de_DE"));
+        keep(state, QStringLiteral("de-DE"));
+        scene.translator->setLocale(QStringLiteral("en_US"));
+    }
 
     testing::ShellWorld world;
     testing::HomeScene scene{world, world.clock};
@@ -355,6 +362,7 @@ TEST_F(SettingsScreenTest, ThePasswordPaneSetsAFirstPasswordAndTurnsToChangingIt
     EXPECT_TRUE(shown("dangerZone"));
     EXPECT_EQ(textOf("passwordPaneHeading"), scene.translator->t(QStringLiteral("desktop_settings_set_password")));
     EXPECT_TRUE(shown("setPasswordHint"));
+    keepInEnglishAndGerman(QStringLiteral("password-pane-set"));
     auto* pane = find("passwordSettingsPane");
     auto* form = pane->property("form").value<QObject*>();
     ASSERT_NE(form, nullptr);
@@ -375,7 +383,7 @@ TEST_F(SettingsScreenTest, ThePasswordPaneSetsAFirstPasswordAndTurnsToChangingIt
     // The buttons' row is laid out anew for the code step before it is clicked.
     find("confirmCodeButton")->parentItem()->ensurePolished();
     EXPECT_FALSE(shown("newPasswordField"));
-    keep(QStringLiteral("password-pane-code"));
+    keepInEnglishAndGerman(QStringLiteral("password-pane-code"));
     // The pane's field takes any text; the code goes without its blanks.
     form->setProperty("code", QStringLiteral("  "));
     click(find("confirmCodeButton"));
@@ -390,7 +398,7 @@ TEST_F(SettingsScreenTest, ThePasswordPaneSetsAFirstPasswordAndTurnsToChangingIt
     EXPECT_TRUE(findItem(find("newPasswordField"), QStringLiteral("fieldInput"))->property("text").toString().isEmpty()) << "the field was emptied";
     EXPECT_TRUE(form->property("newPassword").toString().isEmpty());
     EXPECT_FALSE(shown("setPasswordHint"));
-    keep(QStringLiteral("password-pane-change"));
+    keepInEnglishAndGerman(QStringLiteral("password-pane-change"));
 
     // A failed mail is shown, and the first step stays, also after the earlier round's code.
     scene.auth->passwordResult = VoidResult::failure(QStringLiteral("auth.generic"));
@@ -401,7 +409,7 @@ TEST_F(SettingsScreenTest, ThePasswordPaneSetsAFirstPasswordAndTurnsToChangingIt
     ASSERT_TRUE(waitUntil([&] { return shown("errorLine"); }));
     EXPECT_EQ(textOf("errorLine"), scene.translator->t(QStringLiteral("error_send_verification_code")));
     EXPECT_TRUE(shown("newPasswordField"));
-    keep(QStringLiteral("password-pane-error"));
+    keepInEnglishAndGerman(QStringLiteral("password-pane-error"));
 }
 
 TEST_F(SettingsScreenTest, KeepsPicturesOfEverySectionAndDialog)
