@@ -201,7 +201,8 @@ TEST_F(AccountDeletionTest, AFailedStepChangesNothingAndLogsNoCodePasswordOrProo
         EXPECT_TRUE(standin.hasUser(userId));
     }
     ASSERT_FALSE(log.lines().isEmpty()) << "the failures were logged";
-    for (const QString& secret : QStringList(codes) << newPassword << proof) EXPECT_EQ(log.linesContaining(secret), QStringList()) << secret.toStdString();
+    const QStringList secrets = QStringList(codes) << newPassword << proof;
+    for (const QString& secret : secrets) EXPECT_EQ(log.linesContaining(secret), QStringList()) << secret.toStdString();
     EXPECT_TRUE(runTask(source->signInWithEmail(kEmail, kPassword)).isSuccess()) << "the password is the old one";
 }
 
