@@ -136,6 +136,9 @@ public:
     std::optional<QString> recoveryCodeFor(const QString& email) const;
     // Recovery mails to one address within an hour; one more is refused with 429.
     static constexpr int kRecoveryMailsPerHour = 5;
+    // Wrong recovery codes for one address; after them the code is void (429)
+    // until a new one is mailed.
+    static constexpr int kRecoveryCodeGuesses = 5;
     std::optional<QString> emailOf(const QString& userId) const;
     // Deletes the user for good: the sessions end, and every row of theirs in
     // every table goes, with the rows that belong to those rows; feeds hear it.
@@ -212,6 +215,7 @@ private:
     struct Code {
         QString value;
         Instant expiresAt;
+        int wrongGuesses = 0;
     };
     struct PkceGrant {
         QString userId;

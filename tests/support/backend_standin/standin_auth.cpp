@@ -346,8 +346,14 @@ ScriptedResponse BackendStandin::verify(const RecordedRequest& request)
     if (!body || jsonTextMember(*body, "type") != u"recovery") return authErrorReply(400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported verification type"));
     const QString email = jsonTextMember(*body, "email").toLower();
     auto it = recoveryCodes_.find(email);
+    if (it != recoveryCodes_.end() && it->second.wrongGuesses >= kRecoveryCodeGuesses) {
+        return authErrorReply(429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached"));
+    }
     const bool valid = it != recoveryCodes_.end() && it->second.value == jsonTextMember(*body, "token") && now().isBefore(it->second.expiresAt);
-    if (!valid) return authErrorReply(403, QStringLiteral("otp_expired"), QStringLiteral("Token has expired or is invalid"));
+    if (!valid) {
+        if (it != recoveryCodes_.end()) it->second.wrongGuesses += 1;
+        return authErrorReply(403, QStringLiteral("otp_expired"), QStringLiteral("Token has expired or is invalid"));
+    }
     recoveryCodes_.erase(it);
     return sessionReply(findUserByEmail(email)->id);
 }
