@@ -145,7 +145,7 @@ TEST_F(AccountDeletionTest, AProofIsGoodOnceAndOnlyForItsOwnUser)
     EXPECT_FALSE(standin.hasUser(userId));
 }
 
-// Whatever the service answers, a failed step changes nothing, and neither
+// Whatever the service answers, a failed step says why and changes nothing, and neither
 // the mailed code, the new password nor the proof reaches a log line (and
 // with it a crash report).
 TEST_F(AccountDeletionTest, AFailedStepChangesNothingAndLogsNoCodePasswordOrProof)
@@ -160,21 +160,26 @@ TEST_F(AccountDeletionTest, AFailedStepChangesNothingAndLogsNoCodePasswordOrProo
         QByteArray path;
         std::optional<ScriptedResponse> reply;
         testing::StandinFailure failure;
+        // The failure text, or how it starts.
+        QString key;
     } cases[] = {
-        {"a change offline", Step::change, {}, std::nullopt, testing::StandinFailure::unreachable},
-        {"a reset offline", Step::reset, {}, std::nullopt, testing::StandinFailure::unreachable},
-        {"a deletion offline", Step::deletion, {}, std::nullopt, testing::StandinFailure::unreachable},
+        {"a change offline", Step::change, {}, std::nullopt, testing::StandinFailure::unreachable, authkeys::network},
+        {"a reset offline", Step::reset, {}, std::nullopt, testing::StandinFailure::unreachable, authkeys::network},
+        {"a deletion offline", Step::deletion, {}, std::nullopt, testing::StandinFailure::unreachable, authkeys::network},
+        // The sign-in client counts a gateway or server fault as a fetch to try again.
         {"the code's check answers a page", Step::change, "/auth/v1/verify", ScriptedResponse::html("<html>Bad gateway</html>", 502),
-            testing::StandinFailure::none},
-        {"the code's check fails", Step::reset, "/auth/v1/verify", ScriptedResponse::json(R"({"msg":"internal"})", 500), testing::StandinFailure::none},
+            testing::StandinFailure::none, authkeys::network},
+        {"the code's check fails", Step::reset, "/auth/v1/verify", ScriptedResponse::json(R"({"msg":"internal"})", 500), testing::StandinFailure::none,
+            authkeys::network},
         {"the new password answers a page", Step::change, "/auth/v1/user", ScriptedResponse::html("<html>Internal error</html>", 500),
-            testing::StandinFailure::none},
+            testing::StandinFailure::none, QStringLiteral("Failed to update password: ")},
         {"the new password is refused", Step::reset, "/auth/v1/user",
-            ScriptedResponse::json(R"({"code":422,"error_code":"weak_password","msg":"Password is too weak"})", 422), testing::StandinFailure::none},
+            ScriptedResponse::json(R"({"code":422,"error_code":"weak_password","msg":"Password is too weak"})", 422), testing::StandinFailure::none,
+            authkeys::weakPassword},
         {"the step-up answers a page", Step::deletion, kFunctionPath, ScriptedResponse::html("<html>Bad gateway</html>", 502),
-            testing::StandinFailure::none},
+            testing::StandinFailure::none, authkeys::generic},
         {"the procedure fails after the proof", Step::deletion, "/rest/v1/rpc/delete_own_account",
-            ScriptedResponse::html("<html>Internal error</html>", 500), testing::StandinFailure::none},
+            ScriptedResponse::html("<html>Internal error</html>", 500), testing::StandinFailure::none, authkeys::generic},
     };
     QStringList codes;
     for (const auto& c : cases) {
@@ -190,11 +195,13 @@ TEST_F(AccountDeletionTest, AFailedStepChangesNothingAndLogsNoCodePasswordOrProo
         if (c.reply) standin.scriptReply(c.path, c.reply);
         if (c.path.startsWith("/rest/")) standin.scriptReply(kFunctionPath, proofReply);
         standin.setFailure(c.failure);
+        QString failure;
         switch (c.step) {
-        case Step::change: EXPECT_FALSE(runTask(source->updatePassword(code, kEmail, newPassword)).isSuccess()); break;
-        case Step::reset: EXPECT_FALSE(runTask(source->resetPasswordWithCode(code, kEmail, newPassword)).isSuccess()); break;
-        case Step::deletion: EXPECT_FALSE(remove(code).isSuccess()); break;
+        case Step::change: failure = runTask(source->updatePassword(code, kEmail, newPassword)).errorMessage(); break;
+        case Step::reset: failure = runTask(source->resetPasswordWithCode(code, kEmail, newPassword)).errorMessage(); break;
+        case Step::deletion: failure = remove(code).errorMessage(); break;
         }
+        EXPECT_TRUE(!c.key.isEmpty() && failure.startsWith(c.key)) << failure.toStdString();
         standin.setFailure(testing::StandinFailure::none);
         standin.scriptReply(c.path, std::nullopt);
         standin.scriptReply(kFunctionPath, std::nullopt);
