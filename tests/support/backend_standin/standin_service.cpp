@@ -4,6 +4,7 @@
 #include "tests/support/backend_standin/standin_runtime_config.h"
 #include "tests/support/backend_standin/standin_schema.h"
 #include "tests/support/backend_standin/standin_subtitles.h"
+#include "tests/support/backend_standin/standin_tv_login.h"
 
 namespace tavelin::testing {
 
@@ -14,6 +15,7 @@ void defineTavelinService(BackendStandin& standin)
     defineRuntimeConfigProcedure(standin);
     defineSubtitlesFunction(standin);
     defineRemotePlayService(standin);
+    defineTvLoginService(standin);
 }
 
 bool startTavelinService(BackendStandin& standin)
