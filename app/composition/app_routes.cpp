@@ -10,6 +10,7 @@
 #include "app/root/gate/follow_gate.h"
 #include "app/signin/login_screen_controller.h"
 #include "app/signin/sign_up_screen_controller.h"
+#include "app/tvlogin/approve_tv_login_screen_controller.h"
 
 namespace tavelin {
 
@@ -26,6 +27,7 @@ RouteTable appRouteTable()
         categoryVisibilityRoute(),
         contentDetailRouteEntry(),
         favoritesRouteEntry(),
+        approveTvLoginRoute(),
         appGateRouteEntry(),
         playerRouteEntry(),
     };
