@@ -4,6 +4,7 @@
 #include "app/kit/support/support_unread_mark.h"
 #include "app/kit/telemetry/analytics_consent.h"
 #include "app/settings/desktop_settings_model.h"
+#include "app/tvlogin/approve_tv_login_screen_controller.h"
 #include "tests/browse/home/home_scene.h"
 #include "tests/root/gate/fake_url_launcher.h"
 #include "tests/support/quick_items.h"
@@ -30,7 +31,8 @@ protected:
     void SetUp() override
     {
         world.settingsTab = desktopSettingsTabUrl();
-        navigation->registerRoutes({scene.home});
+        // Home, and the account page the program has: approving a TV.
+        navigation->registerRoutes({scene.home, approveTvLoginRoute()});
         QObject::connect(&engine, &QQmlApplicationEngine::warnings, [this](const QList<QQmlError>& list) {
             for (const QQmlError& error : list) warnings.append(error.toString());
         });
@@ -220,15 +222,16 @@ TEST_F(SettingsScreenTest, TheProfileHeaderForEachKindOfSession)
         if (QString(c.shownItem) == u"profilePlaceholder") {
             EXPECT_EQ(textOf("profilePlaceholder"), QStringLiteral("Your profile could not be read."));
         }
-        // A guest signs in from here; a user signs out. No account page the
-        // program lacks is offered.
+        // A guest signs in from here; a user signs out and approves a TV.
+        // No account page the program lacks is offered.
         EXPECT_EQ(shown("signInButton"), c.guest);
         EXPECT_EQ(shown("signOutButton"), !c.guest);
         if (c.guest) {
             EXPECT_TRUE(find("signInButton")->property("primary").toBool());
         }
         EXPECT_FALSE(shown("dangerZone"));
-        EXPECT_FALSE(shown("approveTvButton"));
+        EXPECT_EQ(shown("approveTvButton"), !c.guest);
+        EXPECT_EQ(shown("accountDivider"), !c.guest);
     }
 }
 
