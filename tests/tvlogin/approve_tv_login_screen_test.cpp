@@ -95,7 +95,7 @@ protected:
     // Typed into the code field, key by key.
     void type(const QString& text)
     {
-        QQuickItem* field = find("codeField");
+        QQuickItem* field = codeInput();
         ASSERT_NE(field, nullptr);
         field->forceActiveFocus(Qt::TabFocusReason);
         for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
@@ -106,6 +106,7 @@ protected:
         click("continueButton");
         ASSERT_TRUE(waitUntil([&] { return step() == u"confirming"; })) << step().toStdString();
     }
+    QQuickItem* codeInput() const { return findItem(find("codeField"), QStringLiteral("fieldInput")); }
     QString t(const char* key) const { return translator->t(QString::fromLatin1(key)); }
     QString serviceStatus() const { return jsonTextMember(*testing::tvLoginRequestRow(standin, tv.userCode), "status"); }
     void keep(const QString& state)
@@ -133,7 +134,7 @@ TEST_F(ApproveTvLoginScreenTest, TheCodeFieldKeepsEightCapitalsAndDigitsAndSubmi
     EXPECT_FALSE(shown("codeError")) << "an empty field submits nothing";
 
     type(QStringLiteral("ab12cd34"));
-    QQuickItem* field = find("codeField");
+    QQuickItem* field = codeInput();
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("AB12-CD34"));
     EXPECT_EQ(field->property("cursorPosition").toInt(), 9);
     type(QStringLiteral("9"));
@@ -226,7 +227,7 @@ TEST_F(ApproveTvLoginScreenTest, AnExpiredCodeShowsTheErrorAndTheRetryStartsWith
 
     click("rescanButton");
     ASSERT_TRUE(waitUntil([&] { return step() == u"entry"; }));
-    EXPECT_EQ(find("codeField")->property("text").toString(), QString());
+    EXPECT_EQ(codeInput()->property("text").toString(), QString());
     EXPECT_FALSE(shown("codeError"));
     EXPECT_EQ(cameras->created, 0) << "the retry leads to typing, not to the camera";
 }

@@ -56,6 +56,7 @@ CenteredScrollPanel {
             spacing: 6
 
             Rectangle {
+                objectName: "codeField"
                 width: parent.width
                 height: 64
                 radius: 6
@@ -75,7 +76,7 @@ CenteredScrollPanel {
                 }
                 T.TextField {
                     id: field
-                    objectName: "codeField"
+                    objectName: "fieldInput"
                     anchors.fill: parent
                     horizontalAlignment: TextInput.AlignHCenter
                     verticalAlignment: TextInput.AlignVCenter
