@@ -265,6 +265,7 @@ TEST_F(ApproveTvLoginScreenTest, TheCameraReadsTheTvsQrCodeAndItsArrowLeadsBackT
     EXPECT_EQ(step(), QStringLiteral("scanning"));
     ASSERT_TRUE(waitUntil([&] { return shown("scanError"); }));
     EXPECT_EQ(textOf("scanError"), t("tv_login_approve_invalid_code"));
+    keep(QStringLiteral("scanning-refused"));
     cameras->last->see({QString(), QStringLiteral("tavelin://tv-login?code=") + tv.userCode.toLower(), QStringLiteral("ZZZZ-ZZZZ")});
     ASSERT_TRUE(waitUntil([&] { return step() == u"confirming"; }));
     EXPECT_EQ(textOf("confirmCode"), tv.userCode);
