@@ -13,6 +13,7 @@
 #include "app/useraccount/change_password_screen.h"
 #include "app/useraccount/delete_account_screen.h"
 #include "app/useraccount/forgot_password_screen.h"
+#include "app/tvlogin/approve_tv_login_screen_controller.h"
 
 namespace tavelin {
 
@@ -32,6 +33,7 @@ RouteTable appRouteTable()
         favoritesRouteEntry(),
         changePasswordRoute(),
         deleteAccountRoute(),
+        approveTvLoginRoute(),
         appGateRouteEntry(),
         playerRouteEntry(),
     };

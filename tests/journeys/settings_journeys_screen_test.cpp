@@ -1,7 +1,9 @@
 #include "app/catalog/artwork/artwork_cache_size.h"
 #include "app/core/service_locator.h"
 #include "app/kit/localization/translator.h"
+#include "platform/backend/backend_client.h"
 #include "platform/imagecache/artwork_image_cache.h"
+#include "platform/securestore/in_memory_secure_store.h"
 #include "platform/telemetry/telemetry_runtime.h"
 #include "tests/journeys/journey_fixture.h"
 #include "tests/support/fake_xtream_panel.h"
@@ -429,6 +431,39 @@ TEST_F(SettingsJourneyScreenTest, TheAccountIsDeletedByTheMailedCodeAndTheUserLa
     EXPECT_TRUE(waitUntil([&] { return textOf(findInWindow(QStringLiteral("dialogText"))) == t("auth_error_invalid_credentials"); }, kPatience))
         << textOf(findInWindow(QStringLiteral("dialogText"))).toStdString();
     EXPECT_EQ(route(), QStringLiteral("login"));
+// A TV asks the service for its sign-in code; the signed-in user types it on
+// the settings' way to the approval, approves, and the TV is let in once;
+// the page closes by itself and leaves the user on the settings.
+TEST_F(SettingsJourneyScreenTest, ATvShowingItsCodeIsSignedInFromTheSettings)
+{
+    journey = 11;
+    BackendClient tv(BackendConfig{services.serviceUrl(), LocalServices::kPublicKey}, std::make_shared<InMemorySecureStore>());
+    const json::value codes = runTask(tv.rpc(QStringLiteral("tv_login_start")));
+    const QString userCode = jsonTextMember(codes.as_object(), "user_code");
+    const json::object poll{{"p_device_code", codes.as_object().at("device_code")}};
+    const auto tvStatus = [&] { return jsonTextMember(runTask(tv.rpc(QStringLiteral("tv_login_poll"), poll)).as_object(), "status"); };
+    ASSERT_EQ(tvStatus(), QStringLiteral("pending"));
+
+    startOnHome();
+    ASSERT_NE(openSettings(), nullptr);
+    click(waitForItem(QStringLiteral("approveTvButton")));
+    ASSERT_NE(waitForPage(QStringLiteral("approveTvLoginPage")), nullptr);
+    EXPECT_EQ(routes(), (QStringList{QStringLiteral("home"), QStringLiteral("approve-tv-login")}));
+    step(QStringLiteral("tv-code-entry"));
+    type(find(QStringLiteral("codeField")), userCode);
+    click(find(QStringLiteral("continueButton")));
+    ASSERT_EQ(textOf(waitForItem(QStringLiteral("confirmCode"))), userCode);
+    step(QStringLiteral("tv-code-confirm"));
+
+    click(find(QStringLiteral("approveButton")));
+    ASSERT_EQ(textOf(waitForItem(QStringLiteral("resultTitle"))), t("tv_login_approve_done_title"));
+    step(QStringLiteral("tv-approved"));
+    EXPECT_EQ(tvStatus(), QStringLiteral("approved"));
+    EXPECT_EQ(tvStatus(), QStringLiteral("claimed")) << "the TV gets in once";
+
+    ASSERT_NE(waitForPage(QStringLiteral("homePage")), nullptr) << "the approval closes by itself";
+    EXPECT_EQ(routes(), QStringList{QStringLiteral("home")});
+    EXPECT_NE(waitForItem(QStringLiteral("desktopSettingsPage")), nullptr) << "back on the settings";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/settings/desktop_settings_model.h"
 #include "app/useraccount/change_password_screen.h"
 #include "app/useraccount/delete_account_screen.h"
+#include "app/tvlogin/approve_tv_login_screen_controller.h"
 #include "tests/browse/home/home_scene.h"
 #include "tests/root/gate/fake_url_launcher.h"
 #include "tests/support/quick_items.h"
@@ -32,7 +33,7 @@ protected:
     void SetUp() override
     {
         world.settingsTab = desktopSettingsTabUrl();
-        navigation->registerRoutes({scene.home, changePasswordRoute(), deleteAccountRoute()});
+        navigation->registerRoutes({scene.home, changePasswordRoute(), deleteAccountRoute(), approveTvLoginRoute()});
         // The password pane's own form takes these from the container.
         ServiceLocator::instance().registerSingleton<SendPasswordChangeCode>(std::make_shared<SendPasswordChangeCode>(scene.auth, world.logger));
         ServiceLocator::instance().registerSingleton<UpdatePassword>(std::make_shared<UpdatePassword>(scene.auth, world.logger));
@@ -232,8 +233,8 @@ TEST_F(SettingsScreenTest, TheProfileHeaderForEachKindOfSession)
         if (QString(c.shownItem) == u"profilePlaceholder") {
             EXPECT_EQ(textOf("profilePlaceholder"), QStringLiteral("Your profile could not be read."));
         }
-        // A guest signs in from here; a user signs out, and is offered the
-        // account's own pages; none the program lacks (the TV approval).
+        // A guest signs in from here; a user signs out, approves a TV and
+        // is offered the account's own pages.
         EXPECT_EQ(shown("signInButton"), c.guest);
         EXPECT_EQ(shown("signOutButton"), !c.guest);
         if (c.guest) {
@@ -241,7 +242,8 @@ TEST_F(SettingsScreenTest, TheProfileHeaderForEachKindOfSession)
         }
         EXPECT_EQ(shown("dangerZone"), !c.guest);
         EXPECT_EQ(find("passwordPaneLoader")->property("active").toBool(), !c.guest);
-        EXPECT_FALSE(shown("approveTvButton"));
+        EXPECT_EQ(shown("approveTvButton"), !c.guest);
+        EXPECT_EQ(shown("accountDivider"), !c.guest);
     }
 }
 
