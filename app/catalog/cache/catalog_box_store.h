@@ -61,7 +61,7 @@ public:
     static constexpr qsizetype kWriteSlice = 1000;
     // A long list is decoded in up to this many parts side by side, each of
     // at least this many entries.
-    static constexpr qsizetype kDecodeParts = 8;
+    static constexpr qsizetype kDecodeParts = 4;
     static constexpr qsizetype kDecodePartSize = 10000;
     // Guide entries written this long ago are deleted by the first guide
     // read of their account in a run.
