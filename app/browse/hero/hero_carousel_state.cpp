@@ -2,6 +2,8 @@
 
 namespace tavelin {
 
+HeroCarouselState::HeroCarouselState(QObject* parent) : HeroCarouselState(systemScheduler(), parent) {}
+
 HeroCarouselState::HeroCarouselState(std::shared_ptr<Scheduler> scheduler, QObject* parent)
     : QObject(parent), scheduler_(std::move(scheduler))
 {

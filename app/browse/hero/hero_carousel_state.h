@@ -3,6 +3,7 @@
 #include "app/core/scheduler.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
@@ -13,22 +14,27 @@ namespace tavelin {
 // number of slides starts the period again.
 class HeroCarouselState : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+
 public:
     static constexpr Milliseconds kAdvance{6000};
 
+    // On the event loop's timers, as the carousel view makes it.
+    explicit HeroCarouselState(QObject* parent = nullptr);
     explicit HeroCarouselState(std::shared_ptr<Scheduler> scheduler, QObject* parent = nullptr);
 
     int currentIndex() const { return currentIndex_; }
     bool isAdvancing() const { return timer_ != nullptr; }
 
     // The carousel starts or is rebuilt with this many slides.
-    void setItemCount(int count);
+    Q_INVOKABLE void setItemCount(int count);
     // Whether the page view is there to be moved.
-    void setAttached(bool attached) { attached_ = attached; }
+    Q_INVOKABLE void setAttached(bool attached) { attached_ = attached; }
     // The page view came to rest on a page.
-    void settle(int page);
+    Q_INVOKABLE void settle(int page);
     // The carousel is removed.
-    void release();
+    Q_INVOKABLE void release();
 
 Q_SIGNALS:
     // Move the page view there at once, without animation.

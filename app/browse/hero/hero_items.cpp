@@ -1,5 +1,7 @@
 #include "app/browse/hero/hero_items.h"
 
+#include "app/core/message_key.h"
+
 #include <QRegularExpression>
 
 #include <random>
@@ -38,13 +40,13 @@ bool isPreferred(const T& item)
 
 HeroItem slideOf(const Movie& movie, const QString& genre)
 {
-    return {movie, QStringLiteral("movie"), QStringLiteral("search_content_movie"), movie.name, posterOf(movie), movie.backdropPath.value_or(QString()),
+    return {movie, QStringLiteral("movie"), messageKey(u"search_content_movie"), movie.name, posterOf(movie), movie.backdropPath.value_or(QString()),
         movie.description, genre, firstYear(movie.releaseDate)};
 }
 
 HeroItem slideOf(const Series& series, const QString& genre)
 {
-    return {series, QStringLiteral("series"), QStringLiteral("search_content_series"), series.name, posterOf(series),
+    return {series, QStringLiteral("series"), messageKey(u"search_content_series"), series.name, posterOf(series),
         series.backdropPath.value_or(QString()), series.description, genre, firstYear(series.releaseDate)};
 }
 
@@ -74,6 +76,17 @@ QList<HeroItem> pick(const ItemList<T>& items, const QList<MediaCategory>& categ
 }
 
 } // namespace
+
+QVariantList heroSlidesForView(const QList<HeroItem>& slides)
+{
+    QVariantList view;
+    for (const HeroItem& slide : slides) {
+        view.append(QVariantMap{{QStringLiteral("contentType"), slide.contentType}, {QStringLiteral("labelKey"), slide.labelKey},
+            {QStringLiteral("title"), slide.title}, {QStringLiteral("posterUrl"), slide.posterUrl}, {QStringLiteral("backdropUrl"), slide.backdropUrl},
+            {QStringLiteral("description"), slide.description}, {QStringLiteral("genre"), slide.genre}, {QStringLiteral("year"), slide.year}});
+    }
+    return view;
+}
 
 std::int64_t heroDayNumber(std::int64_t microsecondsSinceEpoch)
 {

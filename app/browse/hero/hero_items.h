@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QVariantList>
 
 #include <cstdint>
 #include <variant>
@@ -38,6 +39,10 @@ QList<HeroItem> pickHeroItems(const ItemList<Movie>& movies, const QList<MediaCa
     std::int64_t dayNumber);
 QList<HeroItem> pickHeroItems(const ItemList<Series>& series, const QList<MediaCategory>& categories, const QSet<QString>& hiddenCategoryIds,
     std::int64_t dayNumber);
+
+// The slides as the carousel view reads them: maps of labelKey, title,
+// posterUrl, backdropUrl, description, genre and year.
+QVariantList heroSlidesForView(const QList<HeroItem>& slides);
 
 // Picks again only when the lists are other objects, the day has turned or
 // the hidden categories have changed; one for movies and one for series.
