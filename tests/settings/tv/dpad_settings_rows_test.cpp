@@ -70,7 +70,7 @@ TEST(DpadSettingsRowsTest, RowsFollowRefreshLightModeConsentAndTheGuestSession)
     EXPECT_EQ(rowOf(idle, u"tv_set_refresh"_qs).action, DpadSettingsAction::refresh);
     EXPECT_EQ(rowOf(idle, u"tv_set_refresh"_qs).icon, u"refresh"_qs);
     EXPECT_EQ(rowOf(busy, u"tv_set_refresh"_qs).action, std::nullopt) << "selecting it while refreshing does nothing";
-    EXPECT_EQ(rowOf(busy, u"tv_set_refresh"_qs).icon, u"hourglass"_qs);
+    EXPECT_EQ(rowOf(busy, u"tv_set_refresh"_qs).icon, u"hourglass_empty"_qs);
     EXPECT_EQ(rowOf(busy, u"tv_set_refresh"_qs).label, translator->t(u"settings_refresh_running"_qs));
 
     EXPECT_EQ(rowOf(idle, u"tv_set_language"_qs).label, translator->t(u"settings_language"_qs) + u"  ·  Deutsch"_qs);
