@@ -11,6 +11,10 @@
 #include "app/root/gate/follow_gate.h"
 #include "app/signin/login_screen_controller.h"
 #include "app/signin/sign_up_screen_controller.h"
+#include "app/useraccount/change_password_screen.h"
+#include "app/useraccount/delete_account_screen.h"
+#include "app/useraccount/forgot_password_screen.h"
+#include "app/tvlogin/approve_tv_login_screen_controller.h"
 
 namespace tavelin {
 
@@ -21,6 +25,7 @@ RouteTable appRouteTable()
     return {
         loginRoute(),
         signUpRoute(),
+        forgotPasswordRoute(),
         accountManagementRoute(),
         addAccountRoute(),
         homeRoute(),
@@ -28,6 +33,9 @@ RouteTable appRouteTable()
         contentDetailRouteEntry(),
         favoritesRouteEntry(),
         searchRouteEntry(),
+        changePasswordRoute(),
+        deleteAccountRoute(),
+        approveTvLoginRoute(),
         appGateRouteEntry(),
         playerRouteEntry(),
     };
