@@ -39,12 +39,12 @@ TEST_F(DpadSettingsScreenTest, TheArrowsFollowTheNeighbourTableAndSelectRunsTheR
         QStringLiteral("tv_set_light_mode"), QStringLiteral("tv_set_analytics"), QStringLiteral("tv_set_logout"), QStringLiteral("tv_set_logout")};
     for (const QString& next : downwards) {
         QTest::keyClick(window, Qt::Key_Down);
-        EXPECT_EQ(focused(list), next);
+        EXPECT_TRUE(waitUntil([&] { return focused(list) == next; })) << next.toStdString() << " was " << focused(list).toStdString();
     }
     QTest::keyClick(window, Qt::Key_Up);
-    EXPECT_EQ(focused(list), QStringLiteral("tv_set_analytics"));
+    EXPECT_TRUE(waitUntil([&] { return focused(list) == QStringLiteral("tv_set_analytics"); }));
     QTest::keyClick(window, Qt::Key_Return);
-    EXPECT_EQ(window->property("chosen").toString(), QStringLiteral("tv_set_analytics"));
+    EXPECT_TRUE(waitUntil([&] { return window->property("chosen").toString() == QStringLiteral("tv_set_analytics"); }));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
@@ -55,7 +55,7 @@ TEST_F(DpadSettingsScreenTest, WithoutTheHomeContentDownGoesFromAccountsToCatego
     ASSERT_TRUE(waitUntil([&] { return focused(list) == QStringLiteral("tv_set_accounts"); }));
     EXPECT_EQ(findItem(list, QStringLiteral("tv_set_refresh")), nullptr);
     QTest::keyClick(window, Qt::Key_Down);
-    EXPECT_EQ(focused(list), QStringLiteral("tv_set_categories"));
+    ASSERT_TRUE(waitUntil([&] { return focused(list) == QStringLiteral("tv_set_categories"); }));
     QObject* model = list->property("model").value<QObject*>();
     model->setProperty("analyticsConsent", true);
     model->setProperty("lightMode", true);
