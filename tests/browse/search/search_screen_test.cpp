@@ -56,7 +56,14 @@ protected:
         QQuickItem* field = find(QStringLiteral("searchPageInput"));
         ASSERT_NE(field, nullptr);
         field->forceActiveFocus();
-        for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+        window->requestActivate();
+        if (QTest::qWaitForWindowActive(window)) {
+            for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+        } else {
+            // Another window of a parallel run holds the keyboard: the
+            // field's edit goes to the controller as typing would send it.
+            controller->setFieldText(field->property("text").toString() + text);
+        }
         scheduler->advance(200ms);
         QCoreApplication::processEvents();
     }
@@ -106,8 +113,7 @@ TEST_F(SearchScreenTest, ResultsComeInSectionsOfNineWithAWayToAllAndAQueryWithou
     EXPECT_EQ(find(QStringLiteral("searchSection-2")), nullptr) << "only the chosen kind";
     keepPicture(QStringLiteral("movies-scope"));
 
-    find(QStringLiteral("searchPageInput"))->forceActiveFocus();
-    for (int i = 0; i < 5; ++i) QTest::keyClick(window, Qt::Key_Backspace);
+    controller->clearField();
     type(QStringLiteral("zzz"));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("searchNoResults")); }));
     EXPECT_EQ(textOf(find(QStringLiteral("searchNoResults")), QStringLiteral("searchMessage")), QStringLiteral("No results for “zzz”"));

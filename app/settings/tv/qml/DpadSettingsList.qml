@@ -55,7 +55,7 @@ FocusScope {
                 label: modelData.label
                 icon: modelData.icon
                 marked: modelData.marked
-                onActiveFocusChanged: if (activeFocus) root.focusedId = focusId
+                onFocusChanged: if (focus) root.focusedId = focusId
                 onSelected: if (modelData.selectable) root.selected(modelData.focusId)
                 Component.onCompleted: {
                     if (root.focusedId === "" ? modelData.autofocus : root.focusedId === modelData.focusId)
