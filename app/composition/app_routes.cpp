@@ -5,6 +5,7 @@
 #include "app/browse/detail/content_detail_route.h"
 #include "app/browse/favorites/favorites_page_controller.h"
 #include "app/browse/home/home_route.h"
+#include "app/browse/search/search_route.h"
 #include "app/kit/navigation/navigation_service.h"
 #include "app/playerpage/player_screen_controller.h"
 #include "app/root/gate/follow_gate.h"
@@ -31,6 +32,7 @@ RouteTable appRouteTable()
         categoryVisibilityRoute(),
         contentDetailRouteEntry(),
         favoritesRouteEntry(),
+        searchRouteEntry(),
         changePasswordRoute(),
         deleteAccountRoute(),
         approveTvLoginRoute(),
