@@ -4,6 +4,7 @@
 #include "app/catalog/loading/catalog_use_cases.h"
 #include "app/catalog/migration/migrate_guest_data.h"
 #include "app/core/service_locator.h"
+#include "app/helpdesk/tickets/support_use_cases.h"
 #include "app/kit/config/fetch_remote_config.h"
 #include "app/player/subtitles/online_subtitle_use_cases.h"
 #include "app/providers/accounts/account_use_cases.h"
@@ -63,6 +64,13 @@ void registerUseCases(ServiceLocator& locator)
     registerUseCase<UpdatePassword, AuthRepository>(locator);
     registerUseCase<SendPasswordResetCode, AuthRepository>(locator);
     registerUseCase<ResetPasswordWithCode, AuthRepository>(locator);
+    registerUseCase<OpenSupportTicket, SupportRepository>(locator);
+    registerUseCase<LoadSupportTickets, SupportRepository>(locator);
+    registerUseCase<LoadSupportTicket, SupportRepository>(locator);
+    registerUseCase<SendSupportMessage, SupportRepository>(locator);
+    registerUseCase<SetSupportTicketOpen, SupportRepository>(locator);
+    registerUseCase<MarkSupportTicketRead, SupportRepository>(locator);
+    registerUseCase<DeleteSupportTicket, SupportRepository>(locator);
     // The move of guest data reads the guest profile and writes through the
     // account and user-list repositories.
     locator.registerLazySingleton<MigrateGuestData>([&locator] {

@@ -3,6 +3,7 @@
 #include "tests/support/backend_standin/standin_runtime_config.h"
 #include "tests/support/backend_standin/standin_schema.h"
 #include "tests/support/backend_standin/standin_subtitles.h"
+#include "tests/support/backend_standin/standin_support.h"
 
 namespace tavelin::testing {
 
@@ -12,6 +13,7 @@ void defineTavelinService(BackendStandin& standin)
     defineAccountProcedures(standin);
     defineRuntimeConfigProcedure(standin);
     defineSubtitlesFunction(standin);
+    defineSupportService(standin);
 }
 
 bool startTavelinService(BackendStandin& standin)
