@@ -18,6 +18,8 @@
 #include "app/core/crash_reporter.h"
 #include "app/core/detached_task.h"
 #include "app/core/service_locator.h"
+#include "app/helpdesk/inbox/support_inbox.h"
+#include "platform/backend/backend_client.h"
 #include "app/kit/config/app_gate_model.h"
 #include "app/kit/config/fetch_remote_config.h"
 #include "app/kit/config/remote_config_cache.h"
@@ -122,6 +124,13 @@ void registerStateHolders(ServiceLocator& locator)
         return std::make_shared<AuthController>(std::move(useCases), locator.get<AnalyticsService>());
     });
     // Player settings, track choices and recent searches.
+    // One for the process: it hears the client's sign-ins and sign-outs and
+    // the return to the foreground.
+    locator.registerLazySingleton<SupportInbox>([&locator] {
+        std::shared_ptr<BackendClient> client = locator.get<BackendClient>();
+        return std::make_shared<SupportInbox>(locator.get<LoadSupportTickets>(), &client->auth(),
+            [client] { return client->currentUser().has_value(); }, locator.get<AppLogger>(), locator.get<AppLifecycleObserver>());
+    });
     locator.registerLazySingleton<PlayerSettingsStore>([&locator] { return std::make_shared<PlayerSettingsStore>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<TrackChoiceStore>([&locator] { return std::make_shared<TrackChoiceStore>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<RecentSearchesStore>([&locator] { return std::make_shared<RecentSearchesStore>(locator.get<AppLogger>()); });
