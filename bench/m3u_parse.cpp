@@ -1,7 +1,8 @@
 // Parsing playlists: a generated one of 200 000 entries (about 42 MB, shaped
 // like a large provider's m3u_plus export), one of 160 000 identical entries
-// (every stream id collides) and every playlist file named on the command
-// line, each against a plain line scan of the same bytes.
+// (every stream id collides), one entry of 300 000 groups and every playlist
+// file named on the command line, each against a plain line scan of the
+// same bytes.
 //
 //   bench_m3u_parse [benchmark flags] [playlist.m3u ...]
 //
@@ -60,6 +61,14 @@ QByteArray generatedPlaylist()
         out += '\n';
     }
     return out;
+}
+
+// One entry whose group-title holds 300 000 parts (2.3 MB).
+QByteArray manyGroupParts()
+{
+    QByteArray group;
+    for (int i = 0; i < 300000; ++i) group += "g" + QByteArray::number(i) + (i % 2 ? ";" : ",");
+    return "#EXTM3U\n#EXTINF:-1 group-title=\"" + group + "\",A\nhttp://a.example/1\n";
 }
 
 // Entries that all want the same stream id: each must take the next free one.
@@ -202,7 +211,8 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     std::vector<std::pair<std::string, std::string>> inputs; // label, path
     for (const auto& [label, bytes] : {std::pair<std::string, QByteArray>("generated_200k", generatedPlaylist()),
-             std::pair<std::string, QByteArray>("identical_160k", identicalEntries())}) {
+             std::pair<std::string, QByteArray>("identical_160k", identicalEntries()),
+             std::pair<std::string, QByteArray>("group_parts_300k", manyGroupParts())}) {
         const std::string path = scratch.filePath(QString::fromStdString(label + ".m3u")).toStdString();
         QFile out(QString::fromStdString(path));
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) < 0) return 1;

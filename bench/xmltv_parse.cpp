@@ -1,7 +1,7 @@
 // Reading large generated XMLTV guides the way the guide service does: a
 // guide of 120 000 programmes over 500 channels (about 40 MB, plain and
-// gzip) with every channel kept, and a 200 MB guide of which 50 channels are
-// wanted. Each run reports MB/s of XML and how far the process's peak
+// gzip) with every channel kept, a 200 MB guide of which 50 channels are
+// wanted, and a small guide holding a start tag of 100 000 attributes. Each run reports MB/s of XML and how far the process's peak
 // memory grew while parsing. Baselines in the same run: libxml2's push
 // parser with no handlers (the tokenizer alone), QXmlStreamReader reading
 // the same programmes, and inflating the gzip guide without parsing it.
@@ -142,22 +142,30 @@ BENCHMARK(BM_Guide200Plain50Wanted)->Unit(benchmark::kMillisecond)->Iterations(3
 void BM_Guide200Gzip50Wanted(benchmark::State& state) { runGuide(state, guide200Gzip(), guide200().size(), everyFiftiethChannel(2500)); }
 BENCHMARK(BM_Guide200Gzip50Wanted)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Baseline: libxml2's push parser, recovery on, no handlers, the same slices.
+// libxml2's push parser, recovery on, no handlers, fed the bytes in the
+// guide service's slices; whether it found the document well formed.
+bool tokenizeWithLibxml2(const QByteArray& bytes)
+{
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    sax.initialized = XML_SAX2_MAGIC;
+    xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&sax, &sax, nullptr, 0, nullptr);
+    xmlCtxtUseOptions(context, XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    for (qsizetype offset = 0; offset < bytes.size(); offset += XmltvParseJob::kSliceBytes) {
+        xmlParseChunk(context, bytes.constData() + offset, static_cast<int>(std::min<qsizetype>(XmltvParseJob::kSliceBytes, bytes.size() - offset)), 0);
+    }
+    xmlParseChunk(context, nullptr, 0, 1);
+    const bool wellFormed = context->wellFormed;
+    xmlFreeParserCtxt(context);
+    return wellFormed;
+}
+
+// Baseline: the tokenizer alone over the same guide.
 void BM_BaselineLibxml2Tokenizer(benchmark::State& state)
 {
     const QByteArray& bytes = guide40();
     for (auto _ : state) {
-        xmlSAXHandler sax;
-        std::memset(&sax, 0, sizeof sax);
-        sax.initialized = XML_SAX2_MAGIC;
-        xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&sax, &sax, nullptr, 0, nullptr);
-        xmlCtxtUseOptions(context, XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        for (qsizetype offset = 0; offset < bytes.size(); offset += XmltvParseJob::kSliceBytes) {
-            xmlParseChunk(context, bytes.constData() + offset, static_cast<int>(std::min<qsizetype>(XmltvParseJob::kSliceBytes, bytes.size() - offset)), 0);
-        }
-        xmlParseChunk(context, nullptr, 0, 1);
-        if (!context->wellFormed) state.SkipWithError("not well formed");
-        xmlFreeParserCtxt(context);
+        if (!tokenizeWithLibxml2(bytes)) state.SkipWithError("not well formed");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes.size());
 }
@@ -206,6 +214,42 @@ void BM_BaselineQXmlStreamReader(benchmark::State& state)
     state.counters["peak_growth_MB"] = static_cast<double>(peakGrowth) / 1e6;
 }
 BENCHMARK(BM_BaselineQXmlStreamReader)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A guide whose second programme opens with a start tag of 100 000
+// attributes (1.1 MB): read as the guide service reads it, and by libxml2
+// alone, which checks every attribute against all the others.
+const QByteArray& hostileStartTag()
+{
+    static const QByteArray bytes = [] {
+        QByteArray tag = "<programme channel=\"a\" start=\"20260115120000 +0000\"";
+        for (int i = 0; i < 100000; ++i) tag += " a" + QByteArray::number(i) + "=\"\"";
+        const QByteArray programme = "<programme channel=\"a\" start=\"20260115120000 +0000\"><title>T</title></programme>\n";
+        return "<?xml version=\"1.0\"?>\n<tv>\n" + programme + tag + "><title>Huge</title></programme>\n" + programme + "</tv>\n";
+    }();
+    return bytes;
+}
+
+void BM_HostileStartTag(benchmark::State& state)
+{
+    for (auto _ : state) {
+        XmltvParseJob job;
+        job.bytes = hostileStartTag();
+        job.window = GuideWindow::around(kLoad);
+        const XmltvParseOutput output = runXmltvParseJob(std::move(job));
+        if (!output.streamError || output.programmesKept != 1) state.SkipWithError("the start tag was not refused");
+        benchmark::DoNotOptimize(output);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * hostileStartTag().size());
+}
+BENCHMARK(BM_HostileStartTag)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BaselineLibxml2TokenizerHostileStartTag(benchmark::State& state)
+{
+    const QByteArray& bytes = hostileStartTag();
+    for (auto _ : state) benchmark::DoNotOptimize(tokenizeWithLibxml2(bytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_BaselineLibxml2TokenizerHostileStartTag)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Baseline: inflating the gzip guide in 64 KiB slices, nothing else.
 void BM_BaselineInflateOnly(benchmark::State& state)

@@ -1,10 +1,16 @@
 // Decoding a large get_vod_streams reply into movies, against the JSON
-// library parsing the same bytes alone.
+// library parsing the same bytes alone. Then replies of 4.3 MB made of one
+// small element repeated (empty objects, objects without a row's key,
+// numbers, one-key rows): how far decoding them into live rows makes the
+// process grow ("peak_x_reply": the peak over the reply's size), against
+// the parse alone of the same bytes.
 #include "app/content/records/movie.h"
 #include "app/content/records/xtream_catalog_records.h"
+#include "tests/support/peak_memory.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -79,11 +85,13 @@ void BM_BoostJsonParseOnlyArena(benchmark::State& state)
     state.counters["MB"] = body.size() / 1e6;
 }
 
-void BM_DecodeIntoMovies(benchmark::State& state)
+// The reply decoded by `decode`, its rows mapped into movies.
+template <class Decode>
+void decodeIntoMovies(benchmark::State& state, Decode decode)
 {
     const QByteArray& body = vodReply();
     for (auto _ : state) {
-        auto rows = decodeWithDiagnostics(decodeXtreamVodStreams, body);
+        auto rows = decode(body);
         QList<Movie> movies;
         movies.reserve(rows.value().size());
         for (const XtreamVodStream& row : rows.value()) movies.append(Movie::fromXtream(row));
@@ -95,9 +103,79 @@ void BM_DecodeIntoMovies(benchmark::State& state)
     state.counters["MB"] = body.size() / 1e6;
 }
 
+constexpr qsizetype kHostileBytes = 4300000;
+
+QByteArray repeated(const char* element)
+{
+    QByteArray out = "[";
+    out.reserve(kHostileBytes + 64);
+    while (out.size() < kHostileBytes) {
+        if (out.size() > 1) out += ',';
+        out += element;
+    }
+    return out + ']';
+}
+
+// Runs `work` once per iteration and reports how far the peak rose above
+// what the process held before, over the reply's size.
+template <class Work>
+void measurePeak(benchmark::State& state, const QByteArray& body, Work work)
+{
+    using tavelin::testing::PeakMemory;
+    double growth = 0;
+    for (auto _ : state) {
+        PeakMemory::reset();
+        const qint64 before = PeakMemory::currentBytes();
+        work();
+        growth = std::max(growth, static_cast<double>(PeakMemory::peakBytes() - before));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * body.size());
+    state.counters["MB"] = body.size() / 1e6;
+    state.counters["peak_x_reply"] = growth / body.size();
+}
+
+void BM_HostileReplyParseOnly(benchmark::State& state, const char* element)
+{
+    const QByteArray body = repeated(element);
+    measurePeak(state, body, [&] {
+        const ParsedJsonDocument parsed = parseJsonDocument(body);
+        benchmark::DoNotOptimize(parsed);
+    });
+}
+
+void BM_HostileReplyIntoLiveRows(benchmark::State& state, const char* element)
+{
+    const QByteArray body = repeated(element);
+    qsizetype rows = 0;
+    measurePeak(state, body, [&] {
+        const auto decoded = decodeXtreamLiveStreamsReply(body);
+        rows = decoded.value().size();
+        benchmark::DoNotOptimize(decoded);
+    });
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+BENCHMARK_CAPTURE(BM_HostileReplyParseOnly, empty_objects, "{}")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileReplyIntoLiveRows, empty_objects, "{}")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileReplyParseOnly, unknown_keys, "{\"x\":1}")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileReplyIntoLiveRows, unknown_keys, "{\"x\":1}")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileReplyParseOnly, numbers, "1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileReplyIntoLiveRows, numbers, "1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileReplyParseOnly, one_key_rows, "{\"num\":1}")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileReplyIntoLiveRows, one_key_rows, "{\"num\":1}")->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_BoostJsonParseOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_BoostJsonParseOnlyArena)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// As the client decodes: the list read an item at a time.
+void BM_DecodeIntoMovies(benchmark::State& state) { decodeIntoMovies(state, decodeXtreamVodStreamsReply); }
+// The same from the whole reply parsed at once.
+void BM_DecodeIntoMoviesFromWholeParse(benchmark::State& state)
+{
+    decodeIntoMovies(state, [](const QByteArray& body) { return decodeWithDiagnostics(decodeXtreamVodStreams, body); });
+}
+
 BENCHMARK(BM_DecodeIntoMovies)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_DecodeIntoMoviesFromWholeParse)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace
 

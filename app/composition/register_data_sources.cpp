@@ -27,6 +27,7 @@
 #include "app/kit/telemetry/analytics_identity_store.h"
 #include "app/kit/telemetry/analytics_profile_store.h"
 #include "app/kit/telemetry/analytics_service.h"
+#include "app/player/remote/remote_play_api.h"
 #include "app/player/subtitles/online_subtitle_api.h"
 #include "app/providers/accounts/backend_account_source.h"
 #include "app/providers/accounts/secure_account_store.h"
@@ -139,6 +140,9 @@ void registerDataSources(ServiceLocator& locator)
         return std::make_shared<RemoteConfigApi>(locator.get<BackendClient>(), [] { return BuildIdentity{appVersion(), appBuild()}; });
     });
     locator.registerLazySingleton<RemoteConfigCache>([&locator] { return std::make_shared<RemoteConfigCache>(locator.get<SecureKeyValueStore>()); });
+    // Remote play names this installation by its device id.
+    locator.registerLazySingleton<RemotePlayApi>(
+        [&locator] { return std::make_shared<RemotePlayApi>(locator.get<BackendClient>(), locator.get<DeviceIdProvider>()); });
 
     // Typed record readers: each rebuilds its record from the decoded JSON object.
     // The one artwork cache of the process, behind every artwork view and the settings' size and clear.

@@ -8,6 +8,7 @@
 #include "app/kit/backend/backend_access.h"
 #include "app/kit/config/remote_config_repository.h"
 #include "app/kit/localization/translator.h"
+#include "app/player/remote/remote_play_repository.h"
 #include "app/player/subtitles/online_subtitle_repository.h"
 #include "app/providers/accounts/account_repository_impl.h"
 #include "app/providers/guide/playlist_guide_service.h"
@@ -53,6 +54,8 @@ void registerRepositories(ServiceLocator& locator)
         return std::make_shared<AccountRepositoryImpl>(locator.get<SecureAccountStore>(), locator.get<BackendAccountSource>(),
             locator.get<GuestSessionRepository>(), [] { return currentUserId(); });
     });
+    locator.registerLazySingleton<RemotePlayRepository>(
+        [&locator] { return std::make_shared<BackendRemotePlayRepository>(locator.get<RemotePlayApi>(), locator.get<AppLogger>()); });
     locator.registerLazySingleton<RemoteConfigRepository>([&locator] {
         auto api = locator.get<RemoteConfigApi>();
         auto logger = locator.get<AppLogger>();

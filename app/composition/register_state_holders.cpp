@@ -19,19 +19,22 @@
 #include "app/core/detached_task.h"
 #include "app/core/service_locator.h"
 #include "app/helpdesk/inbox/support_inbox.h"
-#include "platform/backend/backend_client.h"
+#include "app/kit/backend/backend_access.h"
 #include "app/kit/config/app_gate_model.h"
 #include "app/kit/config/fetch_remote_config.h"
 #include "app/kit/config/remote_config_cache.h"
 #include "app/kit/config/remote_config_repository.h"
 #include "app/kit/lifecycle/app_lifecycle_observer.h"
 #include "app/kit/localization/translator.h"
+#include "app/kit/navigation/navigation_service.h"
 #include "app/kit/telemetry/analytics_service.h"
 #include "app/kit/theme/app_theme.h"
 #include "app/kit/theme/theme_variant_model.h"
 #include "app/kit/window/window_service.h"
 #include "app/player/engine/media_player_factory.h"
 #include "app/player/engine/player_controller.h"
+#include "app/player/remote/remote_play_controller.h"
+#include "app/player/remote/remote_play_receiver.h"
 #include "app/player/settings/player_settings_controller.h"
 #include "app/player/subtitles/subtitle_controller.h"
 #include "app/providers/accounts/account_use_cases.h"
@@ -44,6 +47,7 @@
 #include "app/users/guest/guest_session_repository.h"
 #include "app/users/guest/guest_session_use_cases.h"
 #include "app/users/session/auth_use_cases.h"
+#include "platform/backend/backend_client.h"
 #include "platform/imagecache/artwork_image_cache.h"
 
 namespace tavelin {
@@ -263,6 +267,35 @@ void registerStateHolders(ServiceLocator& locator)
         return std::make_shared<HomeContentModel>(selected, cached, load, reset, active, logger, locator.get<RefreshCatalogUseCase>());
     });
     locator.registerFactory<ContentDetailsModel>([] { return std::make_shared<ContentDetailsModel>(); });
+    // Remote play: a sending controller per button or player screen; the
+    // receiver, which the app root creates and never starts on the desktop.
+    locator.registerFactory<RemotePlayController>([&locator] {
+        RemotePlayController::Dependencies dependencies;
+        dependencies.listTargets = locator.get<ListPlaybackTargets>();
+        dependencies.send = locator.get<SendRemotePlay>();
+        dependencies.watchCommandStatus = locator.get<WatchCommandStatus>();
+        dependencies.watchOnlineEvents = locator.get<WatchDeviceOnlineEvents>();
+        dependencies.analytics = locator.get<AnalyticsService>();
+        return std::make_shared<RemotePlayController>(std::move(dependencies));
+    });
+    locator.registerLazySingleton<RemotePlayExecutor>([&locator] {
+        auto navigation = locator.get<NavigationService>();
+        auto accounts = locator.get<GetAllAccounts>();
+        auto select = locator.get<SelectAccount>();
+        auto seriesDetails = locator.get<GetSeriesDetailsUseCase>();
+        return std::make_shared<RemotePlayExecutor>(navigation, accounts, select, seriesDetails, locator.get<AppLogger>());
+    });
+    locator.registerLazySingleton<RemotePlayReceiver>([&locator] {
+        RemotePlayReceiver::Dependencies dependencies;
+        dependencies.watchPending = locator.get<WatchPendingCommands>();
+        dependencies.claim = locator.get<ClaimRemotePlay>();
+        dependencies.ack = locator.get<AckRemotePlay>();
+        dependencies.executor = locator.get<RemotePlayExecutor>();
+        dependencies.client = locator.get<BackendClient>();
+        dependencies.isUserSignedIn = [] { return currentUserId().has_value(); };
+        dependencies.analytics = locator.get<AnalyticsService>();
+        return std::make_shared<RemotePlayReceiver>(std::move(dependencies));
+    });
 }
 
 } // namespace tavelin

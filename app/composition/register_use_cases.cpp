@@ -6,6 +6,7 @@
 #include "app/core/service_locator.h"
 #include "app/helpdesk/tickets/support_use_cases.h"
 #include "app/kit/config/fetch_remote_config.h"
+#include "app/player/remote/remote_play_use_cases.h"
 #include "app/player/subtitles/online_subtitle_use_cases.h"
 #include "app/providers/accounts/account_use_cases.h"
 #include "app/providers/lineinfo/get_server_info.h"
@@ -95,6 +96,15 @@ void registerUseCases(ServiceLocator& locator)
     registerUseCase<LoadCategoryVisibilityUseCase, CategoryVisibilityRepository>(locator);
     registerUseCase<SaveCategoryVisibilityUseCase, CategoryVisibilityRepository>(locator);
     registerUseCase<FetchRemoteConfig, RemoteConfigRepository>(locator);
+    registerUseCase<ListPlaybackTargets, RemotePlayRepository>(locator);
+    registerUseCase<SendRemotePlay, RemotePlayRepository>(locator);
+    registerUseCase<ClaimRemotePlay, RemotePlayRepository>(locator);
+    registerUseCase<AckRemotePlay, RemotePlayRepository>(locator);
+    // The feeds hold only the repository.
+    locator.registerLazySingleton<WatchCommandStatus>([&locator] { return std::make_shared<WatchCommandStatus>(locator.get<RemotePlayRepository>()); });
+    locator.registerLazySingleton<WatchPendingCommands>([&locator] { return std::make_shared<WatchPendingCommands>(locator.get<RemotePlayRepository>()); });
+    locator.registerLazySingleton<WatchDeviceOnlineEvents>(
+        [&locator] { return std::make_shared<WatchDeviceOnlineEvents>(locator.get<RemotePlayRepository>()); });
 }
 
 } // namespace tavelin

@@ -71,6 +71,13 @@ QString pad(std::int64_t value, int width)
 
 std::int64_t Instant::millisecondsSinceEpoch() const { return floorDiv(micros_, 1000); }
 
+std::optional<Instant> Instant::fromCheckedSecondsSinceEpoch(std::int64_t seconds, bool utc)
+{
+    constexpr std::int64_t kLimitSeconds = 8640000000000LL;
+    if (seconds > kLimitSeconds || seconds < -kLimitSeconds) return std::nullopt;
+    return Instant(seconds * 1000000, utc);
+}
+
 Instant Instant::fromQDateTime(const QDateTime& value)
 {
     return Instant(value.toMSecsSinceEpoch() * 1000, value.timeSpec() == Qt::UTC || value.timeSpec() == Qt::OffsetFromUTC);

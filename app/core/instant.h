@@ -19,6 +19,10 @@ public:
 
     static Instant fromMicrosecondsSinceEpoch(std::int64_t micros, bool utc = true) { return Instant(micros, utc); }
     static Instant fromMillisecondsSinceEpoch(std::int64_t millis, bool utc = true) { return Instant(millis * 1000, utc); }
+    // Seconds from outside (a provider's timestamps); none beyond the range a
+    // date may lie in, 8.64e15 ms either side of the epoch, past which the
+    // microseconds would not fit.
+    static std::optional<Instant> fromCheckedSecondsSinceEpoch(std::int64_t seconds, bool utc = true);
     static Instant fromQDateTime(const QDateTime& value);
     // Local calendar fields; none when they name no valid time.
     static std::optional<Instant> fromLocalFields(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int micros = 0);

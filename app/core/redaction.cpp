@@ -19,6 +19,12 @@ constexpr auto cs = RE::NoPatternOption;
 // The masks every report has had from the start. Order matters: URL
 // credentials are masked before e-mail addresses, so that "user:pass@host"
 // reads as credentials.
+//
+// Here and below, a group repeated once per character or label ("(?:…)*")
+// is possessive ("*+", "++"): nothing after it could take back what it
+// matched, and a group that may give back costs the regular expression
+// engine stack for every repeat, until on a run of some ten thousand repeats
+// the match fails, and with it the mask for the rest of the text.
 const std::array<Mask, 9>& baseMasks()
 {
     static const std::array<Mask, 9> all{{
@@ -29,7 +35,7 @@ const std::array<Mask, 9>& baseMasks()
         {RE(QStringLiteral(R"((authorization["']?\s*[:=]\s*["']?)(?:Bearer\s+)?[^\s"',}]+)"), ci), QStringLiteral("\\1***")},
         {RE(QStringLiteral(R"((["']?(?:password|passwd|pwd|access_token|refresh_token|api_key|apikey|secret)["']?\s*:\s*["']?)[^\s"',}&]+)"), ci), QStringLiteral("\\1***")},
         {RE(QStringLiteral(R"(\beyJ[\w-]+\.[\w-]+\.[\w-]+)"), cs), QStringLiteral("***.***.***")},
-        {RE(QStringLiteral(R"([A-Za-z0-9._%+\-]+@[A-Za-z0-9\-]+(?:\.[A-Za-z0-9\-]+)+)"), cs), QStringLiteral("***@***")},
+        {RE(QStringLiteral(R"([A-Za-z0-9._%+\-]+@[A-Za-z0-9\-]+(?:\.[A-Za-z0-9\-]+)++)"), cs), QStringLiteral("***@***")},
         {RE(QStringLiteral(R"(\b([0-9A-Fa-f]{2}:){5}[0-9A-Fa-f]{2}\b)"), cs), QStringLiteral("**:**:**:**:**:**")},
     }};
     return all;
@@ -67,11 +73,11 @@ const std::array<Mask, 13>& followUpMasks()
         // Secret parameters, also with blanks around "=".
         followUp(QStringLiteral(R"re(((?:[?&]|\b)(?:{Q})\s*=\s*)[^&\s"']+)re"), QStringLiteral("\\1***")),
         // A quoted secret value is masked whole, blanks, commas and escaped quotes included.
-        followUp(QStringLiteral(R"re(((?:["'](?:{F})["']|\b(?:{Q}))\s*[:=]\s*)"(?:[^"\\]|\\.)*")re"), QStringLiteral("\\1\"***\"")),
-        followUp(QStringLiteral(R"re(((?:["'](?:{F})["']|\b(?:{Q}))\s*[:=]\s*)'(?:[^'\\]|\\.)*')re"), QStringLiteral("\\1'***'")),
+        followUp(QStringLiteral(R"re(((?:["'](?:{F})["']|\b(?:{Q}))\s*[:=]\s*)"(?:[^"\\]|\\.)*+")re"), QStringLiteral("\\1\"***\"")),
+        followUp(QStringLiteral(R"re(((?:["'](?:{F})["']|\b(?:{Q}))\s*[:=]\s*)'(?:[^'\\]|\\.)*+')re"), QStringLiteral("\\1'***'")),
         // A quoted value whose escaped quote cut the mask short: up to the
         // quote that ends the value.
-        followUp(QStringLiteral(R"re((["'](?:{F})["']\s*:\s*")\*\*\*"(?![\s,}\]]|$)(?:[^"\\]|\\.)*")re"), QStringLiteral("\\1***\"")),
+        followUp(QStringLiteral(R"re((["'](?:{F})["']\s*:\s*")\*\*\*"(?![\s,}\]]|$)(?:[^"\\]|\\.)*+")re"), QStringLiteral("\\1***\"")),
         // JSON fields the masks above do not name ("token", "pass"…), with unquoted values.
         followUp(QStringLiteral(R"re(((["'])(?:{F})\2\s*:\s*)(?!["'])[^\s"',}&]+)re"), QStringLiteral("\\1***")),
         // "Authorization: Basic …": the scheme word was masked, the credentials after it were not.
@@ -81,10 +87,10 @@ const std::array<Mask, 13>& followUpMasks()
         followUp(QStringLiteral(R"re((x-api-key["']?\s*[:=]\s*["']?)[^\s"',}]+)re"), QStringLiteral("\\1***")),
         // Percent-encoded queries, e-mail and MAC addresses (a URL carried in a
         // parameter), and MAC addresses written with "-".
-        followUp(QStringLiteral(R"re(((?:%3F|%26|\b)(?:{Q})%3D)(?:(?!%26)[^&\s"'])+)re"), QStringLiteral("\\1***")),
+        followUp(QStringLiteral(R"re(((?:%3F|%26|\b)(?:{Q})%3D)(?:(?!%26)[^&\s"'])++)re"), QStringLiteral("\\1***")),
         // (Starting only where a run of address characters starts, after an
         // escape or another character, keeps it linear on long runs.)
-        followUp(QStringLiteral(R"re((?:(?<=%[0-9A-Fa-f]{2})|(?<![A-Za-z0-9._+\-%]))[A-Za-z0-9._+\-]+%40[A-Za-z0-9\-]+(?:\.[A-Za-z0-9\-]+)+)re"), QStringLiteral("***@***")),
+        followUp(QStringLiteral(R"re((?:(?<=%[0-9A-Fa-f]{2})|(?<![A-Za-z0-9._+\-%]))[A-Za-z0-9._+\-]+%40[A-Za-z0-9\-]+(?:\.[A-Za-z0-9\-]+)++)re"), QStringLiteral("***@***")),
         followUp(QStringLiteral(R"re((?:(?<=%[0-9A-Fa-f]{2})|(?<![0-9A-Za-z%]))[0-9A-F]{2}(?:(?:%3A|-)[0-9A-F]{2}){5}(?![0-9A-Za-z]))re"),
             QStringLiteral("**:**:**:**:**:**")),
     }};

@@ -434,6 +434,18 @@ std::optional<RemotePlayPayload> PlayerScreenController::buildHandOverPayload() 
     return tavelin::buildHandOverPayload(input);
 }
 
+QCoro::Task<std::optional<RemotePlayPayload>> PlayerScreenController::buildRemotePlayRequest() { co_return buildHandOverPayload(); }
+
+void PlayerScreenController::setRemotePlayBusy(bool busy)
+{
+    if (!player_) return;
+    if (busy) {
+        player_->pinControls();
+    } else {
+        player_->unpinControls();
+    }
+}
+
 void PlayerScreenController::togglePlayPause()
 {
     if (player_) player_->togglePlayPause();

@@ -6,6 +6,7 @@
 #include "app/kit/pages/screen_controller.h"
 #include "app/player/engine/playback_state.h"
 #include "app/player/engine/player_page_params.h"
+#include "app/player/remote/remote_play_request_builder.h"
 #include "app/playerpage/player_screen_rules.h"
 
 // moc cannot read the coroutine headers of the standard library.
@@ -45,7 +46,7 @@ struct PlayerMenuHooks {
 // The screen of the route "player": one queue of items played by one
 // PlayerController, with the commands of its keys, controls and overlays,
 // the up-next offer for series and the last-channel switch.
-class PlayerScreenController : public ScreenController {
+class PlayerScreenController : public ScreenController, public RemotePlayRequestBuilder {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Screen controllers come from their route")
@@ -137,6 +138,10 @@ public:
     QCoro::Task<> exitPlayer();
     QCoro::Task<> withControlsPinned(std::function<QCoro::Task<>()> action);
     std::optional<RemotePlayPayload> buildHandOverPayload() const;
+    // The play-on-TV button sends the running playback.
+    QCoro::Task<std::optional<RemotePlayPayload>> buildRemotePlayRequest() override;
+    // While a send to a TV is on its way the controls stay shown.
+    Q_INVOKABLE void setRemotePlayBusy(bool busy);
 
     Q_INVOKABLE void togglePlayPause();
     Q_INVOKABLE void seekForward();

@@ -16,6 +16,7 @@
 #include "app/kit/pages/screen_time_tracker.h"
 #include "app/kit/telemetry/analytics_service.h"
 #include "app/kit/theme/theme_variant_model.h"
+#include "app/player/remote/remote_play_receiver.h"
 #include "app/player/settings/player_settings_controller.h"
 #include "app/root/gate/app_dialogs_host.h"
 #include "app/root/gate/app_gate_view.h"
@@ -48,6 +49,8 @@ AppRoot::AppRoot(QString initialRouteName, ServiceLocator& locator, std::shared_
     translator_ = locator_.get<Translator>();
     // Created at once, so the first check runs while the frame comes up.
     connectivity_ = locator_.get<ConnectivityModel>();
+    // A TV's part: provided for the run, never started on the desktop.
+    remotePlayReceiver_ = locator_.get<RemotePlayReceiver>();
     // Start-up has already started this same instance.
     gate_ = locator_.get<AppGateModel>();
     wasOnline_ = connectivity_->isOnline();
@@ -83,6 +86,7 @@ AppRoot::~AppRoot()
     follower_.reset();
     // The root's providers close what they hold when the interface goes.
     connectivity_->close();
+    remotePlayReceiver_->close();
     gate_->close();
     if (playerSettings_) playerSettings_->close();
     if (themeVariant_) themeVariant_->close();

@@ -27,6 +27,7 @@ class NavigationService;
 class NavigatorObserver;
 class NowNextController;
 class PlayerSettingsController;
+class RemotePlayReceiver;
 class RouteChangeNotifier;
 class ServiceLocator;
 class ThemeVariantModel;
@@ -74,6 +75,7 @@ public:
 
     // The providers of the app-wide state holders.
     std::shared_ptr<ConnectivityModel> connectivity() const { return connectivity_; }
+    std::shared_ptr<RemotePlayReceiver> remotePlayReceiver() const { return remotePlayReceiver_; }
     std::shared_ptr<AppGateModel> gateModel() const { return gate_; }
     std::shared_ptr<ThemeVariantModel> themeVariant();
     std::shared_ptr<PlayerSettingsController> playerSettings();
@@ -104,6 +106,7 @@ private:
     std::shared_ptr<NavigationService> navigation_;
     std::shared_ptr<Translator> translator_;
     std::shared_ptr<ConnectivityModel> connectivity_;
+    std::shared_ptr<RemotePlayReceiver> remotePlayReceiver_;
     std::shared_ptr<AppGateModel> gate_;
     std::shared_ptr<ThemeVariantModel> themeVariant_;
     std::shared_ptr<PlayerSettingsController> playerSettings_;

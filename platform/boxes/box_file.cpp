@@ -2,6 +2,8 @@
 
 #include "platform/boxes/box_errors.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <sqlite3.h>
@@ -44,7 +46,33 @@ QByteArray columnBlob(sqlite3_stmt* statement, int column)
     return QByteArray(static_cast<const char*>(data), size);
 }
 
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// SQLite makes a new database readable to everyone (0644 under the usual
+// umask) and gives its -wal and -shm files the database's mode. So the file
+// is made owner-only before SQLite opens it: created so when it is new, and
+// narrowed, with the files beside it, when an earlier version left it open.
+// Only plain files are touched: whatever else sits there is SQLite's to
+// refuse.
+void keepToOwner(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly);
+    }
+    for (const QString& suffix : BoxFile::fileSuffixes()) {
+        const QFileInfo info(path + suffix);
+        if (info.isFile() && !info.isSymLink()) QFile::setPermissions(path + suffix, kOwnerOnly);
+    }
+}
+
 } // namespace
+
+const QStringList& BoxFile::fileSuffixes()
+{
+    static const QStringList suffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+    return suffixes;
+}
 
 BoxFile::BoxFile(sqlite3* db, QByteArray associatedData, BoxCipher cipher)
     : db_(db), associatedData_(std::move(associatedData)), cipher_(std::move(cipher)) {}
@@ -80,6 +108,7 @@ void BoxFile::exec(const char* sql, const QString& what)
 
 BoxFile::Loaded BoxFile::load(const QString& path, const QString& boxName, const BoxCipher& cipher, int lockWaitMs)
 {
+    keepToOwner(path);
     sqlite3* db = nullptr;
     const int openCode = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (openCode != SQLITE_OK) {

@@ -4,6 +4,7 @@
 #include "platform/boxes/box_value.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,10 @@ public:
     // the file as a whole cannot be read (damaged, not a box, or written under
     // another key), BoxIoError when it cannot be reached.
     static Loaded load(const QString& path, const QString& boxName, const BoxCipher& cipher, int lockWaitMs);
+
+    // What follows a box file's path to name it ("") and the files SQLite
+    // keeps beside it.
+    static const QStringList& fileSuffixes();
 
     ~BoxFile();
     BoxFile(const BoxFile&) = delete;

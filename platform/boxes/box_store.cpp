@@ -20,9 +20,6 @@ struct LoadOutcome {
     QString text;
 };
 
-// A box file and the files SQLite keeps beside it.
-const QStringList kSqliteSuffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
-
 std::shared_ptr<LoadOutcome> loadOnWorker(const QString& path, const QString& name, const QByteArray& key, int lockWaitMs)
 {
     auto outcome = std::make_shared<LoadOutcome>();
@@ -55,6 +52,10 @@ void BoxStore::initialize()
     if (!QDir().mkpath(directory_)) {
         throw BoxIoError(QStringLiteral("Cannot create the box folder ") + directory_);
     }
+    // Also for a folder an earlier version made readable to everyone. Where
+    // the file system keeps no modes this cannot hold, and the boxes, being
+    // encrypted, open all the same.
+    QFile::setPermissions(directory_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 QString BoxStore::pathFor(const QString& name) const
@@ -201,7 +202,7 @@ void BoxStore::removeFiles(const QString& name)
 {
     QStringList left;
     for (const QString& path : {pathFor(name), unreadablePathFor(name)}) {
-        for (const QString& suffix : kSqliteSuffixes) {
+        for (const QString& suffix : BoxFile::fileSuffixes()) {
             const QString file = path + suffix;
             const QFileInfo info(file);
             if (!info.exists() && !info.isSymLink()) continue;
@@ -218,7 +219,7 @@ void BoxStore::moveFilesAside(const QString& name)
 {
     const QString from = pathFor(name);
     const QString to = unreadablePathFor(name);
-    for (const QString& suffix : kSqliteSuffixes) {
+    for (const QString& suffix : BoxFile::fileSuffixes()) {
         const QFileInfo old(to + suffix);
         if ((old.exists() || old.isSymLink()) && (old.isDir() || !QFile::remove(to + suffix))) {
             throw BoxIoError(QStringLiteral("Cannot replace the unreadable copy ") + to + suffix);
@@ -228,7 +229,7 @@ void BoxStore::moveFilesAside(const QString& name)
     // it may be the very part a later reader needs), and the file itself goes
     // last. When one will not move, those moved already go back, so the box
     // stays whole where it was.
-    QStringList suffixes = kSqliteSuffixes;
+    QStringList suffixes = BoxFile::fileSuffixes();
     suffixes.move(0, suffixes.size() - 1);
     QStringList moved;
     for (const QString& suffix : std::as_const(suffixes)) {

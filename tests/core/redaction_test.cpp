@@ -98,5 +98,34 @@ INSTANTIATE_TEST_SUITE_P(LeakedForms, RedactionTest, ::testing::Values(
     RedactionCase{"a plain stream url", "http://panel.tv:8080/live/1.ts", "http://panel.tv:8080/live/1.ts"}),
     caseName);
 
+// A long run that a mask takes up must neither leave that run in clear nor
+// stop the mask for the rest of the text.
+TEST(RedactionOfLongRuns, EveryMaskHoldsAtAnyLength)
+{
+    constexpr int kRepeats = 100000;
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* unit;
+        const char* after;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"dotted run, then an e-mail address", "x@", "a.", "a mail joe@mail.example.com", "***@*** mail ***@***"},
+        {"quoted value with blanks", "pass=\"", "a b", "\" user=bob", "pass=\"***\" user=***"},
+        {"single-quoted value with blanks", "pass='", "a b", "' user=bob", "pass='***' user=***"},
+        {"quoted value of escaped quotes", R"({"password":")", R"(a\")", R"("} joe@mail.example.com)", R"({"password":"***"} ***@***)"},
+        {"percent-encoded value of escapes", "get.php%3Fpassword%3D", "%2F", "%26type%3Dm3u", "get.php%3Fpassword%3D***%26type%3Dm3u"},
+        {"percent-encoded dotted run, then an address", "next=x%40", "a.", "a then ana%40example.com", "next=***@*** then ***@***"},
+    };
+    for (const Case& c : cases) {
+        const QString text = QLatin1String(c.before) + QString::fromLatin1(c.unit).repeated(kRepeats) + QLatin1String(c.after);
+        const QString masked = redactSensitiveText(text);
+        // A failure shows how the text begins and ends, not all of it.
+        EXPECT_TRUE(masked == QLatin1String(c.expected))
+            << c.name << ": " << masked.left(60).toStdString() << " ... " << masked.right(60).toStdString();
+    }
+}
+
 } // namespace
 } // namespace tavelin

@@ -1,6 +1,7 @@
 #include "app/core/service_locator.h"
 #include "app/kit/localization/translator.h"
 #include "tests/journeys/journey_fixture.h"
+#include "tests/support/fake_tv.h"
 #include "tests/support/fake_xtream_panel.h"
 #include "tests/support/full_screen.h"
 #include "tests/support/picture_check.h"
@@ -275,6 +276,35 @@ TEST_F(JourneyScreenTest, ARestartOpensHomeFromTheCacheStillSignedInWithTheFavou
     step(QStringLiteral("after-restart"));
     EXPECT_EQ(favouriteTitles(), QStringList{kSampleLiveChannel});
     step(QStringLiteral("after-restart-favourites"));
+}
+
+// The living-room TV of the same user is on: the channel's detail page
+// offers it, and a press sends the channel of the account in use there.
+TEST_F(JourneyScreenTest, ASignedInUserSendsAChannelToTheTvOfTheSameAccount)
+{
+    journey = 5;
+    ASSERT_EQ(startProgram(), QStringLiteral("login"));
+    signIn(LocalServices::kDemoEmail, LocalServices::kDemoPassword);
+    QQuickItem* card = addPlaylistAccount(QStringLiteral("Samples"), services.playlistUrl());
+    ASSERT_NE(card, nullptr);
+    FakeTv tv(BackendConfig{services.serviceUrl(), LocalServices::kPublicKey}, QStringLiteral("tv-living-room"));
+    runTask(tv.signIn(LocalServices::kDemoEmail, LocalServices::kDemoPassword));
+    openHomeWith(card);
+    openTab(2);
+    openDetail(kSampleLiveChannel);
+    QQuickItem* button = waitForItem(QStringLiteral("playOnTvButton"), [this] { return find(QStringLiteral("playOnTvButton")); });
+    ASSERT_NE(button, nullptr);
+    step(QStringLiteral("detail-play-on-tv"));
+
+    click(button);
+    ASSERT_TRUE(waitUntil([&] { return tv.claimed().size() == 1; }, kPatience));
+    const RemotePlayPayload sent = tv.claimed().first().payload;
+    EXPECT_EQ(sent.type, RemotePlayContentType::live);
+    EXPECT_EQ(sent.title, kSampleLiveChannel);
+    EXPECT_EQ(sent.channelKey, QStringLiteral("sample.live")) << "a playlist's channel goes with its guide id";
+    ASSERT_TRUE(waitUntil([&] { return textOf(findInWindow(QStringLiteral("snackText"))) == t("remote_play_started"); }, kPatience))
+        << textOf(findInWindow(QStringLiteral("snackText"))).toStdString();
+    step(QStringLiteral("detail-started-on-tv"));
 }
 
 } // namespace

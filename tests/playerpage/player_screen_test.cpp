@@ -1,3 +1,4 @@
+#include "app/kit/config/feature_flags.h"
 #include "app/kit/theme/app_theme.h"
 #include "app/kit/theme/theme_variant_model.h"
 #include "app/player/engine/mpv_engine.h"
@@ -6,6 +7,7 @@
 #include "tests/playerpage/player_page_rig.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/quick_items.h"
+#include "tests/support/remote_play_world.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/test_media.h"
@@ -203,6 +205,77 @@ TEST_F(PlayerScreenTest, GrowsOutOfItsLaunchRectangleToTheWholeWindow)
     EXPECT_EQ(frame->property("radius").toDouble(), 0.0);
     EXPECT_EQ(page()->opacity(), 1.0);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+// The player with play on TV against the service stand-in and a fake TV of
+// the same user.
+class PlayerRemotePlayScreenTest : public PlayerScreenTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tvWorld.ready());
+        PlayerScreenTest::SetUp();
+        tvWorld.registerIn(ServiceLocator::instance());
+    }
+    void TearDown() override
+    {
+        // The page's controller goes before the stand-in it talks to.
+        if (window && world.navigation->topRoute() == u"player"_qs) world.navigation->popRouteIfPossible();
+        world.navigation->releaseAllPages();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FeatureFlags::instance().reset();
+        PlayerScreenTest::TearDown();
+    }
+    QString snackText() const { return find(u"playerSnacks"_qs)->property("currentText").toString(); }
+    QQuickItem* tvIcon() const { return find(u"playOnTvIcon"_qs); }
+
+    testing::RemotePlayWorld tvWorld;
+};
+
+TEST_F(PlayerRemotePlayScreenTest, TheTopBarSendsThePlaybackAndATvThatStartsItClosesThePlayerHere)
+{
+    auto tv = tvWorld.bringUpTv(u"tv-living-room"_qs);
+    tv->answerWith(testing::FakeTv::Answer::silence);
+    ASSERT_NE(openPlayer(testing::movie(u"m7"_qs)), nullptr) << warnings.join('\n').toStdString();
+    world.play(3600s, 600s);
+    screen->showPointer();
+    ASSERT_TRUE(waitUntil([&] { return tvIcon() && tvIcon()->isVisible(); })) << "the icon shows once the TV is listed";
+    keep(u"play-on-tv"_qs);
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, tvIcon()->mapToScene(QPointF(tvIcon()->width() / 2, tvIcon()->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return tv->claimed().size() == 1; }));
+    const RemotePlayPayload sent = tv->claimed().first().payload;
+    EXPECT_EQ(sent.type, RemotePlayContentType::movie);
+    EXPECT_EQ(sent.streamId, u"m7"_qs);
+    EXPECT_EQ(sent.accountId, testing::RemotePlayWorld::kAccountId);
+    EXPECT_EQ(sent.startPosition, std::chrono::milliseconds(600000)) << "the TV goes on where this computer stood";
+    ASSERT_TRUE(waitUntil([&] { return find(u"playOnTvProgress"_qs)->isVisible(); }));
+    EXPECT_FALSE(tvIcon()->isVisible()) << "the progress stands in the icon's place";
+    EXPECT_EQ(snackText(), u"Sending to the TV…"_qs);
+    // The controls stay while the TV is awaited.
+    world.advance(15s);
+    EXPECT_TRUE(shown(u"topBar"_qs));
+    keep(u"play-on-tv-busy"_qs);
+
+    testing::runTask(tv->answerLast(testing::FakeTv::Answer::start));
+    ASSERT_TRUE(waitUntil([&] { return world.navigation->topRoute() == u"home"_qs; })) << "the player here closed";
+    EXPECT_EQ(tvWorld.messages, (QStringList{u"remote_play_sending"_qs, u"remote_play_started"_qs}));
+    EXPECT_EQ(tvWorld.results(u"remote_play_result"_qs), QStringList{u"started"_qs});
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+TEST_F(PlayerRemotePlayScreenTest, WithTheSwitchOffThePlayerHasNoTvIcon)
+{
+    auto tv = tvWorld.bringUpTv(u"tv-living-room"_qs);
+    json::object flags{{"remote_play_enabled", false}};
+    FeatureFlags::instance().readFrom(flags);
+    ASSERT_NE(openPlayer(testing::movie()), nullptr) << warnings.join('\n').toStdString();
+    world.play(3600s, 0s);
+    screen->showPointer();
+    ASSERT_TRUE(waitUntil([&] { return shown(u"topBar"_qs); }));
+    tvWorld.settle();
+    EXPECT_FALSE(tvIcon() && tvIcon()->isVisible());
+    EXPECT_TRUE(tvWorld.standin.requestsTo("/rest/v1/rpc/list_playback_targets").isEmpty()) << "nothing asks for the TVs";
 }
 
 // The screen over the real engine and the render API: a generated test

@@ -38,6 +38,26 @@ TEST_F(AppRootTest, TheFrameShowsTheFirstRouteAndTheConnectivityCheckRunsAtOnce)
     EXPECT_EQ(AppRoot::current(), nullptr);
 }
 
+TEST_F(AppRootTest, TheRemotePlayReceiverComesWithTheRootNeverStartsAndClosesWithIt)
+{
+    const QString email = QStringLiteral("ada@example.com");
+    root.standin.addUser(email, QStringLiteral("pw"));
+    runTask(root.client->auth().signInWithPassword(email, QStringLiteral("pw")));
+    auto appRoot = root.makeRoot(QStringLiteral("home"));
+    const std::shared_ptr<RemotePlayReceiver> receiver = appRoot->remotePlayReceiver();
+    ASSERT_NE(receiver, nullptr);
+    EXPECT_EQ(receiver, ServiceLocator::instance().get<RemotePlayReceiver>()) << "one for the run";
+    appRoot->frameReady();
+    root.shell.scheduler->advance(Milliseconds(60000));
+    QTest::qWait(200);
+    EXPECT_FALSE(receiver->isClosed());
+    EXPECT_TRUE(root.standin.calls(QStringLiteral("claim_remote_play")).isEmpty()) << "the desktop claims nothing";
+    EXPECT_TRUE(root.standin.requestsTo("/rest/v1/remote_play_commands").isEmpty()) << "nor does it read the commands addressed to it";
+
+    appRoot.reset();
+    EXPECT_TRUE(receiver->isClosed());
+}
+
 TEST_F(AppRootTest, ComingBackOnlineFetchesTheConfigurationAgain)
 {
     root.links->links = {LinkKind::none};

@@ -11,8 +11,10 @@
 #include "app/kit/connectivity/connectivity_monitor.h"
 #include "app/kit/connectivity/reachability_probe.h"
 #include "app/kit/localization/translator.h"
+#include "app/player/remote/remote_play_receiver.h"
 #include "app/root/app_root.h"
 #include "app/root/initial_route.h"
+#include "app/users/device/device_id_provider.h"
 #include "platform/backend/backend_client.h"
 #include "platform/securestore/in_memory_secure_store.h"
 #include "platform/system/key_value_preferences.h"
@@ -39,7 +41,8 @@ public:
 // The container as the app root finds it: the shell's services on manual
 // time, the runtime configuration over the real client and the service
 // stand-in, connectivity over a settable link and a probe of the stand-in,
-// the interface texts, and a session of nobody.
+// the interface texts, the remote-play receiver over the stand-in, and a
+// session of nobody.
 class RootFixture {
 public:
     RootFixture()
@@ -69,6 +72,17 @@ public:
         // Built at its first lookup, as the container does.
         locator.registerLazySingleton<ConnectivityModel>(
             [this] { return std::make_shared<ConnectivityModel>(monitor, shell.lifecycle); });
+        locator.registerLazySingleton<RemotePlayReceiver>([this] {
+            auto remote = std::make_shared<BackendRemotePlayRepository>(
+                std::make_shared<RemotePlayApi>(client, std::make_shared<DeviceIdProvider>(keychain)), shell.logger);
+            RemotePlayReceiver::Dependencies dependencies;
+            dependencies.watchPending = std::make_shared<WatchPendingCommands>(remote);
+            dependencies.claim = std::make_shared<ClaimRemotePlay>(remote, shell.logger);
+            dependencies.ack = std::make_shared<AckRemotePlay>(remote, shell.logger);
+            dependencies.client = client;
+            dependencies.isUserSignedIn = [this] { return client->currentUser().has_value(); };
+            return std::make_shared<RemotePlayReceiver>(std::move(dependencies));
+        });
     }
 
     std::unique_ptr<AppRoot> makeRoot(const QString& initialRoute)

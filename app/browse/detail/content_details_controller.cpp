@@ -1,5 +1,6 @@
 #include "app/browse/detail/content_details_controller.h"
 
+#include "app/browse/detail/detail_remote_play_request.h"
 #include "app/browse/home/user_list_holders.h"
 #include "app/catalog/loading/catalog_use_cases.h"
 #include "app/core/detached_task.h"
@@ -46,14 +47,21 @@ std::int64_t parseId(const QString& text)
     return ok ? id : 0;
 }
 
-// The endpoint of the selected account; none without one or when the
-// accounts cannot be read.
-QCoro::Task<std::optional<ProviderEndpoint>> selectedEndpoint(std::shared_ptr<GetSelectedAccount> getSelectedAccount)
+// The selected account; none without one or when the accounts cannot be read.
+QCoro::Task<std::optional<ProviderAccount>> selectedAccount(std::shared_ptr<GetSelectedAccount> getSelectedAccount)
 {
     auto lookup = getSelectedAccount->call();
     const Result<SelectedAccount> selected = co_await std::move(lookup);
-    if (!selected.isSuccess() || !selected.value()->account) co_return std::nullopt;
-    co_return selected.value()->account->endpoint();
+    if (!selected.isSuccess()) co_return std::nullopt;
+    co_return selected.value()->account;
+}
+
+QCoro::Task<std::optional<ProviderEndpoint>> selectedEndpoint(std::shared_ptr<GetSelectedAccount> getSelectedAccount)
+{
+    auto lookup = selectedAccount(std::move(getSelectedAccount));
+    const std::optional<ProviderAccount> account = co_await std::move(lookup);
+    if (!account) co_return std::nullopt;
+    co_return account->endpoint();
 }
 
 // The details of one item, or why there are none.
@@ -364,6 +372,17 @@ void ContentDetailsController::openPlayer(const QString& contentType, QList<Play
     page.year = year;
     page.cast = cast;
     startDetached(openPlayerRoute(*this, navigation(), std::move(page), services_->dismissMiniPlayer));
+}
+
+QCoro::Task<std::optional<RemotePlayPayload>> ContentDetailsController::buildRemotePlayRequest()
+{
+    if (!params_ || !services_) co_return std::nullopt;
+    const QPointer<ContentDetailsController> self(this);
+    auto lookup = selectedAccount(services_->getSelectedAccount);
+    const std::optional<ProviderAccount> account = co_await std::move(lookup);
+    if (!self || !account) co_return std::nullopt;
+    co_return detailRemotePlayRequest(*params_, *account, currentSeries(), services_->continueWatching->state(),
+        services_->model->state().selectedSeason);
 }
 
 void ContentDetailsController::toggleFavorite()

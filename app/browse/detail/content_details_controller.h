@@ -12,6 +12,7 @@
 #include "app/kit/pages/screen_controller.h"
 #include "app/kit/telemetry/analytics_service.h"
 #include "app/player/engine/player_page_params.h"
+#include "app/player/remote/remote_play_request_builder.h"
 #include "app/providers/accounts/account_use_cases.h"
 
 #include <QString>
@@ -35,8 +36,8 @@ QList<LiveStream> sameCategoryChannels(const LiveStream& channel, const std::opt
 // channel. It loads the details or the channel's guide, and serves the
 // page's actions: play (the only place the player's arguments are built),
 // play one episode, the user-list toggles, removal from continue watching
-// and the trailer.
-class ContentDetailsController : public ScreenController {
+// and the trailer; its play-on-TV button sends what play would open.
+class ContentDetailsController : public ScreenController, public RemotePlayRequestBuilder {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Screen controllers come from their route")
@@ -85,6 +86,10 @@ public:
     Q_INVOKABLE void removeFromHistory();
     std::optional<QString> trailerUrl(const ContentDetailsState& state) const;
     Q_INVOKABLE void openTrailer();
+    // None without the route's item or a selected account.
+    QCoro::Task<std::optional<RemotePlayPayload>> buildRemotePlayRequest() override;
+    // A message for the page's snack bar (the play-on-TV button's).
+    Q_INVOKABLE void showMessage(const QString& key) { Q_EMIT snackRequested(key); }
     Q_INVOKABLE void selectSeason(int season);
     Q_INVOKABLE void setScrollOffset(double offset);
 

@@ -154,6 +154,7 @@ QString JsonDiagnostic::toString() const
 
 void JsonDecodeContext::report(QString code, const JsonPath& path, QString message, const json::value& value)
 {
+    if (diagnostics_.size() >= kMaxRemarks) return;
     // Share the value with the parsed reply instead of copying it.
     std::shared_ptr<const json::value> shared = document_ ? std::shared_ptr<const json::value>(document_, &value)
                                                           : std::make_shared<const json::value>(value);
@@ -171,10 +172,19 @@ ParsedJsonDocument parseJsonDocument(QByteArrayView payload)
     if (!error) {
         return {std::make_shared<const json::value>(std::move(root)), std::nullopt};
     }
-    auto body = std::make_shared<const json::value>(json::string(text));
-    JsonDiagnostic failure(QStringLiteral("invalid_json"), QStringLiteral("$"), std::move(body),
+    return {std::make_shared<const json::value>(), invalidJsonRemark(payload, error)};
+}
+
+JsonDiagnostic invalidJsonRemark(QByteArrayView payload, const boost::system::error_code& error)
+{
+    auto body = std::make_shared<const json::value>(json::string(json::string_view(payload.data(), static_cast<std::size_t>(payload.size()))));
+    return JsonDiagnostic(QStringLiteral("invalid_json"), QStringLiteral("$"), std::move(body),
         QStringLiteral("Failed to decode JSON body: ") + QString::fromStdString(error.message()));
-    return {std::make_shared<const json::value>(), std::move(failure)};
+}
+
+void reportNotAnObject(JsonDecodeContext& context, const JsonPath& path, const json::value& item)
+{
+    context.report(kInvalidMap, path, mapMessage(), item);
 }
 
 std::optional<bool> readBool(const json::value& value, JsonDecodeContext& context, const JsonPath& path)
@@ -348,7 +358,7 @@ std::vector<JsonObjectItem> readObjectList(const json::value& value, JsonDecodeC
             if (item.is_object()) {
                 items.push_back({&item.get_object(), i});
             } else if (!item.is_null()) {
-                context.report(kInvalidMap, path.index(i), mapMessage(), item);
+                reportNotAnObject(context, path.index(i), item);
             }
         }
         return items;

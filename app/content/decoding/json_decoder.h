@@ -80,14 +80,20 @@ private:
 };
 
 // The options and the remarks of one decode; never shared between decodes.
+// It keeps the first kMaxRemarks remarks and drops the rest: a reply of a
+// million unreadable values must not cost a million remarks, and nothing
+// reads past the first ones.
 class JsonDecodeContext {
 public:
+    static constexpr qsizetype kMaxRemarks = 1000;
+
     // `document` owns the parsed reply that the readers walk; remarks then
     // point into it. Without one, reported values are copied.
     explicit JsonDecodeContext(JsonDecodeOptions options = {}, std::shared_ptr<const json::value> document = nullptr)
         : options_(options), document_(std::move(document)) {}
 
     const JsonDecodeOptions& options() const { return options_; }
+    // `value` must belong to the context's document (when it has one).
     void report(QString code, const JsonPath& path, QString message, const json::value& value);
     void append(JsonDiagnostic diagnostic) { diagnostics_.append(std::move(diagnostic)); }
     const QList<JsonDiagnostic>& diagnostics() const { return diagnostics_; }
@@ -161,6 +167,11 @@ struct ParsedJsonDocument {
     std::optional<JsonDiagnostic> failure;
 };
 ParsedJsonDocument parseJsonDocument(QByteArrayView payload);
+
+// The "invalid_json" remark of a payload that failed to parse with `error`.
+JsonDiagnostic invalidJsonRemark(QByteArrayView payload, const boost::system::error_code& error);
+// The "invalid_map" remark of readObjectList for an item that is no object.
+void reportNotAnObject(JsonDecodeContext& context, const JsonPath& path, const json::value& item);
 
 // Parses the UTF-8 payload (never copied into UTF-16) and runs
 // `decoder(root, context)` on it. A payload that is not JSON is decoded as

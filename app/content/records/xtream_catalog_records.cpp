@@ -1,5 +1,6 @@
 #include "app/content/records/xtream_catalog_records.h"
 
+#include "app/content/decoding/json_list_reply.h"
 #include "app/content/decoding/record_json.h"
 #include "app/content/records/xtream_series_fields.h"
 
@@ -30,23 +31,38 @@ bool holdsAnyKey(const json::object& row, Keys keys)
     return false;
 }
 
-// A reply that is a list gives one row per object in it. A reply that is an
-// object (a panel's error object, an account-info object sent in place of a
-// list, an empty object) only gives the elements that hold at least one of
-// the row's keys: anything else would become a blank, unplayable title.
+// A reply gives a row for each of its objects (the items of a list, the
+// values of an object of objects, an object sent in place of a list) that
+// holds at least one of the row's keys. Anything else (an empty object, a
+// panel's error object, an account-info object) would become a blank,
+// unplayable title, and is left before a row is made for it: a row takes
+// hundreds of bytes, an empty object three.
 template <class Row, class DecodeRow>
-QList<Row> decodeRows(const json::value& root, JsonDecodeContext& context, Keys keys, DecodeRow decodeRow)
+QList<Row> decodeItems(const std::vector<JsonObjectItem>& items, JsonDecodeContext& context, DecodeRow decodeRow)
 {
-    const std::vector<JsonObjectItem> items = readObjectList(root, context, JsonPath::root());
-    const bool normalizedObject = root.is_object();
     QList<Row> rows;
     rows.reserve(static_cast<qsizetype>(items.size()));
     for (const JsonObjectItem& item : items) {
-        if (normalizedObject && !holdsAnyKey(*item.object, keys)) continue;
         const JsonPath path = JsonPath::root().index(item.index);
         rows.append(decodeRow(*item.object, context, path));
     }
     return rows;
+}
+
+template <class Row, class DecodeRow>
+QList<Row> decodeRows(const json::value& root, JsonDecodeContext& context, Keys keys, DecodeRow decodeRow)
+{
+    std::vector<JsonObjectItem> items = readObjectList(root, context, JsonPath::root());
+    std::erase_if(items, [keys](const JsonObjectItem& item) { return !holdsAnyKey(*item.object, keys); });
+    return decodeItems<Row>(items, context, decodeRow);
+}
+
+template <class Row, class DecodeRow>
+JsonDecodeResult<QList<Row>> decodeReplyRows(QByteArrayView payload, Keys keys, DecodeRow decodeRow)
+{
+    JsonObjectListReply reply = readObjectListReply(payload, [keys](const json::object& row) { return holdsAnyKey(row, keys); });
+    QList<Row> rows = decodeItems<Row>(reply.items, reply.context, decodeRow);
+    return JsonDecodeResult<QList<Row>>(std::move(rows), reply.context.takeDiagnostics());
 }
 
 json::value idsOrNull(const std::optional<QList<std::int64_t>>& ids)
@@ -148,6 +164,26 @@ QList<XtreamVodStream> decodeXtreamVodStreams(const json::value& root, JsonDecod
 QList<XtreamSeries> decodeXtreamSeries(const json::value& root, JsonDecodeContext& context)
 {
     return decodeRows<XtreamSeries>(root, context, kSeriesKeys, decodeXtreamSeriesRow);
+}
+
+JsonDecodeResult<QList<XtreamCategory>> decodeXtreamCategoriesReply(QByteArrayView payload)
+{
+    return decodeReplyRows<XtreamCategory>(payload, kCategoryKeys, decodeXtreamCategory);
+}
+
+JsonDecodeResult<QList<XtreamLiveStream>> decodeXtreamLiveStreamsReply(QByteArrayView payload)
+{
+    return decodeReplyRows<XtreamLiveStream>(payload, kLiveKeys, decodeXtreamLiveStream);
+}
+
+JsonDecodeResult<QList<XtreamVodStream>> decodeXtreamVodStreamsReply(QByteArrayView payload)
+{
+    return decodeReplyRows<XtreamVodStream>(payload, kVodKeys, decodeXtreamVodStream);
+}
+
+JsonDecodeResult<QList<XtreamSeries>> decodeXtreamSeriesReply(QByteArrayView payload)
+{
+    return decodeReplyRows<XtreamSeries>(payload, kSeriesKeys, decodeXtreamSeriesRow);
 }
 
 json::object XtreamCategory::toKeyMap() const

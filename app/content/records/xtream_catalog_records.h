@@ -104,12 +104,21 @@ struct XtreamSeries : XtreamSeriesFields {
 // The release-date text of a series for a UTC instant.
 QString xtreamReleaseDateText(const Instant& instant);
 
-// Row decoders: the reply's root read as an object list at "$", each element
-// a row at "$[i]". The three category replies share one.
+// Row decoders: the reply's root read as an object list at "$", each object
+// that holds one of the row's keys a row at "$[i]". The three category
+// replies share one.
 QList<XtreamCategory> decodeXtreamCategories(const json::value& root, JsonDecodeContext& context);
 QList<XtreamLiveStream> decodeXtreamLiveStreams(const json::value& root, JsonDecodeContext& context);
 QList<XtreamVodStream> decodeXtreamVodStreams(const json::value& root, JsonDecodeContext& context);
 QList<XtreamSeries> decodeXtreamSeries(const json::value& root, JsonDecodeContext& context);
+
+// The same rows, with their remarks, straight from the reply's bytes: a list
+// is read an item at a time and only the objects that become rows are kept
+// (readObjectListReply), so a reply of a million tiny items stays small.
+JsonDecodeResult<QList<XtreamCategory>> decodeXtreamCategoriesReply(QByteArrayView payload);
+JsonDecodeResult<QList<XtreamLiveStream>> decodeXtreamLiveStreamsReply(QByteArrayView payload);
+JsonDecodeResult<QList<XtreamVodStream>> decodeXtreamVodStreamsReply(QByteArrayView payload);
+JsonDecodeResult<QList<XtreamSeries>> decodeXtreamSeriesReply(QByteArrayView payload);
 
 // One row each, at `path`.
 XtreamCategory decodeXtreamCategory(const json::object& row, JsonDecodeContext& context, const JsonPath& path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/json.h"
+
 #include <QString>
 
 #include <chrono>
@@ -15,6 +17,7 @@ QString wireText(RemotePlayContentType type);
 std::optional<RemotePlayContentType> remotePlayContentTypeFrom(const QString& text);
 
 // The playback handed to a TV: the item, where it stood and its languages.
+// Its JSON form travels to the TV through the service, as written by toJson.
 struct RemotePlayPayload {
     RemotePlayContentType type = RemotePlayContentType::movie;
     QString accountId;
@@ -33,6 +36,15 @@ struct RemotePlayPayload {
     bool subtitlesOff = false;
 
     bool operator==(const RemotePlayPayload&) const = default;
+
+    // None when the value is not an object, its type is none of the three
+    // texts, or "account_id" or "stream_id" is not text. An optional key
+    // present with a value of another kind throws AppError (a start position
+    // that is not a number only counts as absent); null counts as absent.
+    static std::optional<RemotePlayPayload> fromJson(const json::value& value);
+    // The keys in their fixed order; absent and empty optional ones left out,
+    // "subtitles_off" only when true.
+    json::object toJson() const;
 };
 
 } // namespace tavelin

@@ -7,6 +7,8 @@ import Tavelin.PlayerPage
 Item {
     id: root
     property var screen
+    // The screen's RemotePlayScope; none while remote play is off.
+    property var remotePlay: null
     readonly property bool live: screen && screen.isLive
     readonly property color scrim: Qt.rgba(AppTheme.colors.background.r, AppTheme.colors.background.g, AppTheme.colors.background.b, 0.87)
 
@@ -61,6 +63,10 @@ Item {
                 scale: Math.min(1, parent.width / Math.max(1, implicitWidth))
                 transformOrigin: Item.Right
                 spacing: 4
+                PlayerPlayOnTvButton {
+                    objectName: "playOnTvButton"
+                    scope: root.remotePlay
+                }
                 PlayerIconButton {
                     objectName: "subtitlesButton"
                     visible: root.screen && root.screen.subtitleMenuAvailable

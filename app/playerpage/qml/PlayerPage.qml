@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
 import Tavelin.Kit
 import Tavelin.PlayerPage
+import Tavelin.RemotePlay
 
 // The route "player". When the item on screen said where it was, the player
 // grows out of that rectangle over a darkening backdrop, corners rounding
@@ -80,6 +81,7 @@ PageBase {
             height: page.height
             screen: page.screen
             screenMenus: screenMenus
+            remotePlay: remotePlay.item ? remotePlay.item.scope : null
             focus: true
         }
     }
@@ -93,6 +95,16 @@ PageBase {
         menus: screenMenus.menus
         streamInfoEngine: page.screen ? page.screen.engine : null
         streamInfoRequests: screenMenus
+    }
+
+    // Play on TV, while the remote switch allows it.
+    Loader {
+        id: remotePlay
+        active: FeatureFlags.remotePlayEnabled && page.screen !== null
+        sourceComponent: PlayerRemotePlayScope {
+            screen: page.screen
+            onMessageRequested: key => snacks.showSnackMessage(Tr.t(key))
+        }
     }
 
     SnackHost {

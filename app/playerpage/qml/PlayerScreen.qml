@@ -9,6 +9,7 @@ FocusScope {
     property var screen
     // The page's online subtitles and menus.
     property var screenMenus: null
+    property var remotePlay: null
     readonly property bool failed: screen && screen.errorMessage.length > 0
     focus: true
 
@@ -79,7 +80,10 @@ FocusScope {
             objectName: "controlsLoader"
             anchors.fill: parent
             active: root.screen && root.screen.controlsVisible
-            sourceComponent: PlayerControls { screen: root.screen }
+            sourceComponent: PlayerControls {
+                screen: root.screen
+                remotePlay: root.remotePlay
+            }
         }
         // Over the controls' shading, so a cue keeps its colour while they show.
         SubtitleOverlay {

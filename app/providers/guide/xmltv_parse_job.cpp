@@ -2,13 +2,18 @@
 
 #include "app/content/decoding/gzip_inflater.h"
 #include "app/core/errors.h"
+#include "app/providers/guide/xml_start_tag_limit.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tavelin {
 namespace {
@@ -188,6 +193,17 @@ bool declaresOtherEncoding(QByteArrayView head)
     return name != "utf-8" && name != "utf8";
 }
 
+// With entities left unexpanded, as here, libxml2 hands every "&" of an
+// attribute value on as "&#38;", whether the guide wrote "&amp;" or "&#38;";
+// everything else arrives decoded. `storage` holds the text when it changes.
+QByteArrayView attributeText(QByteArrayView value, QByteArray& storage)
+{
+    if (!value.contains("&#38;")) return value;
+    storage = value.toByteArray();
+    storage.replace("&#38;", "&");
+    return storage;
+}
+
 QString messageOf(const xmlError* error)
 {
     QString text = QString::fromUtf8(error->message ? error->message : "XML error").simplified();
@@ -209,7 +225,11 @@ public:
     }
     ~XmlPushFeed()
     {
-        if (context_) xmlFreeParserCtxt(context_);
+        if (!context_) return;
+        // A guide that declares entities makes libxml2 build a document to
+        // hold them, even for a SAX parse; the context does not free it.
+        if (context_->myDoc) xmlFreeDoc(context_->myDoc);
+        xmlFreeParserCtxt(context_);
     }
     XmlPushFeed(const XmlPushFeed&) = delete;
     XmlPushFeed& operator=(const XmlPushFeed&) = delete;
@@ -241,10 +261,12 @@ public:
         }
         if (repairUtf8_) repair_.finish([this](QByteArrayView piece) { parse(piece, false); });
         if (stopped_) return;
-        const bool closed = context_->instate == XML_PARSER_EPILOG;
         const int errorsBefore = errors_;
+        // libxml2 may hold the last part of a guide back until here (it
+        // waits for the ";" of a bare "&"): whether the guide is whole is
+        // known only after this.
         xmlParseChunk(context_, nullptr, 0, 1);
-        if (!closed) {
+        if (!rootClosed()) {
             stopReason_ = QStringLiteral("XML ends before the document is closed");
             if (errors_ > errorsBefore) *stopReason_ += QStringLiteral(" (") + lastError_ + u')';
         }
@@ -259,6 +281,7 @@ private:
     void start()
     {
         repairUtf8_ = !declaresOtherEncoding(pending_);
+        tagLimit_ = XmlStartTagLimit(XmlStartTagLimit::Units::fromHead(pending_));
         xmlSAXHandler sax;
         std::memset(&sax, 0, sizeof sax);
         sax.initialized = XML_SAX2_MAGIC;
@@ -294,7 +317,17 @@ private:
     void parse(QByteArrayView bytes, bool terminate)
     {
         if (stopped_ || bytes.isEmpty()) return;
-        xmlParseChunk(context_, bytes.data(), static_cast<int>(bytes.size()), terminate ? 1 : 0);
+        // A start tag past the limit never reaches libxml2; what came before
+        // it does.
+        const qsizetype allowed = tagLimit_.read(bytes);
+        if (allowed > 0) xmlParseChunk(context_, bytes.data(), static_cast<int>(allowed), terminate ? 1 : 0);
+        if (tagLimit_.exceeded()) {
+            stopped_ = true;
+            stopReason_ = QStringLiteral("XML parsing stopped at a start tag over ") + QString::number(tagLimit_.maxTagBytes()) +
+                QStringLiteral(" bytes (<") + QString::fromUtf8(tagLimit_.tagName()) + QStringLiteral(") at byte ") +
+                QString::number(tagLimit_.tagOffset());
+            return;
+        }
         if (context_->instate == XML_PARSER_EOF) {
             stopped_ = true;
             stopReason_ = QStringLiteral("XML parsing stopped at ") + (lastError_.isEmpty() ? QStringLiteral("an unknown error") : lastError_);
@@ -303,11 +336,25 @@ private:
 
     static bool is(const xmlChar* name, const char* expected) { return std::strcmp(reinterpret_cast<const char*>(name), expected) == 0; }
 
+    static std::string qualifiedName(const xmlChar* localName, const xmlChar* prefix)
+    {
+        std::string name = prefix ? reinterpret_cast<const char*>(prefix) + std::string(":") : std::string();
+        return name + reinterpret_cast<const char*>(localName);
+    }
+
+    // Whether the guide's root element has had its own end tag, and nothing
+    // opened after it.
+    bool rootClosed() const { return rootSeen_ && open_.empty(); }
+
     static void onStartElement(void* self, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
         int attributeCount, int, const xmlChar** attributes)
     {
+        auto* feed = static_cast<XmlPushFeed*>(self);
+        feed->pendingEndName_.reset();
+        feed->rootSeen_ = true;
+        if (feed->open_.size() < kMaxDepth) feed->open_.push_back(qualifiedName(localName, prefix));
         if (prefix) return;
-        XmltvStreamParser& parser = static_cast<XmlPushFeed*>(self)->parser_;
+        XmltvStreamParser& parser = feed->parser_;
         if (is(localName, "programme")) {
             std::optional<QByteArrayView> channel;
             std::optional<QByteArrayView> start;
@@ -316,7 +363,7 @@ private:
                 const xmlChar** attribute = attributes + 5 * i;
                 if (attribute[1]) continue;
                 const QByteArrayView value(reinterpret_cast<const char*>(attribute[3]), attribute[4] - attribute[3]);
-                if (!channel && is(attribute[0], "channel")) channel = value;
+                if (!channel && is(attribute[0], "channel")) channel = attributeText(value, feed->channelText_);
                 else if (!start && is(attribute[0], "start")) start = value;
                 else if (!stop && is(attribute[0], "stop")) stop = value;
             }
@@ -328,13 +375,31 @@ private:
         }
     }
 
+    // An end tag closes the innermost open element of its name and every
+    // element opened inside that one; an end tag naming no open element is
+    // passed over. libxml2's recovery ends the innermost element at any end
+    // tag instead ("</title>" while an "<img>" is open ends the img), and
+    // from then on names the wrong element at every end: its report of the
+    // mismatch, just before, names the tag that was really read.
     static void onEndElement(void* self, const xmlChar* localName, const xmlChar* prefix, const xmlChar*)
     {
-        if (prefix) return;
-        XmltvStreamParser& parser = static_cast<XmlPushFeed*>(self)->parser_;
-        if (is(localName, "programme")) parser.endProgramme();
-        else if (is(localName, "title")) parser.endText(XmltvStreamParser::TextField::title);
-        else if (is(localName, "desc")) parser.endText(XmltvStreamParser::TextField::desc);
+        auto* feed = static_cast<XmlPushFeed*>(self);
+        const std::string name = feed->pendingEndName_ ? *std::exchange(feed->pendingEndName_, std::nullopt) : qualifiedName(localName, prefix);
+        std::vector<std::string>& open = feed->open_;
+        const auto found = std::find(open.rbegin(), open.rend(), name);
+        if (found == open.rend()) return;
+        const std::size_t keep = static_cast<std::size_t>(open.rend() - found) - 1;
+        while (open.size() > keep) {
+            feed->closed(open.back());
+            open.pop_back();
+        }
+    }
+
+    void closed(const std::string& name)
+    {
+        if (name == "programme") parser_.endProgramme();
+        else if (name == "title") parser_.endText(XmltvStreamParser::TextField::title);
+        else if (name == "desc") parser_.endText(XmltvStreamParser::TextField::desc);
     }
 
     static void onText(void* self, const xmlChar* text, int length)
@@ -345,13 +410,24 @@ private:
     static void onError(void* self, xmlErrorPtr error)
     {
         auto* feed = static_cast<XmlPushFeed*>(self);
+        if (error->code == XML_ERR_TAG_NAME_MISMATCH && error->str2) feed->pendingEndName_ = std::string(error->str2);
         ++feed->errors_;
         feed->lastError_ = messageOf(error);
         if (feed->errors_ == 1) feed->firstError_ = feed->lastError_;
     }
 
+    // libxml2 nests no deeper either.
+    static constexpr std::size_t kMaxDepth = 256;
+
     XmltvStreamParser& parser_;
     xmlParserCtxtPtr context_ = nullptr;
+    XmlStartTagLimit tagLimit_;
+    // The open elements by their own start and end tags, innermost last.
+    std::vector<std::string> open_;
+    bool rootSeen_ = false;
+    // The end tag really read, when libxml2 reported it as a mismatch.
+    std::optional<std::string> pendingEndName_;
+    QByteArray channelText_;
     QByteArray pending_;
     bool repairUtf8_ = true;
     Utf8Repair repair_;

@@ -31,7 +31,8 @@ struct XmltvParseOutput {
     qint64 xmlBytes = 0;
     // Why the guide was not read to its end: bad or cut compressed data,
     // the cap, XML the parser gave up on or that stops before the document
-    // closes. None when the whole guide was read.
+    // closes, a start tag too large to read. None when the whole guide was
+    // read.
     std::optional<QString> streamError;
     // XML errors the parser read past (undeclared entities, mismatched
     // tags, bad characters), with the first of them.
@@ -46,8 +47,10 @@ struct XmltvParseOutput {
 // the prolog declares another encoding, and tokenised by libxml2's push
 // parser in recovery mode. The parser never touches the network, loads no
 // DTD and expands no entity but the five predefined ones (and character
-// references). Neither the inflated text nor a document tree is ever held
-// whole. Nothing is raised: whatever ended the stream is reported in the
+// references); a start tag over 64 KiB ends the read before it reaches the
+// parser. Programmes, titles and descriptions end at their own end tags,
+// however recovery nests what lies inside them. Neither the inflated text
+// nor a document tree is ever held whole. Nothing is raised: whatever ended the stream is reported in the
 // output next to the programmes read until then.
 XmltvParseOutput runXmltvParseJob(XmltvParseJob job);
 

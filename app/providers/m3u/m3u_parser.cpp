@@ -465,6 +465,9 @@ private:
     QStringList idsOf(Text group)
     {
         QStringList ids;
+        // A hostile group-title may hold hundreds of thousands of parts:
+        // looking each id up in the list would be quadratic.
+        QSet<QString> taken;
         Text rest = group;
         while (!rest.empty()) {
             const std::size_t cut = rest.find_first_of(";,");
@@ -475,7 +478,10 @@ private:
             auto known = idOfGroup_.constFind(partText);
             if (known == idOfGroup_.constEnd()) known = idOfGroup_.insert(partText, categoryIdFor(partText));
             const QString& id = *known;
-            if (!ids.contains(id)) ids.append(id);
+            if (!taken.contains(id)) {
+                taken.insert(id);
+                ids.append(id);
+            }
             addCategory(id, partText);
         }
         if (ids.isEmpty()) {

@@ -29,6 +29,15 @@ QString textOrEmpty(const json::object& item, std::string_view key) { return sta
 
 } // namespace
 
+std::optional<qint64> stalkerInteger(const json::object& item, std::string_view key)
+{
+    const std::optional<QString> text = stalkerText(item, key);
+    if (!text) return std::nullopt;
+    bool ok = false;
+    const qint64 value = text->toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
 std::optional<QString> stalkerText(const json::object& item, std::string_view key)
 {
     const json::value* value = item.if_contains(key);

@@ -21,6 +21,8 @@ inline const QString kStalkerAllCategory = QStringLiteral("stalker_all");
 // The text form of a member: texts as they are, numbers and bools written
 // out; none when missing, null, a list or an object.
 std::optional<QString> stalkerText(const json::object& item, std::string_view key);
+// That text read as a decimal integer; none when it is none.
+std::optional<qint64> stalkerInteger(const json::object& item, std::string_view key);
 
 // A portal's genres (live) or categories (films), id to title, in the
 // portal's order; a repeated id keeps its first place and takes the later title.

@@ -5,6 +5,7 @@
 #include "app/core/type_name.h"
 #include "app/core/utf8.h"
 #include "app/providers/stalker/stalker_endpoint_candidates.h"
+#include "app/providers/stalker/stalker_short_guide.h"
 #include "app/providers/streams/stream_url_policy.h"
 
 #include <QStringDecoder>
@@ -95,15 +96,6 @@ const json::array* jsListOf(const std::optional<json::object>& reply)
         if (data && data->is_array()) return &data->as_array();
     }
     return nullptr;
-}
-
-std::optional<qint64> integerOf(const json::object& object, std::string_view key)
-{
-    const std::optional<QString> text = stalkerText(object, key);
-    if (!text) return std::nullopt;
-    bool ok = false;
-    const qint64 value = text->toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
 // A profile names the box's account ("id") and, where the portal says,
@@ -291,8 +283,8 @@ QCoro::Task<QList<json::object>> StalkerPortalClient::fetchOrderedList(QString p
         for (const json::value& element : data->as_array()) {
             if (element.is_object()) rows.append(element.as_object());
         }
-        const qint64 total = integerOf(*js, "total_items").value_or(0);
-        const qint64 pageSize = integerOf(*js, "max_page_items").value_or(14);
+        const qint64 total = stalkerInteger(*js, "total_items").value_or(0);
+        const qint64 pageSize = stalkerInteger(*js, "max_page_items").value_or(14);
         if (total > 0 && page * pageSize >= total) break;
     }
     co_return rows;
@@ -394,21 +386,7 @@ QCoro::Task<QList<EpgProgram>> StalkerPortalClient::shortEpg(QString channelId, 
             {QStringLiteral("ch_id"), channelId}};
         auto requestTask = request(portalUrl, mac, current, query);
         const std::optional<json::object> reply = co_await requestTask;
-        if (const json::array* list = jsListOf(reply)) {
-            for (const json::value& element : *list) {
-                if (!element.is_object()) continue;
-                const json::object& item = element.as_object();
-                EpgProgram programme;
-                programme.title = stalkerText(item, "name");
-                if (!programme.title) programme.title = stalkerText(item, "t_time");
-                programme.description = stalkerText(item, "descr");
-                const qint64 start = integerOf(item, "start_timestamp").value_or(0);
-                const qint64 stop = integerOf(item, "stop_timestamp").value_or(0);
-                if (start > 0) programme.startTime = Instant::fromMicrosecondsSinceEpoch(start * 1000000, true);
-                if (stop > 0) programme.endTime = Instant::fromMicrosecondsSinceEpoch(stop * 1000000, true);
-                programmes.append(std::move(programme));
-            }
-        }
+        if (const json::array* list = jsListOf(reply)) programmes = readStalkerShortGuide(*list);
     } catch (const std::exception& error) {
         logger_->logError(QStringLiteral("[STALKER] short EPG failed: ") + describeForLog(error), kTag);
         programmes.clear();

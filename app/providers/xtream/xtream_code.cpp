@@ -37,46 +37,46 @@ std::shared_ptr<XtreamCode> XtreamCode::create(const ServerOrigin& origin, const
 }
 
 template <class T>
-QCoro::Task<QList<T>> XtreamCode::list(QString action, std::optional<XtreamCategory> category,
-    QList<T> (*decoder)(const json::value&, JsonDecodeContext&), Milliseconds limit)
+QCoro::Task<QList<T>> XtreamCode::list(QString action, std::optional<XtreamCategory> category, JsonDecodeResult<QList<T>> (*decoder)(QByteArrayView),
+    Milliseconds limit)
 {
     QueryParameters extra;
     if (category && category->category_id) extra.append({QStringLiteral("category_id"), QString::number(*category->category_id)});
     const QUrl uri = http_.buildActionUri(action, extra);
     // Named steps: g++ 12 mishandles temporaries inside co_await expressions.
-    std::function<QList<T>(const json::value&, JsonDecodeContext&)> reader = decoder;
-    QCoro::Task<QList<T>> call = asXtreamCall(http_.getDecoded<QList<T>>(uri, std::move(reader), limit));
+    ReplyDecoder<QList<T>> decode = decoder;
+    QCoro::Task<QList<T>> call = asXtreamCall(http_.getDecodedReply<QList<T>>(uri, std::move(decode), limit));
     co_return co_await call;
 }
 
 QCoro::Task<QList<XtreamCategory>> XtreamCode::liveCategories(Milliseconds limit)
 {
-    return list<XtreamCategory>(QStringLiteral("get_live_categories"), std::nullopt, decodeXtreamCategories, limit);
+    return list<XtreamCategory>(QStringLiteral("get_live_categories"), std::nullopt, decodeXtreamCategoriesReply, limit);
 }
 
 QCoro::Task<QList<XtreamCategory>> XtreamCode::vodCategories(Milliseconds limit)
 {
-    return list<XtreamCategory>(QStringLiteral("get_vod_categories"), std::nullopt, decodeXtreamCategories, limit);
+    return list<XtreamCategory>(QStringLiteral("get_vod_categories"), std::nullopt, decodeXtreamCategoriesReply, limit);
 }
 
 QCoro::Task<QList<XtreamCategory>> XtreamCode::seriesCategories(Milliseconds limit)
 {
-    return list<XtreamCategory>(QStringLiteral("get_series_categories"), std::nullopt, decodeXtreamCategories, limit);
+    return list<XtreamCategory>(QStringLiteral("get_series_categories"), std::nullopt, decodeXtreamCategoriesReply, limit);
 }
 
 QCoro::Task<QList<XtreamLiveStream>> XtreamCode::liveStreams(std::optional<XtreamCategory> category, Milliseconds limit)
 {
-    return list<XtreamLiveStream>(QStringLiteral("get_live_streams"), std::move(category), decodeXtreamLiveStreams, limit);
+    return list<XtreamLiveStream>(QStringLiteral("get_live_streams"), std::move(category), decodeXtreamLiveStreamsReply, limit);
 }
 
 QCoro::Task<QList<XtreamVodStream>> XtreamCode::vodStreams(std::optional<XtreamCategory> category, Milliseconds limit)
 {
-    return list<XtreamVodStream>(QStringLiteral("get_vod_streams"), std::move(category), decodeXtreamVodStreams, limit);
+    return list<XtreamVodStream>(QStringLiteral("get_vod_streams"), std::move(category), decodeXtreamVodStreamsReply, limit);
 }
 
 QCoro::Task<QList<XtreamSeries>> XtreamCode::series(std::optional<XtreamCategory> category, Milliseconds limit)
 {
-    return list<XtreamSeries>(QStringLiteral("get_series"), std::move(category), decodeXtreamSeries, limit);
+    return list<XtreamSeries>(QStringLiteral("get_series"), std::move(category), decodeXtreamSeriesReply, limit);
 }
 
 template <class T>

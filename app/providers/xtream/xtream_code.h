@@ -47,8 +47,8 @@ public:
 
 private:
     template <class T>
-    QCoro::Task<QList<T>> list(QString action, std::optional<XtreamCategory> category,
-        QList<T> (*decoder)(const json::value&, JsonDecodeContext&), Milliseconds limit);
+    QCoro::Task<QList<T>> list(QString action, std::optional<XtreamCategory> category, JsonDecodeResult<QList<T>> (*decoder)(QByteArrayView),
+        Milliseconds limit);
 
     template <class T>
     QCoro::Task<T> one(QString action, std::optional<std::int64_t> id, QString idKey, QString missingIdMessage,

@@ -48,19 +48,23 @@ std::optional<QByteArray> withLoneSurrogatesReplaced(QByteArrayView json);
 // "FormatException: …" when the decode found no JSON at all.
 std::optional<QString> notJsonFailure(const QList<JsonDiagnostic>& diagnostics);
 
-// Decodes a panel reply with `reader`. A reply that is not JSON (cut off, an
+// Decodes the JSON text of a reply, with the decoder's remarks.
+template <class T>
+using ReplyDecoder = std::function<JsonDecodeResult<T>(QByteArrayView)>;
+
+// Decodes a panel reply with `decode`. A reply that is not JSON (cut off, an
 // error page, JSON with a page after it) fails: read as an empty list it
 // would pass for a panel without content. A byte order mark is skipped and a
 // lone surrogate escape reads as U+FFFD, keeping the rows.
 template <class T>
-PanelReply<T> decodePanelReply(const std::function<T(const json::value&, JsonDecodeContext&)>& reader, const QByteArray& body)
+PanelReply<T> decodePanelReply(const ReplyDecoder<T>& decode, const QByteArray& body)
 {
     const QByteArrayView payload = withoutByteOrderMark(body);
-    JsonDecodeResult<T> decoded = decodeWithDiagnostics(reader, payload);
+    JsonDecodeResult<T> decoded = decode(payload);
     std::optional<QString> failure = notJsonFailure(decoded.diagnostics());
     if (failure) {
         if (const std::optional<QByteArray> repaired = withLoneSurrogatesReplaced(payload)) {
-            decoded = decodeWithDiagnostics(reader, *repaired);
+            decoded = decode(*repaired);
             failure = notJsonFailure(decoded.diagnostics());
         }
     }
@@ -116,12 +120,20 @@ public:
     template <class T>
     QCoro::Task<T> getDecoded(QUrl uri, std::function<T(const json::value&, JsonDecodeContext&)> reader, Milliseconds limit)
     {
+        ReplyDecoder<T> decode = [reader = std::move(reader)](QByteArrayView payload) { return decodeWithDiagnostics(reader, payload); };
+        return getDecodedReply<T>(std::move(uri), std::move(decode), limit);
+    }
+
+    // The same with a decoder of the JSON text itself.
+    template <class T>
+    QCoro::Task<T> getDecodedReply(QUrl uri, ReplyDecoder<T> decode, Milliseconds limit)
+    {
         FetchedText fetched = co_await fetchText(std::move(uri), limit);
         const qint64 size = fetched.byteCount;
         // Named, not a temporary: g++ 12 destroys temporaries of a co_await
         // expression twice, and this one owns the body.
-        std::function<PanelReply<T>()> job = [body = std::move(fetched.body), reader = std::move(reader)]() {
-            return decodePanelReply<T>(reader, body);
+        std::function<PanelReply<T>()> job = [body = std::move(fetched.body), decode = std::move(decode)]() {
+            return decodePanelReply<T>(decode, body);
         };
         QCoro::Task<PanelReply<T>> decoding = decodeOnBackgroundIfLarge<PanelReply<T>>(size, std::move(job));
         PanelReply<T> reply = co_await decoding;

@@ -50,6 +50,7 @@ ActivatableSurface {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "cacheSubtitle"
                 visible: cache.subtitleKey.length > 0
                 width: parent.width

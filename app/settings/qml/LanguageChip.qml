@@ -26,6 +26,7 @@ ActivatableSurface {
         FocusRing { target: root; targetRadius: height / 2 }
     }
     contentItem: Text {
+        textFormat: Text.PlainText
         text: root.label
         color: root.selected ? AppTheme.colors.onAccent : AppTheme.colors.textPrimary
         font: AppTheme.textFont(14, 500)

@@ -14,6 +14,7 @@ ActivatableSurface {
 
     background: FocusRing { target: root; targetRadius: 4 }
     contentItem: Text {
+        textFormat: Text.PlainText
         id: label
         text: Tr.t(root.labelKey)
         color: root.highlighted ? AppTheme.colors.textPrimary : AppTheme.colors.textSecondary

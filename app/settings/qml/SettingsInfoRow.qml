@@ -12,6 +12,7 @@ Item {
     implicitHeight: Math.max(label.implicitHeight, valueText.implicitHeight)
 
     Text {
+        textFormat: Text.PlainText
         id: label
         objectName: "infoLabel"
         width: 150

@@ -37,6 +37,7 @@ ActivatableSurface {
     contentItem: Row {
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             objectName: "navLabel"
             width: Math.min(implicitWidth, root.availableWidth - (dot.visible ? dot.width + parent.spacing : 0))
             anchors.verticalCenter: parent.verticalCenter

@@ -46,6 +46,7 @@ Item {
         }
     }
     Text {
+        textFormat: Text.PlainText
         id: placeholder
         objectName: "profilePlaceholder"
         visible: root.form === "loading" || root.form === "unknown"

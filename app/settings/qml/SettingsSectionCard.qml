@@ -22,6 +22,7 @@ Rectangle {
         width: parent.width - 40
         spacing: 16
         Text {
+            textFormat: Text.PlainText
             objectName: "sectionTitle"
             width: parent.width
             text: Tr.upper(root.titleKey)

@@ -1,8 +1,10 @@
 #include "app/browse/detail/content_detail_route.h"
 #include "app/browse/detail/content_detail_view.h"
 #include "app/browse/detail/content_details_controller.h"
+#include "app/kit/config/feature_flags.h"
 #include "tests/browse/detail/browse_screen_fixture.h"
 #include "tests/support/recording_analytics.h"
+#include "tests/support/remote_play_world.h"
 
 namespace tavelin {
 namespace {
@@ -348,6 +350,82 @@ TEST_F(ContentDetailScreenTest, EscapeTheMouseBackButtonAndTheArrowAllGoBack)
         EXPECT_EQ(navigation->depth(), 1);
         scheduler->advance(Milliseconds(1000));
     }
+}
+
+// The detail pages with play on TV against the service stand-in and fake
+// TVs of the same user.
+class ContentDetailRemotePlayScreenTest : public ContentDetailScreenTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tvWorld.ready());
+        ContentDetailScreenTest::SetUp();
+        tvWorld.registerIn(ServiceLocator::instance());
+    }
+    void TearDown() override
+    {
+        // The pages' controllers go before the stand-in they talk to.
+        navigation->releaseAllPages();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        FeatureFlags::instance().reset();
+        ContentDetailScreenTest::TearDown();
+    }
+    QQuickItem* tvButton() const { return find(QStringLiteral("playOnTvButton")); }
+    QString snackText() const { return find(QStringLiteral("detailSnacks"))->property("currentText").toString(); }
+
+    testing::RemotePlayWorld tvWorld;
+};
+
+TEST_F(ContentDetailRemotePlayScreenTest, AFilmAndAChannelGoToTheOneTvWithAPress)
+{
+    auto tv = tvWorld.bringUpTv(QStringLiteral("tv-living-room"));
+    movieDetails->answer = [this](const DetailsRequest&) { return Result<Movie>::success(film()); };
+    ASSERT_NE(openDetail(film()), nullptr) << warnings.join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return tvButton() && tvButton()->isVisible(); })) << "shown once the TV is listed";
+    EXPECT_EQ(tvButton()->property("label").toString(), QStringLiteral("Play on TV"));
+    keep(QStringLiteral("detail-film"), QStringLiteral("play-on-tv"));
+    click(tvButton());
+    ASSERT_TRUE(waitUntil([&] { return tv->claimed().size() == 1; }));
+    EXPECT_EQ(tv->claimed().first().payload.streamId, QStringLiteral("42"));
+    EXPECT_EQ(tv->claimed().first().payload.accountId, testing::RemotePlayWorld::kAccountId);
+    EXPECT_TRUE(waitUntil([&] { return snackText() == QStringLiteral("Playing on the TV"); }));
+    keep(QStringLiteral("detail-film"), QStringLiteral("play-on-tv-started"));
+
+    navigation->popRouteIfPossible();
+    ASSERT_TRUE(waitUntil([&] { return navigation->topRoute() == QStringLiteral("home"); }));
+    scheduler->advance(Milliseconds(1000));
+    ASSERT_NE(push(QStringLiteral("content-detail"), QVariant::fromValue(ContentDetailParams::of(newsChannel(), std::nullopt)),
+                  QStringLiteral("contentDetailPage")),
+        nullptr);
+    ASSERT_TRUE(waitUntil([&] { return tvButton() && tvButton()->isVisible(); }));
+    keep(QStringLiteral("detail-channel"), QStringLiteral("play-on-tv"));
+    click(tvButton());
+    ASSERT_TRUE(waitUntil([&] { return tv->claimed().size() == 2; }));
+    EXPECT_EQ(tv->claimed().last().payload.type, RemotePlayContentType::live);
+    EXPECT_EQ(tv->claimed().last().payload.streamId, QStringLiteral("5"));
+    EXPECT_EQ(tv->claimed().last().payload.title, QStringLiteral("Haber 24"));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+TEST_F(ContentDetailRemotePlayScreenTest, WithoutATvOrWithTheSwitchOffThereIsNoButton)
+{
+    ASSERT_NE(openDetail(film()), nullptr) << warnings.join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !tvWorld.standin.requestsTo("/rest/v1/rpc/list_playback_targets").isEmpty(); }));
+    tvWorld.settle();
+    EXPECT_FALSE(shown(QStringLiteral("playOnTvButton"))) << "no TV on the account";
+    navigation->popRouteIfPossible();
+    ASSERT_TRUE(waitUntil([&] { return navigation->topRoute() == QStringLiteral("home"); }));
+    scheduler->advance(Milliseconds(1000));
+
+    auto tv = tvWorld.bringUpTv(QStringLiteral("tv-living-room"));
+    FeatureFlags::instance().readFrom(json::object{{"remote_play_enabled", false}});
+    tvWorld.standin.clearRequests();
+    ASSERT_NE(push(QStringLiteral("content-detail"), QVariant::fromValue(ContentDetailParams::of(film(), std::nullopt)),
+                  QStringLiteral("contentDetailPage")),
+        nullptr);
+    tvWorld.settle();
+    EXPECT_EQ(find(QStringLiteral("playOnTvButton")), nullptr);
+    EXPECT_TRUE(tvWorld.standin.requestsTo("/rest/v1/rpc/list_playback_targets").isEmpty()) << "nothing asks for the TVs";
 }
 
 } // namespace

@@ -261,7 +261,11 @@ TEST_F(HomeScreenTest, MarkupInACategoryAndATitleIsShownAsTypedAndFetchesNothing
         QList<QQuickItem*> texts;
         testing::collectItems(page(), items);
         for (QQuickItem* item : items) {
-            if (item->inherits("QQuickText") && item->isVisible() && item->property("text").toString() == markup) texts.append(item);
+            if (!item->inherits("QQuickText") || !item->isVisible()) continue;
+            // The rail cuts a long name itself, ending it with an ellipsis.
+            const QString text = item->property("text").toString();
+            const QString shown = text.endsWith(QChar(0x2026)) ? text.chopped(1) : text;
+            if (shown.size() >= 10 && markup.startsWith(shown)) texts.append(item);
         }
         return texts;
     };
@@ -276,7 +280,7 @@ TEST_F(HomeScreenTest, MarkupInACategoryAndATitleIsShownAsTypedAndFetchesNothing
     for (QQuickItem* text : showing) {
         SCOPED_TRACE(text->objectName().toStdString());
         // Laid out as the literal text: as wide as its characters, not as a bold "x".
-        const qreal literal = QFontMetricsF(text->property("font").value<QFont>()).horizontalAdvance(markup);
+        const qreal literal = QFontMetricsF(text->property("font").value<QFont>()).horizontalAdvance(text->property("text").toString());
         EXPECT_NEAR(text->implicitWidth(), literal, literal * 0.05);
     }
 }

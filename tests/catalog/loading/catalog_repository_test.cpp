@@ -209,17 +209,18 @@ TEST_F(CatalogRepositoryTest, TheFailureKeyIsChosenInOrderAmongTheErrorsClasses)
     }
 }
 
-TEST_F(CatalogRepositoryTest, RowsWithEveryFieldNullStillLoad)
+TEST_F(CatalogRepositoryTest, NullFieldsStillLoadAndRowsOfNothingAreLeftOut)
 {
     replyToAll(ScriptedResponse::json("[]"));
     panel.setReply(QStringLiteral("get_vod_streams"),
-        ScriptedResponse::json(R"([{"stream_id":null,"name":null,"added":null,"category_id":null,"rating":null,"stream_icon":null},
-            {"stream_id":"5","name":"Kept"}])"));
+        ScriptedResponse::json(R"([{"stream_id":null,"name":"Nulls","added":null,"category_id":null,"rating":null,"stream_icon":null},
+            {"stream_id":null,"name":null,"added":null}, {}, {"stream_id":"5","name":"Kept"}])"));
     const Result<CatalogSnapshot> result = runTask(repository->loadContent(xtream(), false));
     ASSERT_TRUE(result.isSuccess());
     ASSERT_EQ(result.value()->movies.size(), 2);
     EXPECT_EQ(result.value()->movies[0].streamId, u"0");
-    EXPECT_EQ(result.value()->movies[0].name, QString());
+    EXPECT_EQ(result.value()->movies[0].name, u"Nulls");
+    EXPECT_EQ(result.value()->movies[1].name, u"Kept");
     runTask(tasks->whenIdle());
     EXPECT_EQ(runTask(repository->cachedSnapshot(xtream())).value()->movies.size(), 2);
 }

@@ -21,7 +21,7 @@ TEST(XtreamCatalogRecordsTest, VodRowsAndTheirMovies)
         {"stream_id": "123", "name": "Dune", "stream_icon": "http://i/p.jpg", "rating": "7.5", "added": "1709317800",
          "category_id": "12", "container_extension": "mkv"},
         {"stream_id": 12.5, "rating": "n/a", "added": "yesterday", "category_id": [], "name": 42},
-        {}])"));
+        {"num": 1}])"));
     ASSERT_EQ(result.value().size(), 3);
     const Movie dune = Movie::fromXtream(result.value()[0]);
     EXPECT_EQ(dune.streamId, QStringLiteral("123"));
@@ -168,8 +168,9 @@ TEST(XtreamCatalogRecordsTest, ReplyShapes)
         {R"({})", {}, {{"single_object_list_normalized", "$"}}},
         {R"({"user": {"auth": 0}})", {}, {{"map_values_list_normalized", "$"}}},
         {R"({"error": "Access denied", "category_id": null})", {}, {{"single_object_list_normalized", "$"}}},
-        // A list keeps every object it holds.
-        {R"([{}, null, "x", {"category_id": 4}])", {"0", "4"}, {{"invalid_map", "$[2]"}}},
+        // Nor in a list: only objects that hold a row's key become rows.
+        {R"([{}, null, "x", {"category_id": 4}, {"error": 1}, {"category_name": null}, {"parent_id": 2}])", {"4", "0"},
+            {{"invalid_map", "$[2]"}}},
         {R"("x")", {}, {{"invalid_list", "$"}}},
         {R"(<html><body>Panel</body></html>)", {}, {{"invalid_json", "$"}}},
     };

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -110,6 +112,39 @@ TEST_F(BoxStoreTest, FileIsNamedInLowerCaseAndHoldsNothingInClear)
     EXPECT_FALSE(bytes.isEmpty());
     EXPECT_FALSE(bytes.contains("hunter2-secret"));
     EXPECT_FALSE(bytes.contains("account-key-visible"));
+}
+
+// The mode bits of a file or folder, as ls shows them.
+int modeOf(const QString& path)
+{
+    struct stat status {};
+    if (::stat(path.toUtf8().constData(), &status) != 0) return -1;
+    return static_cast<int>(status.st_mode & 07777);
+}
+
+TEST_F(BoxStoreTest, BoxesTheirCompanionFilesAndTheirFolderAreTheOwnersAlone)
+{
+    const QString boxes = folder.path() + QStringLiteral("/boxes");
+    store = std::make_unique<BoxStore>(boxes, std::chrono::milliseconds(0));
+    const auto check = [&](const char* when) {
+        store->initialize();
+        auto box = open(QStringLiteral("Accounts"));
+        runTask(box->put(QStringLiteral("account"), QStringLiteral("secret")));
+        const QString path = store->pathFor(QStringLiteral("Accounts"));
+        EXPECT_EQ(modeOf(boxes), 0700) << when;
+        for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+            EXPECT_EQ(modeOf(file), 0600) << when << ": " << file.toStdString();
+        }
+        runTask(store->closeAll());
+    };
+    check("a new box");
+
+    // A box an earlier version left readable to everyone is narrowed when opened.
+    const QString path = store->pathFor(QStringLiteral("Accounts"));
+    ASSERT_EQ(::chmod(path.toUtf8().constData(), 0644), 0);
+    ASSERT_EQ(::chmod(boxes.toUtf8().constData(), 0755), 0);
+    store = std::make_unique<BoxStore>(boxes, std::chrono::milliseconds(0));
+    check("an older box");
 }
 
 TEST_F(BoxStoreTest, DamagedOrForeignFilesAreRecognisedAsUnreadable)

@@ -8,6 +8,10 @@
 #include <QStringConverter>
 
 #include <gtest/gtest.h>
+#include <libxml/xmlmemory.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace tavelin {
 namespace {
@@ -173,6 +177,14 @@ TEST(XmltvParseJob, BrokenGuidesKeepWhatCouldBeRead)
 {
     const QByteArray good = programme("a", "20240115200000", "20240115210000", "<title>Good</title>");
     const QByteArray full = guide(good + good);
+    // 100 000 attributes in one start tag (1.1 MB); libxml2 takes seconds over them.
+    QByteArray hugeTag = "<programme channel=\"a\" start=\"20240115200000\"";
+    for (int i = 0; i < 100000; ++i) hugeTag += " a" + QByteArray::number(i) + "=\"\"";
+    hugeTag += "><title>Huge</title></programme>\n";
+    // Long stretches that are no start tag, each holding "<".
+    const QByteArray longText = "<!-- " + QByteArray(70000, '<') + " -->" +
+        programme("a", "20240115200000", "20240115210000", "<title>T</title><desc><![CDATA[" + QByteArray(70000, '<') + "]]>" +
+            QByteArray(70000, 'd') + "</desc>");
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -190,6 +202,12 @@ TEST(XmltvParseJob, BrokenGuidesKeepWhatCouldBeRead)
         {"empty body", QByteArray(), 0, "the guide is empty", false},
         {"corrupt gzip", QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03garbagegarbage", 24), 0, "bad data", false},
         {"over the cap", full, 0, "FormatException: Data is over 100 bytes", false, 100},
+        // A bare "&" holds libxml2 back until the end: the guide is whole all the same.
+        {"bare ampersand", guide(programme("a", "20240115200000", "20240115210000", "<title>Tom & Jerry</title>") + good), 2, nullptr, true},
+        {"unclosed element in a title", guide(programme("a", "20240115200000", "20240115210000", "<title>Film <img src=\"x.png\"></title>") + good),
+            2, nullptr, true},
+        {"start tag over 64 KiB", guide(good + hugeTag + good), 1, "a start tag over 65536 bytes (<programme) at byte ", false},
+        {"long text, comment and CDATA", guide(good + longText + good), 3, nullptr, false},
     };
     for (const Case& c : cases) {
         const XmltvParseOutput output = parse(c.bytes, std::nullopt, c.cap);
@@ -233,6 +251,95 @@ TEST(XmltvParseJob, ExpandsNoEntityTheDocumentDeclares)
     ASSERT_EQ(programmes.size(), 1);
     EXPECT_EQ(programmes[0].title, QStringLiteral("LZ"));
     EXPECT_FALSE(programmes[0].description);
+    EXPECT_GT(output.xmlErrors, 0);
+}
+
+// Counts the blocks libxml2 holds through its allocator hooks.
+class LibxmlBlocks {
+public:
+    LibxmlBlocks()
+    {
+        xmlMemGet(&free_, &malloc_, &realloc_, &strdup_);
+        live_ = 0;
+        xmlMemSetup(
+            [](void* p) {
+                if (p) --live_;
+                std::free(p);
+            },
+            [](std::size_t size) -> void* {
+                void* p = std::malloc(size);
+                if (p) ++live_;
+                return p;
+            },
+            [](void* p, std::size_t size) -> void* {
+                void* q = std::realloc(p, size);
+                if (!p && q) ++live_;
+                return q;
+            },
+            [](const char* text) -> char* {
+                char* copy = strdup(text);
+                if (copy) ++live_;
+                return copy;
+            });
+    }
+    ~LibxmlBlocks() { xmlMemSetup(free_, malloc_, realloc_, strdup_); }
+    long live() const { return live_; }
+
+private:
+    static inline long live_ = 0;
+    xmlFreeFunc free_ = nullptr;
+    xmlMallocFunc malloc_ = nullptr;
+    xmlReallocFunc realloc_ = nullptr;
+    xmlStrdupFunc strdup_ = nullptr;
+};
+
+TEST(XmltvParseJob, AGuideDeclaringEntitiesLeavesNothingBehind)
+{
+    QByteArray declarations;
+    for (int i = 0; i < 2000; ++i) declarations += "<!ENTITY e" + QByteArray::number(i) + " \"declared text " + QByteArray::number(i) + "\">\n";
+    const QByteArray one = guide(programme("a", "20240115200000", "20240115210000"), "<!DOCTYPE tv [<!ENTITY a \"aaa\">]>\n");
+    const QByteArray many = guide(programme("a", "20240115200000", "20240115210000"), "<!DOCTYPE tv [\n" + declarations + "]>\n");
+    parse(one); // whatever libxml2 sets up once is not counted
+    for (const QByteArray& bytes : {one, many, gzipBytes(many)}) {
+        const LibxmlBlocks blocks;
+        const XmltvParseOutput output = parse(bytes);
+        EXPECT_EQ(output.programmesKept, 1);
+        EXPECT_EQ(blocks.live(), 0) << bytes.size() << " bytes";
+    }
+}
+
+TEST(XmltvParseJob, AnAmpersandInAChannelIdIsOneAmpersand)
+{
+    // libxml2 hands "&amp;" in an attribute on as "&#38;".
+    const QByteArray body = programme("Science &amp; Vie TV", "20240115200000", "20240115210000") +
+        programme("Arts &#38; Culture", "20240115200000", "20240115210000") +
+        programme("Kids &amp;#38; Teens", "20240115200000", "20240115210000");
+    const XmltvParseOutput output =
+        parse(guide(body), QSet<QString>{QStringLiteral("science & vie tv"), QStringLiteral("arts & culture"), QStringLiteral("kids &#38; teens")});
+    EXPECT_EQ(output.programmesKept, 3);
+    EXPECT_EQ(channel(output, QStringLiteral("Science & Vie TV")).size(), 1);
+    EXPECT_EQ(channel(output, QStringLiteral("Arts & Culture")).size(), 1);
+    EXPECT_EQ(channel(output, QStringLiteral("Kids &#38; Teens")).size(), 1);
+}
+
+// Recovery closes the innermost open element at any end tag; programmes,
+// titles and descriptions still end at their own end tags.
+TEST(XmltvParseJob, AnUnclosedElementInsideAProgrammeCostsNothing)
+{
+    const QByteArray body = programme("film", "20240115200000", "20240115210000",
+                                "<title>Film <img src=\"http://img.example/a.png\"></title><desc>About <b>it</desc>") +
+        programme("film", "20240115210000", "20240115220000", "<title>Next</title><desc>Plain</desc>") +
+        "<programme channel=\"film\" start=\"20240115220000\"><title>Last</title>\n";
+    const XmltvParseOutput output = parse(guide(body));
+    const QList<EpgProgram> film = channel(output, QStringLiteral("film"));
+    ASSERT_EQ(film.size(), 3);
+    EXPECT_EQ(film[0].title, QStringLiteral("Film"));
+    EXPECT_EQ(film[0].description, QStringLiteral("About it"));
+    EXPECT_EQ(film[1].title, QStringLiteral("Next"));
+    EXPECT_EQ(film[1].description, QStringLiteral("Plain"));
+    // The last one is closed by the guide's own end.
+    EXPECT_EQ(film[2].title, QStringLiteral("Last"));
+    EXPECT_FALSE(output.streamError) << output.streamError->toStdString();
     EXPECT_GT(output.xmlErrors, 0);
 }
 

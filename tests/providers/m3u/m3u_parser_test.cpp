@@ -236,6 +236,24 @@ TEST(M3uParserLimits, ManyEntriesWantingOneIdTakeTheNextFreeOnes)
     EXPECT_EQ(result.channels.indexOfStreamId(QString::number(first + kEntries - 1)), kEntries - 1);
 }
 
+TEST(M3uParserLimits, AGroupOfManyPartsKeepsEachOnceInOrder)
+{
+    // 300 000 parts in one group-title (2.3 MB), each named twice.
+    constexpr int kParts = 300000;
+    QByteArray group;
+    group.reserve(kParts * 16);
+    for (int i = 0; i < kParts; ++i) group += "g" + QByteArray::number(i) + (i % 2 ? ";" : ",");
+    for (int i = 0; i < kParts; i += 1000) group += "G" + QByteArray::number(i) + ';';
+    const M3uParseResult result = parseM3u("#EXTM3U\n#EXTINF:-1 group-title=\"" + group + "\",A\nhttp://a/1\n", kDefault);
+    ASSERT_EQ(result.channels.size(), 1);
+    const QStringList ids = result.channels[0].categoryIds;
+    ASSERT_EQ(ids.size(), kParts);
+    for (int i = 0; i < kParts; i += 7919) EXPECT_EQ(ids[i], QStringLiteral("g") + QString::number(i));
+    EXPECT_EQ(result.categories.size(), kParts);
+    // A repeat in another case keeps the name it was first given.
+    EXPECT_EQ(result.categories[1000].name, u"g1000");
+}
+
 // The ids of a playlist as the builder settles them: each channel takes the
 // first id from its own upward that no earlier channel holds, also where runs
 // of taken ids meet.

@@ -416,6 +416,20 @@ TEST_F(StalkerPortalTest, ShortGuideReadsEntriesAndNeverRaises)
     EXPECT_EQ(log.linesContaining(QStringLiteral("Stalker portal handshake failed for http://portal/c")).size(), 1);
 }
 
+TEST_F(StalkerPortalTest, ShortGuideTimesPastTheDateRangeAreLeftOut)
+{
+    // In microseconds these lie beyond what 64 bits hold.
+    portal.shortEpg = json::array{row({{"name", "Far"}, {"start_timestamp", "9223372036854775807"}, {"stop_timestamp", 99999999999999LL}}),
+        row({{"name", "Edge"}, {"start_timestamp", 8640000000000LL}, {"stop_timestamp", "8640000000001"}})};
+    const QList<EpgProgram> programmes = runTask(client.shortEpg(QStringLiteral("1"), kMac, portalUrl()));
+    ASSERT_EQ(programmes.size(), 2);
+    EXPECT_EQ(programmes[0].title, QStringLiteral("Far"));
+    EXPECT_FALSE(programmes[0].startTime.has_value());
+    EXPECT_FALSE(programmes[0].endTime.has_value());
+    EXPECT_EQ(programmes[1].startTime, Instant::fromMicrosecondsSinceEpoch(8640000000000LL * 1000000));
+    EXPECT_FALSE(programmes[1].endTime.has_value());
+}
+
 TEST_F(StalkerPortalTest, ConcurrentCatalogueLoadsShareOneLoadAndForgetDropsTheCommands)
 {
     int done = 0;

@@ -1,5 +1,6 @@
 #include "tests/support/backend_standin/standin_service.h"
 
+#include "tests/support/backend_standin/standin_remote_play.h"
 #include "tests/support/backend_standin/standin_runtime_config.h"
 #include "tests/support/backend_standin/standin_schema.h"
 #include "tests/support/backend_standin/standin_subtitles.h"
@@ -13,6 +14,7 @@ void defineTavelinService(BackendStandin& standin)
     defineAccountProcedures(standin);
     defineRuntimeConfigProcedure(standin);
     defineSubtitlesFunction(standin);
+    defineRemotePlayService(standin);
     defineSupportService(standin);
 }
 
