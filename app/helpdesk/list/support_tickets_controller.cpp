@@ -1,6 +1,7 @@
 #include "app/helpdesk/list/support_tickets_controller.h"
 
 #include "app/core/detached_task.h"
+#include "app/core/message_key.h"
 
 #include <QPointer>
 
@@ -26,11 +27,11 @@ bool kept(SupportTicketsFilter filter, const SupportTicket& ticket)
 QString labelKey(SupportTicketsFilter filter)
 {
     switch (filter) {
-    case SupportTicketsFilter::active: return QStringLiteral("support_filter_active");
-    case SupportTicketsFilter::closed: return QStringLiteral("support_filter_closed");
-    case SupportTicketsFilter::all: return QStringLiteral("support_filter_all");
+    case SupportTicketsFilter::active: return messageKey(u"support_filter_active");
+    case SupportTicketsFilter::closed: return messageKey(u"support_filter_closed");
+    case SupportTicketsFilter::all: return messageKey(u"support_filter_all");
     }
-    return QStringLiteral("support_filter_all");
+    return messageKey(u"support_filter_all");
 }
 
 std::vector<SupportTicket> SupportTicketsLoaded::visibleTickets() const
@@ -82,7 +83,10 @@ QCoro::Task<> SupportTicketsController::setTicketOpen(QString ticketId, bool ope
     publishLoaded(std::move(busy));
     QPointer<SupportTicketsController> self(this);
     std::shared_ptr<SetSupportTicketOpen> setOpen = setOpen_;
-    const Result<SupportTicket> result = co_await setOpen->call(SetSupportTicketOpenParams{ticketId, open});
+    // The parameters are built before the wait: GCC destroys a temporary
+    // inside a co_await expression too early.
+    auto params = std::make_optional(SetSupportTicketOpenParams{ticketId, open});
+    const Result<SupportTicket> result = co_await setOpen->call(std::move(params));
     if (!self || !loaded()) co_return;
     SupportTicketsLoaded next = *loaded();
     next.busyTicketId.reset();
@@ -106,7 +110,8 @@ QCoro::Task<bool> SupportTicketsController::deleteTicket(QString ticketId)
     publishLoaded(std::move(busy));
     QPointer<SupportTicketsController> self(this);
     std::shared_ptr<DeleteSupportTicket> remove = deleteTicket_;
-    const VoidResult result = co_await remove->call(DeleteSupportTicketParams{ticketId});
+    auto params = std::make_optional(DeleteSupportTicketParams{ticketId});
+    const VoidResult result = co_await remove->call(std::move(params));
     if (!self || !loaded()) co_return result.isSuccess();
     SupportTicketsLoaded next = *loaded();
     next.busyTicketId.reset();
@@ -133,7 +138,7 @@ std::optional<QString> SupportTicketsController::toggleTicket(const QString& tic
     } else if (chosen->isOpen()) {
         startDetached(setTicketOpen(ticketId, false));
     } else {
-        return QStringLiteral("support_error_already_open");
+        return messageKey(u"support_error_already_open");
     }
     return std::nullopt;
 }

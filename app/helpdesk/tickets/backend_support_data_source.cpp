@@ -31,32 +31,28 @@ json::object BackendSupportDataSource::requireObject(const json::value& reply)
 QCoro::Task<std::vector<SupportTicketRow>> BackendSupportDataSource::listTickets()
 {
     const QString userId = currentSupportUserId();
-    const json::value reply = co_await client_->from(kTickets)
-                                  .select()
-                                  .eq(QStringLiteral("user_id"), userId)
-                                  .isNull(QStringLiteral("deleted_at"))
-                                  .order(QStringLiteral("updated_at"), false)
-                                  .execute();
+    // Every query is built before the wait: GCC destroys a temporary inside
+    // a co_await expression too early.
+    TableQuery query = client_->from(kTickets);
+    query.select().eq(QStringLiteral("user_id"), userId).isNull(QStringLiteral("deleted_at")).order(QStringLiteral("updated_at"), false);
+    const json::value reply = co_await query.execute();
     co_return readSupportRows<SupportTicketRow>(reply);
 }
 
 QCoro::Task<SupportTicketRow> BackendSupportDataSource::fetchTicket(QString ticketId)
 {
     const QString userId = currentSupportUserId();
-    const json::value reply = co_await client_->from(kTickets)
-                                  .select()
-                                  .eq(QStringLiteral("id"), ticketId)
-                                  .eq(QStringLiteral("user_id"), userId)
-                                  .isNull(QStringLiteral("deleted_at"))
-                                  .single()
-                                  .execute();
+    TableQuery query = client_->from(kTickets);
+    query.select().eq(QStringLiteral("id"), ticketId).eq(QStringLiteral("user_id"), userId).isNull(QStringLiteral("deleted_at")).single();
+    const json::value reply = co_await query.execute();
     co_return SupportTicketRow::fromJson(requireObject(reply));
 }
 
 QCoro::Task<std::vector<SupportMessageRow>> BackendSupportDataSource::fetchMessages(QString ticketId)
 {
-    const json::value reply =
-        co_await client_->from(kMessages).select().eq(QStringLiteral("ticket_id"), ticketId).order(QStringLiteral("created_at"), true).execute();
+    TableQuery query = client_->from(kMessages);
+    query.select().eq(QStringLiteral("ticket_id"), ticketId).order(QStringLiteral("created_at"), true);
+    const json::value reply = co_await query.execute();
     co_return readSupportRows<SupportMessageRow>(reply);
 }
 
@@ -64,7 +60,9 @@ QCoro::Task<SupportMessageRow> BackendSupportDataSource::insertMessage(QString t
 {
     const json::object row{{"ticket_id", toJsonString(ticketId)}, {"sender_type", toJsonString(wireValue(SupportSenderType::user))},
         {"body", toJsonString(body)}};
-    const json::value reply = co_await client_->from(kMessages).insert(row).returning().single().execute();
+    TableQuery query = client_->from(kMessages);
+    query.insert(row).returning().single();
+    const json::value reply = co_await query.execute();
     co_return SupportMessageRow::fromJson(requireObject(reply));
 }
 
@@ -72,7 +70,6 @@ QCoro::Task<SupportTicketRow> BackendSupportDataSource::updateTicketStatus(QStri
 {
     const QString userId = currentSupportUserId();
     const SupportTicketStatus status = open ? SupportTicketStatus::open : SupportTicketStatus::closed;
-    // Built before the wait: a braced list inside a co_await does not compile.
     TableQuery query = client_->from(kTickets);
     query.update(json::object{{"status", toJsonString(wireValue(status))}})
         .eq(QStringLiteral("id"), ticketId)

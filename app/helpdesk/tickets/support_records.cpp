@@ -1,6 +1,7 @@
 #include "app/helpdesk/tickets/support_records.h"
 
 #include "app/core/errors.h"
+#include "app/core/message_key.h"
 
 namespace tavelin {
 namespace {
@@ -47,7 +48,17 @@ QString wireValue(SupportTicketStatus status) { return status == SupportTicketSt
 
 QString wireValue(SupportSenderType sender) { return sender == SupportSenderType::user ? QStringLiteral("user") : QStringLiteral("admin"); }
 
-QString labelKey(SupportTicketType type) { return QStringLiteral("support_type_") + wireValue(type); }
+QString labelKey(SupportTicketType type)
+{
+    switch (type) {
+    case SupportTicketType::bug: return messageKey(u"support_type_bug");
+    case SupportTicketType::complaint: return messageKey(u"support_type_complaint");
+    case SupportTicketType::request: return messageKey(u"support_type_request");
+    case SupportTicketType::review: return messageKey(u"support_type_review");
+    case SupportTicketType::thanks: return messageKey(u"support_type_thanks");
+    }
+    return messageKey(u"support_type_request");
+}
 
 SupportTicketType supportTicketTypeFrom(const QString& text) { return fromWire(text, kSupportTicketTypes, SupportTicketType::request); }
 

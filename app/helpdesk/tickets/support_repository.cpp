@@ -1,6 +1,7 @@
 #include "app/helpdesk/tickets/support_repository.h"
 
 #include "app/core/errors.h"
+#include "app/core/message_key.h"
 #include "platform/backend/backend_errors.h"
 
 namespace tavelin {
@@ -18,7 +19,7 @@ Failure mapSupportFailure(const AppLogger& logger, std::exception_ptr error, con
     } catch (const SupportAuthRequired&) {
         return Failure(QStringLiteral("You need to sign in to contact support"));
     } catch (const PostgrestError& refused) {
-        if (refused.code() == u"42501") return Failure(QStringLiteral("support_rule_violation"));
+        if (refused.code() == u"42501") return Failure(messageKey(u"support_rule_violation"));
     } catch (...) {
         // Every other error reads as the operation's own text.
     }
@@ -97,7 +98,8 @@ QCoro::Task<Result<SupportMessage>> SupportRepositoryImpl::sendMessage(QString t
 {
     return guarded<SupportMessage>(logger_, QStringLiteral("Failed to send message"),
         [remote = remote_, ticketId, message]() -> QCoro::Task<SupportMessage> {
-            co_return SupportMessage::fromRow(co_await remote->insertMessage(ticketId, message));
+            const SupportMessageRow row = co_await remote->insertMessage(ticketId, message);
+            co_return SupportMessage::fromRow(row);
         });
 }
 
@@ -105,7 +107,8 @@ QCoro::Task<Result<SupportTicket>> SupportRepositoryImpl::setTicketOpen(QString 
 {
     return guarded<SupportTicket>(logger_, QStringLiteral("Failed to update ticket"),
         [remote = remote_, ticketId, open]() -> QCoro::Task<SupportTicket> {
-            co_return SupportTicket::fromRow(co_await remote->updateTicketStatus(ticketId, open));
+            const SupportTicketRow row = co_await remote->updateTicketStatus(ticketId, open);
+            co_return SupportTicket::fromRow(row);
         });
 }
 
