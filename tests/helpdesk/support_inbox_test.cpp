@@ -1,10 +1,7 @@
 #include "app/core/detached_task.h"
 #include "app/helpdesk/inbox/support_inbox.h"
-#include "app/helpdesk/tickets/backend_support_data_source.h"
 
-#include "tests/support/backend_fixture.h"
-#include "tests/support/backend_standin/standin_support.h"
-#include "tests/support/recording_crash_reporter.h"
+#include "tests/helpdesk/support_world.h"
 
 #include <QSignalSpy>
 
@@ -16,29 +13,19 @@ using testing::runTask;
 
 // The inbox over the real client and the stand-in, with the client's own
 // authentication events and a lifecycle the test moves.
-class SupportInboxTest : public BackendFixture {
+class SupportInboxTest : public SupportWorld {
 protected:
     void SetUp() override
     {
-        BackendFixture::SetUp();
-        shared = std::shared_ptr<BackendClient>(client.get(), [](BackendClient*) {});
-        auto logger = std::make_shared<AppLogger>();
-        auto repository = std::make_shared<SupportRepositoryImpl>(std::make_shared<BackendSupportDataSource>(shared, clock), logger);
-        inbox = std::make_unique<SupportInbox>(std::make_shared<LoadSupportTickets>(repository, logger), &client->auth(),
-            [this] { return client->currentUser().has_value(); }, logger, lifecycle);
+        SupportWorld::SetUp();
+        inbox = makeInbox(lifecycle);
         // Replied and unread, replied and read at the reply, never replied.
-        putTicket(QStringLiteral("t-unread"), "2026-01-10T10:00:00Z", nullptr);
-        putTicket(QStringLiteral("t-read"), "2026-01-10T10:00:00Z", "2026-01-10T10:00:00Z");
-        putTicket(QStringLiteral("t-quiet"), nullptr, nullptr);
+        putTicket(QStringLiteral("t-unread"), "closed", kChanged, kChanged);
+        putTicket(QStringLiteral("t-read"), "closed", kChanged, kChanged, kChanged);
+        putTicket(QStringLiteral("t-quiet"), "closed", kChanged);
     }
 
-    void putTicket(const QString& id, json::value reply, json::value read)
-    {
-        standin.putRow(QStringLiteral("support_tickets"),
-            json::object{{"id", toJsonString(id)}, {"user_id", toJsonString(userId)}, {"subject", "s"}, {"type", "bug"}, {"status", "closed"},
-                {"created_at", "2026-01-01T00:00:00Z"}, {"updated_at", "2026-01-10T10:00:00Z"}, {"closed_at", "2026-01-10T10:00:00Z"},
-                {"last_admin_message_at", reply}, {"last_read_at", read}, {"deleted_at", nullptr}});
-    }
+    static constexpr const char* kChanged = "2026-01-10T10:00:00Z";
 
     int listRequests() const { return standin.requestsTo("/rest/v1/support_tickets").size(); }
     QSet<QString> unread() const { return inbox->state().unreadTicketIds; }
@@ -51,9 +38,7 @@ protected:
     }
 
     std::shared_ptr<AppLifecycleObserver> lifecycle = std::make_shared<AppLifecycleObserver>(true);
-    std::shared_ptr<BackendClient> shared;
-    std::unique_ptr<SupportInbox> inbox;
-    testing::LogCapture log;
+    std::shared_ptr<SupportInbox> inbox;
 };
 
 TEST_F(SupportInboxTest, TheTriggersRefreshAndASignOutEmpties)
@@ -92,7 +77,7 @@ TEST_F(SupportInboxTest, ASignOutDuringARefreshLeavesTheSetEmpty)
 {
     signIn();
     ASSERT_TRUE(eventually([&] { return unread().size() == 1; }));
-    putTicket(QStringLiteral("t-quiet"), "2026-01-11T10:00:00Z", nullptr);
+    putTicket(QStringLiteral("t-quiet"), "closed", kChanged, "2026-01-11T10:00:00Z");
     standin.setFailure(testing::StandinFailure::slow, "/rest/v1/support_tickets", 400ms);
     bool done = false;
     auto late = [&]() -> QCoro::Task<> {

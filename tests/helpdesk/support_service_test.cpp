@@ -1,9 +1,6 @@
-#include "app/helpdesk/tickets/backend_support_data_source.h"
 #include "app/helpdesk/tickets/support_use_cases.h"
 
-#include "tests/support/backend_fixture.h"
-#include "tests/support/backend_standin/standin_support.h"
-#include "tests/support/recording_crash_reporter.h"
+#include "tests/helpdesk/support_world.h"
 
 namespace tavelin {
 namespace {
@@ -16,14 +13,11 @@ const QString kRefused = QStringLiteral("support_rule_violation");
 
 // The use cases over the repository, the real client and the service
 // stand-in: what a screen of the program gets.
-class SupportServiceTest : public BackendFixture {
+class SupportServiceTest : public SupportWorld {
 protected:
     void SetUp() override
     {
-        BackendFixture::SetUp();
-        shared = std::shared_ptr<BackendClient>(client.get(), [](BackendClient*) {});
-        auto logger = std::make_shared<AppLogger>();
-        repository = std::make_shared<SupportRepositoryImpl>(std::make_shared<BackendSupportDataSource>(shared, clock), logger);
+        SupportWorld::SetUp();
         open = std::make_unique<OpenSupportTicket>(repository, logger);
         list = std::make_unique<LoadSupportTickets>(repository, logger);
         load = std::make_unique<LoadSupportTicket>(repository, logger);
@@ -52,17 +46,11 @@ protected:
     // A ticket of another user of the service.
     QString othersTicket()
     {
-        const QString other = standin.addUser(QStringLiteral("bob@example.com"), kPassword);
         const QString id = QStringLiteral("t-bob");
-        standin.putRow(QStringLiteral("support_tickets"),
-            json::object{{"id", toJsonString(id)}, {"user_id", toJsonString(other)}, {"subject", "Bob's"}, {"type", "bug"}, {"status", "open"},
-                {"created_at", "2026-01-01T00:00:00Z"}, {"updated_at", "2026-01-01T00:00:00Z"}, {"closed_at", nullptr},
-                {"last_admin_message_at", nullptr}, {"last_read_at", nullptr}, {"deleted_at", nullptr}});
+        putTicket(id, "open", "2026-01-01T00:00:00Z", nullptr, nullptr, standin.addUser(QStringLiteral("bob@example.com"), kPassword));
         return id;
     }
 
-    std::shared_ptr<BackendClient> shared;
-    std::shared_ptr<SupportRepositoryImpl> repository;
     std::unique_ptr<OpenSupportTicket> open;
     std::unique_ptr<LoadSupportTickets> list;
     std::unique_ptr<LoadSupportTicket> load;
@@ -70,7 +58,6 @@ protected:
     std::unique_ptr<SetSupportTicketOpen> setOpen;
     std::unique_ptr<MarkSupportTicketRead> markRead;
     std::unique_ptr<DeleteSupportTicket> remove;
-    testing::LogCapture log;
 };
 
 TEST_F(SupportServiceTest, AConversationFromFirstMessageToAReadReply)

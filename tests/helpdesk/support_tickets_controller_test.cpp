@@ -1,9 +1,6 @@
 #include "app/helpdesk/list/support_tickets_controller.h"
-#include "app/helpdesk/tickets/backend_support_data_source.h"
 
-#include "tests/support/backend_fixture.h"
-#include "tests/support/backend_standin/standin_support.h"
-#include "tests/support/recording_crash_reporter.h"
+#include "tests/helpdesk/support_world.h"
 
 #include <QSignalSpy>
 
@@ -14,31 +11,19 @@ using namespace std::chrono_literals;
 using testing::runTask;
 
 // The list's controller over the real use cases, the inbox and the stand-in.
-class SupportTicketsControllerTest : public BackendFixture {
+class SupportTicketsControllerTest : public SupportWorld {
 protected:
     void SetUp() override
     {
-        BackendFixture::SetUp();
-        shared = std::shared_ptr<BackendClient>(client.get(), [](BackendClient*) {});
-        logger = std::make_shared<AppLogger>();
-        repository = std::make_shared<SupportRepositoryImpl>(std::make_shared<BackendSupportDataSource>(shared, clock), logger);
-        inbox = std::make_shared<SupportInbox>(std::make_shared<LoadSupportTickets>(repository, logger), &client->auth(),
-            [this] { return client->currentUser().has_value(); }, logger, nullptr);
+        SupportWorld::SetUp();
+        inbox = makeInbox();
     }
 
     // A as the open ticket, B closed with an unread reply; B changed last.
     void seed()
     {
-        putTicket(QStringLiteral("A"), "open", "2026-01-10T10:00:00Z", nullptr);
+        putTicket(QStringLiteral("A"), "open", "2026-01-10T10:00:00Z");
         putTicket(QStringLiteral("B"), "closed", "2026-01-11T10:00:00Z", "2026-01-11T10:00:00Z");
-    }
-
-    void putTicket(const QString& id, const char* status, const char* updated, json::value reply)
-    {
-        standin.putRow(QStringLiteral("support_tickets"),
-            json::object{{"id", toJsonString(id)}, {"user_id", toJsonString(userId)}, {"subject", toJsonString(id)}, {"type", "bug"},
-                {"status", status}, {"created_at", "2026-01-01T00:00:00Z"}, {"updated_at", updated}, {"closed_at", nullptr},
-                {"last_admin_message_at", reply}, {"last_read_at", nullptr}, {"deleted_at", nullptr}});
     }
 
     std::unique_ptr<SupportTicketsController> makeController()
@@ -49,13 +34,7 @@ protected:
         return made;
     }
 
-    static const SupportTicketsLoaded& loadedOf(const SupportTicketsController& controller)
-    {
-        static const SupportTicketsLoaded none;
-        const auto* loaded = std::get_if<SupportTicketsLoaded>(&controller.state());
-        EXPECT_TRUE(loaded) << "the list is not loaded";
-        return loaded ? *loaded : none;
-    }
+    static const SupportTicketsLoaded& loadedOf(const auto& controller) { return SupportWorld::loadedOf<SupportTicketsLoaded>(controller); }
 
     static QStringList idsOf(const std::vector<SupportTicket>& tickets)
     {
@@ -66,11 +45,7 @@ protected:
 
     int statusWrites() const { return standin.requestsTo("/rest/v1/support_tickets").size(); }
 
-    std::shared_ptr<BackendClient> shared;
-    std::shared_ptr<AppLogger> logger;
-    std::shared_ptr<SupportRepositoryImpl> repository;
     std::shared_ptr<SupportInbox> inbox;
-    testing::LogCapture log;
 };
 
 TEST_F(SupportTicketsControllerTest, TheFilterStartsActiveAndSurvivesAReload)
