@@ -111,11 +111,15 @@ QString JourneyScreenTest::startProgram()
 {
     firstScreens.clear();
     program = std::make_unique<TavelinProgram>([this](const QString& screen) { firstScreens.append(screen); });
-    // The offscreen platform's screen is smaller than the window's size.
-    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) program->window().resize(1280, 820);
     if (!waitUntil([&] { return !firstScreens.isEmpty(); }, kPatience)) {
         ADD_FAILURE() << "no first screen";
         return {};
+    }
+    // The offscreen platform's screen (800x800) is smaller than the window's
+    // size, and the window fits its frame to the screen once it is shown.
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+        program->window().resize(1280, 820);
+        EXPECT_TRUE(waitUntil([&] { return program->window().size() == QSize(1280, 820); }, kPatience));
     }
     // Start-up has put in the program's crash reporter by now.
     setCrashSink(std::make_shared<ListeningReporter>(crashSink(), programErrors));
@@ -185,7 +189,20 @@ void JourneyScreenTest::click(QQuickItem* item)
     ASSERT_TRUE(item->isEnabled()) << item->objectName().toStdString() << " takes no clicks now";
     scrollIntoView(item);
     QTest::qWait(20);
-    QTest::mouseClick(window(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    const QPointF point = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    // A snack bar over the spot takes the click, as it would a user's: wait
+    // for it to go, as a user would (in a small window it spans the width).
+    const auto snackOver = [&] {
+        QList<QQuickItem*> items;
+        testing::collectItems(window()->contentItem(), items);
+        for (QQuickItem* bar : items) {
+            if (bar->objectName() != QStringLiteral("snackBar") || !bar->isVisible() || findItem(bar, item->objectName())) continue;
+            if (bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height())).contains(point)) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !snackOver(); }, kPatience)) << "a snack bar stays over " << item->objectName().toStdString();
+    QTest::mouseClick(window(), Qt::LeftButton, {}, point.toPoint());
 }
 
 void JourneyScreenTest::type(QQuickItem* field, const QString& text)

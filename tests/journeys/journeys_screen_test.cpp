@@ -301,9 +301,18 @@ TEST_F(JourneyScreenTest, ASignedInUserSendsAChannelToTheTvOfTheSameAccount)
     const RemotePlayPayload sent = tv.claimed().first().payload;
     EXPECT_EQ(sent.type, RemotePlayContentType::live);
     EXPECT_EQ(sent.title, kSampleLiveChannel);
-    EXPECT_EQ(sent.channelKey, QStringLiteral("sample.live")) << "a playlist's channel goes with its guide id";
-    ASSERT_TRUE(waitUntil([&] { return textOf(findInWindow(QStringLiteral("snackText"))) == t("remote_play_started"); }, kPatience))
-        << textOf(findInWindow(QStringLiteral("snackText"))).toStdString();
+    const qsizetype channelNumber = SamplePanel::liveChannelNames().indexOf(kSampleLiveChannel) + 1;
+    EXPECT_EQ(sent.channelKey, QStringLiteral("sample.%1").arg(channelNumber)) << "a playlist's channel goes with its guide id";
+    // The window has more than one snack host: read the bar on screen.
+    const auto shownSnack = [&] {
+        QList<QQuickItem*> items;
+        testing::collectItems(window()->contentItem(), items);
+        for (QQuickItem* bar : items) {
+            if (bar->objectName() == QStringLiteral("snackBar") && bar->isVisible()) return textOf(findItem(bar, QStringLiteral("snackText")));
+        }
+        return QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return shownSnack() == t("remote_play_started"); }, kPatience)) << shownSnack().toStdString();
     step(QStringLiteral("detail-started-on-tv"));
 }
 
