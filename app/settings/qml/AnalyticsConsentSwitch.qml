@@ -47,6 +47,7 @@ ActivatableSurface {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: Tr.t("analytics_consent_title")
                 color: AppTheme.colors.textPrimary
@@ -54,6 +55,7 @@ ActivatableSurface {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: Tr.t("analytics_consent_subtitle")
                 color: AppTheme.colors.textSecondary

@@ -10,6 +10,7 @@ SettingsSectionCard {
     titleKey: "desktop_settings_section_appearance"
 
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: Tr.t("desktop_settings_language")
         color: AppTheme.colors.textPrimary

@@ -10,6 +10,7 @@ SettingsSectionCard {
     titleKey: "desktop_settings_section_categories"
 
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: Tr.t("category_visibility_subtitle")
         color: AppTheme.colors.textSecondary

@@ -22,6 +22,7 @@ Rectangle {
         width: parent.width - 32
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: Tr.t("settings_danger_zone_title")
             color: root.danger
@@ -29,6 +30,7 @@ Rectangle {
             wrapMode: Text.Wrap
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: Tr.t("settings_delete_account_subtitle")
             color: AppTheme.colors.textSecondary
@@ -61,6 +63,7 @@ Rectangle {
                     color: root.danger
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: Tr.t("settings_delete_account_title")
                     color: root.danger

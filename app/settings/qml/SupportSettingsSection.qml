@@ -11,6 +11,7 @@ SettingsSectionCard {
     titleKey: "support_title"
 
     Text {
+        textFormat: Text.PlainText
         width: parent.width
         text: Tr.t("support_desktop_blurb")
         color: AppTheme.colors.textSecondary
@@ -46,6 +47,7 @@ SettingsSectionCard {
                     color: AppTheme.colors.accent
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: Tr.t("support_open_tickets")
                     color: AppTheme.colors.accent
