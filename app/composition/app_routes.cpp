@@ -5,6 +5,9 @@
 #include "app/browse/detail/content_detail_route.h"
 #include "app/browse/favorites/favorites_page_controller.h"
 #include "app/browse/home/home_route.h"
+#include "app/helpdesk/create/create_support_ticket_screen.h"
+#include "app/helpdesk/list/support_tickets_screen.h"
+#include "app/helpdesk/thread/support_thread_screen.h"
 #include "app/kit/navigation/navigation_service.h"
 #include "app/playerpage/player_screen_controller.h"
 #include "app/root/gate/follow_gate.h"
@@ -26,6 +29,9 @@ RouteTable appRouteTable()
         categoryVisibilityRoute(),
         contentDetailRouteEntry(),
         favoritesRouteEntry(),
+        supportTicketsRoute(),
+        createSupportTicketRoute(),
+        supportThreadRoute(),
         appGateRouteEntry(),
         playerRouteEntry(),
     };
