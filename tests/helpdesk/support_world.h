@@ -21,12 +21,12 @@ protected:
         repository = std::make_shared<SupportRepositoryImpl>(std::make_shared<BackendSupportDataSource>(shared, clock), logger);
     }
 
-    // A ticket of the user (or of ownerId) as the service stores it.
+    // A ticket of the user (or of ownerId) as the service stores it, a bug report unless told.
     void putTicket(const QString& id, const char* status, const char* updatedAt, json::value lastReply = nullptr, json::value lastRead = nullptr,
-        std::optional<QString> ownerId = std::nullopt)
+        std::optional<QString> ownerId = std::nullopt, const char* type = "bug")
     {
         standin.putRow(QStringLiteral("support_tickets"),
-            json::object{{"id", toJsonString(id)}, {"user_id", toJsonString(ownerId.value_or(userId))}, {"subject", toJsonString(id)}, {"type", "bug"},
+            json::object{{"id", toJsonString(id)}, {"user_id", toJsonString(ownerId.value_or(userId))}, {"subject", toJsonString(id)}, {"type", type},
                 {"status", status}, {"created_at", "2026-01-01T00:00:00Z"}, {"updated_at", updatedAt}, {"closed_at", nullptr},
                 {"last_admin_message_at", std::move(lastReply)}, {"last_read_at", std::move(lastRead)}, {"deleted_at", nullptr}});
     }

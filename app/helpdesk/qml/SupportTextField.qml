@@ -1,5 +1,6 @@
 import QtQuick
 import Tavelin.Kit
+import Tavelin.Helpdesk
 
 // An outlined text field of the support pages: its label above, a hint while
 // empty, its check's message under it. Input stops at `maxLength` UTF-16
@@ -94,6 +95,17 @@ FocusScope {
                     selectionColor: AppTheme.scheme.primary
                     font: metrics.font
                     onCursorRectangleChanged: flick.ensureVisible(cursorRectangle)
+                    // A paste takes only what still fits, before it is laid out.
+                    Keys.onPressed: (event) => {
+                        if (!event.matches(StandardKey.Paste))
+                            return
+                        event.accepted = true
+                        const selected = selectionEnd - selectionStart
+                        const room = root.maxLength - length + selected
+                        if (selected > 0)
+                            remove(selectionStart, selectionEnd)
+                        insert(cursorPosition, LimitedClipboard.textUpTo(room))
+                    }
                     onTextChanged: if (length > root.maxLength) remove(root.maxLength, length)
                 }
             }

@@ -46,6 +46,7 @@ PageBase {
                 }
                 contentItem: Text {
                     id: toggleText
+                    objectName: "toggleText"
                     verticalAlignment: Text.AlignVCenter
                     textFormat: Text.PlainText
                     text: page.screen && page.screen.ticketOpen ? Tr.t("support_close_ticket") : Tr.t("support_reopen_ticket")
