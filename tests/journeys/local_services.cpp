@@ -56,4 +56,10 @@ bool LocalServices::startSamples()
 
 void LocalServices::stopSamples() { stop(samples_); }
 
+bool LocalServices::postSupportReply(const QString& ticketId, const QString& text)
+{
+    service_.write((QStringLiteral("support-reply ") + ticketId + u' ' + text + u'\n').toUtf8());
+    return readLine(service_, 5000) == QStringLiteral("support-reply ok");
+}
+
 } // namespace tavelin::testing

@@ -29,6 +29,9 @@ public:
     bool startSamples();
     // As when the sample server goes away.
     void stopSamples();
+    // The support team answers the ticket, as the service's staff tools do;
+    // false when the service has no such ticket.
+    bool postSupportReply(const QString& ticketId, const QString& text);
 
     const QString& serviceUrl() const { return serviceUrl_; }
     const QString& playlistUrl() const { return playlistUrl_; }
