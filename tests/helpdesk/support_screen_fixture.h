@@ -127,6 +127,18 @@ protected:
         ASSERT_NE(item, nullptr);
         QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
+    // Drags the list down from its top by the mouse, as a pull to refresh.
+    void pullDown(QQuickItem* list)
+    {
+        ASSERT_NE(list, nullptr);
+        QPoint at = list->mapToScene(QPointF(list->width() / 2, 20)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        for (int i = 0; i < 20; ++i) {
+            at.ry() += 10;
+            QTest::mouseMove(window, at, 10);
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at, 10);
+    }
     // Types into a field of the page, as a paste would.
     void fill(const QString& field, const QString& text)
     {

@@ -24,6 +24,12 @@ TEST_F(SupportScreenTest, AnEmptyListOffersANewTicketAndAFailedLoadShowsItsTextW
     EXPECT_EQ(textOf(find(QStringLiteral("pageTitle"))), QStringLiteral("Support"));
     keepInBothLanguages(QStringLiteral("support-list"), QStringLiteral("empty"));
 
+    // Pulling the empty list down loads it again.
+    putTicket(QStringLiteral("Written elsewhere"), "open", "2026-01-15T11:00:00Z");
+    pullDown(find(QStringLiteral("ticketList")));
+    ASSERT_TRUE(waitUntil([&] { return cardSubjects() == QStringList({QStringLiteral("Written elsewhere")}); }));
+    EXPECT_EQ(textOf(find(QStringLiteral("floatingButtonLabel"))), QStringLiteral("Open ticket"));
+
     // Signed out, the reload fails with the service's text as it stands, and the list gives way to it.
     testing::runTask(client->auth().signOut());
     click(find(QStringLiteral("filterChip-all")));
