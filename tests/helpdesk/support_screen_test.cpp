@@ -286,5 +286,25 @@ TEST_F(SupportScreenTest, AFailedSendKeepsTheTextAndSaysSo)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
+TEST_F(SupportScreenTest, AnotherUsersTicketFailsToLoadUnderThePassedSubjectAndEscapeCloses)
+{
+    putTicket(QStringLiteral("theirs"), "open", "2026-01-15T11:00:00Z", "2026-01-15T11:00:00Z", nullptr, QStringLiteral("someone-else"));
+    ASSERT_NE(openList(), nullptr) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(cardSubjects().isEmpty()) << "only the user's own tickets are listed";
+
+    navigation->pushRoute(SupportThreadScreen::kRoute, QVariant::fromValue(SupportThreadParams{QStringLiteral("theirs"), QStringLiteral("From the list")}));
+    ASSERT_TRUE(waitForPage(QStringLiteral("supportThreadPage")));
+    ASSERT_TRUE(waitUntil([&] { return threadScreen()->status() == QStringLiteral("failure"); }));
+    EXPECT_EQ(textOf(find(QStringLiteral("failureText"))), QStringLiteral("Failed to load ticket"));
+    EXPECT_EQ(textOf(find(QStringLiteral("pageTitle"))), QStringLiteral("From the list"));
+    EXPECT_FALSE(shown(QStringLiteral("toggleButton")));
+    EXPECT_FALSE(shown(QStringLiteral("composer")));
+    EXPECT_TRUE(serviceTicket(QStringLiteral("theirs")).at("last_read_at").is_null()) << "nothing marked on a ticket not the user's";
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitForPage(QStringLiteral("supportTicketsPage")));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
 } // namespace
 } // namespace tavelin
