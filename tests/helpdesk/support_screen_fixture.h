@@ -89,6 +89,9 @@ protected:
         if (engine.rootObjects().isEmpty()) return nullptr;
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         if (!QTest::qWaitForWindowExposed(window)) return nullptr;
+        window->requestActivate();
+        // Best effort: the offscreen platform may never report the window active.
+        (void)QTest::qWaitForWindowActive(window);
         navigation->pushRoute(QStringLiteral("home"));
         if (!waitForPage(QStringLiteral("page-home"))) return nullptr;
         navigation->pushRoute(SupportTicketsScreen::kRoute);
