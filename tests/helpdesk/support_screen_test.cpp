@@ -286,6 +286,39 @@ TEST_F(SupportScreenTest, AFailedSendKeepsTheTextAndSaysSo)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
+TEST_F(SupportScreenTest, ALongConversationStartsAtItsOldestMessageAndOnlyANewMessageScrollsToTheEnd)
+{
+    putTicket(QStringLiteral("Long"), "open", "2026-01-15T11:30:00Z", "2026-01-15T11:30:00Z", "2026-01-15T11:30:00Z");
+    for (int i = 0; i < 30; ++i) {
+        const QString at = QStringLiteral("2026-01-15T11:%1:00Z").arg(i, 2, 10, QLatin1Char('0'));
+        putMessage(QStringLiteral("Long"), QStringLiteral("m%1").arg(i), i % 2 ? "admin" : "user", QStringLiteral("Message %1").arg(i),
+            at.toLatin1().constData());
+    }
+    ASSERT_NE(openList(), nullptr) << warnings.join('\n').toStdString();
+    click(find(QStringLiteral("ticketCard-0")));
+    ASSERT_TRUE(waitForPage(QStringLiteral("supportThreadPage")));
+    ASSERT_TRUE(waitUntil([&] { return threadScreen()->status() == QStringLiteral("loaded"); }));
+    QQuickItem* list = find(QStringLiteral("messageList"));
+    QTest::qWait(100);
+    ASSERT_FALSE(list->property("atYEnd").toBool()) << "the conversation is longer than the page";
+    EXPECT_TRUE(list->property("atYBeginning").toBool()) << "the first display starts at the oldest message";
+
+    // Closing and reopening change no message: the list stays where it is.
+    click(find(QStringLiteral("toggleButton")));
+    ASSERT_TRUE(waitUntil([&] { return textOf(find(QStringLiteral("threadStatus"))) == QStringLiteral("Closed"); }));
+    click(find(QStringLiteral("toggleButton")));
+    ASSERT_TRUE(waitUntil([&] { return textOf(find(QStringLiteral("threadStatus"))) == QStringLiteral("Open"); }));
+    QTest::qWait(400);
+    EXPECT_TRUE(list->property("atYBeginning").toBool());
+
+    fill(QStringLiteral("replyField"), QStringLiteral("One more thing"));
+    click(find(QStringLiteral("sendButton")));
+    ASSERT_TRUE(waitUntil([&] { return list->property("atYEnd").toBool(); })) << "a sent reply scrolls to the end"
+        << list->property("contentY").toReal() << " " << list->property("contentHeight").toReal() << " " << list->height() << " "
+        << list->property("originY").toReal() << " " << list->property("count").toInt();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
 TEST_F(SupportScreenTest, AnotherUsersTicketFailsToLoadUnderThePassedSubjectAndEscapeCloses)
 {
     putTicket(QStringLiteral("theirs"), "open", "2026-01-15T11:00:00Z", "2026-01-15T11:00:00Z", nullptr, QStringLiteral("someone-else"));

@@ -137,6 +137,9 @@ PageBase {
                 duration: 250
                 easing.type: Easing.Bezier
                 easing.bezierCurve: [0.0, 0.0, 0.58, 1.0, 1.0, 1.0]
+                // The list knows its full height only once the bubbles on the
+                // way have been laid out: land on the real end.
+                onStopped: if (!messages.atYEnd) messages.positionViewAtEnd()
             }
             function scrollToEnd() {
                 const end = Math.max(originY, originY + contentHeight - height)
