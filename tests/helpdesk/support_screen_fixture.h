@@ -72,6 +72,10 @@ protected:
     void TearDown() override
     {
         navigation->releaseAllPages();
+        // A request a test left on its way (a reload the test did not wait
+        // for) is answered while the client still exists; nothing is shown
+        // of it, as its page has gone.
+        QTest::qWait(300);
         engine.clearComponentCache();
         ServiceLocator::instance().reset();
         SupportWorld::TearDown();

@@ -99,7 +99,8 @@ TEST_F(SupportScreenTest, TheListFiltersMarksUnreadAndClosedTicketsAndKeepsOneTi
     listScreen()->toggleTicket(QStringLiteral("Arabic: مرحبا بالعالم 👋"));
     ASSERT_TRUE(waitUntil([&] { return jsonTextMember(serviceTicket(QStringLiteral("Arabic: مرحبا بالعالم 👋")), "status") == u"open"; }));
     listScreen()->reload();
-    ASSERT_TRUE(waitUntil([&] { return listScreen()->hasOpenTicket(); }));
+    testing::runTask(listScreen()->whenIdle());
+    EXPECT_TRUE(listScreen()->hasOpenTicket());
     EXPECT_EQ(listScreen()->filterName(), QStringLiteral("all"));
 
     // With "closed" chosen and no closed ticket left, the empty text shows while the button still offers the open one.

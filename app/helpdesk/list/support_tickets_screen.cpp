@@ -165,7 +165,9 @@ QCoro::Task<> SupportTicketsScreen::openThreadTask(SupportTicket ticket)
     auto opening = navigation().push(kThreadRoute, QVariant::fromValue(SupportThreadParams{ticket.id, ticket.subject}));
     co_await std::move(opening);
     // Whatever happened there, the list is loaded again.
-    if (self && isMounted()) co_await loadWith(tickets);
+    if (!self || !isMounted()) co_return;
+    auto loading = tickets->load();
+    co_await std::move(loading);
 }
 
 QCoro::Task<> SupportTicketsScreen::openNewTicketTask()
@@ -175,7 +177,9 @@ QCoro::Task<> SupportTicketsScreen::openNewTicketTask()
     // The form tells this page of a created ticket, as it closes at once.
     auto opening = navigation().push(kCreateRoute, QVariant::fromValue<QObject*>(this));
     co_await std::move(opening);
-    if (self && isMounted()) co_await loadWith(tickets);
+    if (!self || !isMounted()) co_return;
+    auto loading = tickets->load();
+    co_await std::move(loading);
 }
 
 void SupportTicketsScreen::showSnack(const QString& key)
