@@ -35,6 +35,7 @@
 #include "app/player/engine/player_controller.h"
 #include "app/player/remote/remote_play_controller.h"
 #include "app/player/remote/remote_play_receiver.h"
+#include "app/tvlogin/tv_login_approval_controller.h"
 #include "app/player/settings/player_settings_controller.h"
 #include "app/player/subtitles/subtitle_controller.h"
 #include "app/providers/accounts/account_use_cases.h"
@@ -47,6 +48,7 @@
 #include "app/users/guest/guest_session_repository.h"
 #include "app/users/guest/guest_session_use_cases.h"
 #include "app/users/session/auth_use_cases.h"
+#include "app/users/tvlogin/tv_login_repository.h"
 #include "platform/backend/backend_client.h"
 #include "platform/imagecache/artwork_image_cache.h"
 
@@ -127,14 +129,18 @@ void registerStateHolders(ServiceLocator& locator)
         useCases.discardGuestData = locator.get<DiscardGuestData>();
         return std::make_shared<AuthController>(std::move(useCases), locator.get<AnalyticsService>());
     });
-    // Player settings, track choices and recent searches.
-    // One for the process: it hears the client's sign-ins and sign-outs and
-    // the return to the foreground.
+    // One per visit of the TV sign-in approval page.
+    locator.registerFactory<TvLoginApprovalController>([&locator] {
+        return std::make_shared<TvLoginApprovalController>(locator.get<TvLoginRepository>(), locator.get<AppLogger>(), locator.get<AnalyticsService>());
+    });
+    // The support inbox, one for the process: it hears the client's sign-ins
+    // and sign-outs and the return to the foreground.
     locator.registerLazySingleton<SupportInbox>([&locator] {
         std::shared_ptr<BackendClient> client = locator.get<BackendClient>();
         return std::make_shared<SupportInbox>(locator.get<LoadSupportTickets>(), &client->auth(),
             [client] { return client->currentUser().has_value(); }, locator.get<AppLogger>(), locator.get<AppLifecycleObserver>());
     });
+    // Player settings, track choices and recent searches.
     locator.registerLazySingleton<PlayerSettingsStore>([&locator] { return std::make_shared<PlayerSettingsStore>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<TrackChoiceStore>([&locator] { return std::make_shared<TrackChoiceStore>(locator.get<AppLogger>()); });
     locator.registerLazySingleton<RecentSearchesStore>([&locator] { return std::make_shared<RecentSearchesStore>(locator.get<AppLogger>()); });

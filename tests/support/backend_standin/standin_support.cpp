@@ -74,6 +74,8 @@ void defineMessageTable(BackendStandin& standin)
     const StandinColumn text{StandinColumnKind::text, false};
     StandinTable messages;
     messages.insertTimestamps = {QStringLiteral("created_at")};
+    // They go with their ticket when its user's account is deleted.
+    messages.ownedThrough = std::pair{QStringLiteral("ticket_id"), kTickets};
     messages.columns = {{QStringLiteral("id"), text}, {QStringLiteral("ticket_id"), text}, {QStringLiteral("sender_type"), text},
         {QStringLiteral("body"), text}, {QStringLiteral("created_at"), StandinColumn{StandinColumnKind::timestamp, false}}};
     BackendStandin* service = &standin;
