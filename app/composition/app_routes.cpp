@@ -6,6 +6,9 @@
 #include "app/browse/favorites/favorites_page_controller.h"
 #include "app/browse/home/home_route.h"
 #include "app/browse/search/search_route.h"
+#include "app/helpdesk/create/create_support_ticket_screen.h"
+#include "app/helpdesk/list/support_tickets_screen.h"
+#include "app/helpdesk/thread/support_thread_screen.h"
 #include "app/kit/navigation/navigation_service.h"
 #include "app/playerpage/player_screen_controller.h"
 #include "app/root/gate/follow_gate.h"
@@ -36,6 +39,9 @@ RouteTable appRouteTable()
         changePasswordRoute(),
         deleteAccountRoute(),
         approveTvLoginRoute(),
+        supportTicketsRoute(),
+        createSupportTicketRoute(),
+        supportThreadRoute(),
         appGateRouteEntry(),
         playerRouteEntry(),
     };

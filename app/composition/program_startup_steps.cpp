@@ -8,6 +8,7 @@
 #include "app/core/errors.h"
 #include "app/core/flavor_config.h"
 #include "app/core/service_locator.h"
+#include "app/helpdesk/inbox/support_inbox.h"
 #include "app/kit/backend/backend_access.h"
 #include "app/kit/config/app_build_info.h"
 #include "app/kit/config/app_gate_model.h"
@@ -16,6 +17,7 @@
 #include "app/kit/localization/date_formats.h"
 #include "app/kit/localization/translator.h"
 #include "app/kit/navigation/navigation_service.h"
+#include "app/kit/support/support_unread_mark.h"
 #include "app/kit/telemetry/analytics_identity_store.h"
 #include "app/kit/telemetry/analytics_profile_store.h"
 #include "app/kit/telemetry/analytics_session.h"
@@ -152,6 +154,16 @@ void ProgramStartupSteps::registerRoutes()
     const auto navigation = locator_.get<NavigationService>();
     registerAppRoutes(*navigation);
     if (!signOutWatch_) signOutWatch_ = watchSignOutToLogin(*navigation, backendClientInstance()->auth());
+    if (!supportInboxShown_) {
+        // The support marks of every view follow the one inbox, which first
+        // asks the service when a view first shows a mark.
+        const auto inbox = locator_.get<SupportInbox>();
+        SupportUnreadMark::instance().follow(inbox.get(), [holder = inbox.get()] { return holder->hasUnread(); });
+        SupportUnreadMark::instance().whenFirstRead([weak = std::weak_ptr<SupportInbox>(inbox)] {
+            if (const auto held = weak.lock()) startDetached(held->start());
+        });
+        supportInboxShown_ = true;
+    }
 }
 
 QCoro::Task<> ProgramStartupSteps::readPackageInfo()

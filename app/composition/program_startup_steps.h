@@ -55,6 +55,7 @@ private:
     QObject handlerContext_;
     std::shared_ptr<CrashReporter> crashReporter_;
     QMetaObject::Connection signOutWatch_;
+    bool supportInboxShown_ = false;
     bool mediaEngineReady_ = false;
     bool servicesConfigured_ = false;
     bool localizationReady_ = false;

@@ -11,6 +11,7 @@
 #include "app/core/crash_reporter.h"
 #include "app/core/secure_key_value_store.h"
 #include "app/core/service_locator.h"
+#include "app/helpdesk/tickets/backend_support_data_source.h"
 #include "app/kit/backend/backend_access.h"
 #include "app/kit/config/app_build_info.h"
 #include "app/kit/config/feature_flags.h"
@@ -62,6 +63,8 @@ QString signUpConfirmationUrl()
 void registerDataSources(ServiceLocator& locator)
 {
     locator.registerLazySingleton<BackendClient>([] { return backendClientInstance(); });
+    locator.registerLazySingleton<SupportRemoteDataSource>(
+        [&locator] { return std::make_shared<BackendSupportDataSource>(locator.get<BackendClient>()); });
     // The keychain store, with the program's one service name.
     locator.registerLazySingleton<SecureKeyValueStore>([] { return std::make_shared<QtKeychainSecureStore>(); });
     // The box key in the keychain and the boxes in the application data folder.

@@ -4,6 +4,7 @@
 #include "app/catalog/loading/catalog_repository.h"
 #include "app/composition/account_cache_wipe.h"
 #include "app/core/service_locator.h"
+#include "app/helpdesk/tickets/support_repository.h"
 #include "app/kit/backend/backend_access.h"
 #include "app/kit/config/remote_config_repository.h"
 #include "app/kit/localization/translator.h"
@@ -24,6 +25,8 @@ namespace tavelin {
 
 void registerRepositories(ServiceLocator& locator)
 {
+    locator.registerLazySingleton<SupportRepository>(
+        [&locator] { return std::make_shared<SupportRepositoryImpl>(locator.get<SupportRemoteDataSource>(), locator.get<AppLogger>()); });
     // Both read the signed-in user of the backend client, which start-up
     // creates before anything looks these up.
     locator.registerLazySingleton<GuestSessionRepository>([&locator] {

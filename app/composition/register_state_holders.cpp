@@ -18,6 +18,7 @@
 #include "app/core/crash_reporter.h"
 #include "app/core/detached_task.h"
 #include "app/core/service_locator.h"
+#include "app/helpdesk/inbox/support_inbox.h"
 #include "app/kit/backend/backend_access.h"
 #include "app/kit/config/app_gate_model.h"
 #include "app/kit/config/fetch_remote_config.h"
@@ -50,6 +51,7 @@
 #include "app/users/guest/guest_session_use_cases.h"
 #include "app/users/session/auth_use_cases.h"
 #include "app/users/tvlogin/tv_login_repository.h"
+#include "platform/backend/backend_client.h"
 #include "platform/imagecache/artwork_image_cache.h"
 
 namespace tavelin {
@@ -132,6 +134,13 @@ void registerStateHolders(ServiceLocator& locator)
     // One per visit of the TV sign-in approval page.
     locator.registerFactory<TvLoginApprovalController>([&locator] {
         return std::make_shared<TvLoginApprovalController>(locator.get<TvLoginRepository>(), locator.get<AppLogger>(), locator.get<AnalyticsService>());
+    });
+    // The support inbox, one for the process: it hears the client's sign-ins
+    // and sign-outs and the return to the foreground.
+    locator.registerLazySingleton<SupportInbox>([&locator] {
+        std::shared_ptr<BackendClient> client = locator.get<BackendClient>();
+        return std::make_shared<SupportInbox>(locator.get<LoadSupportTickets>(), &client->auth(),
+            [client] { return client->currentUser().has_value(); }, locator.get<AppLogger>(), locator.get<AppLifecycleObserver>());
     });
     // Player settings, track choices and recent searches.
     locator.registerLazySingleton<PlayerSettingsStore>([&locator] { return std::make_shared<PlayerSettingsStore>(locator.get<AppLogger>()); });

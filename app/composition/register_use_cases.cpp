@@ -4,6 +4,7 @@
 #include "app/catalog/loading/catalog_use_cases.h"
 #include "app/catalog/migration/migrate_guest_data.h"
 #include "app/core/service_locator.h"
+#include "app/helpdesk/tickets/support_use_cases.h"
 #include "app/kit/config/fetch_remote_config.h"
 #include "app/player/remote/remote_play_use_cases.h"
 #include "app/player/subtitles/online_subtitle_use_cases.h"
@@ -68,6 +69,13 @@ void registerUseCases(ServiceLocator& locator)
     registerUseCase<DeleteOwnAccount, AuthRepository>(locator);
     // The password change's mail, which hides no refusal from the signed-in user.
     registerUseCase<SendPasswordChangeCode, AuthRepository>(locator);
+    registerUseCase<OpenSupportTicket, SupportRepository>(locator);
+    registerUseCase<LoadSupportTickets, SupportRepository>(locator);
+    registerUseCase<LoadSupportTicket, SupportRepository>(locator);
+    registerUseCase<SendSupportMessage, SupportRepository>(locator);
+    registerUseCase<SetSupportTicketOpen, SupportRepository>(locator);
+    registerUseCase<MarkSupportTicketRead, SupportRepository>(locator);
+    registerUseCase<DeleteSupportTicket, SupportRepository>(locator);
     // The move of guest data reads the guest profile and writes through the
     // account and user-list repositories.
     locator.registerLazySingleton<MigrateGuestData>([&locator] {

@@ -1,3 +1,5 @@
+#include "app/helpdesk/list/support_tickets_screen.h"
+#include "app/kit/support/support_unread_mark.h"
 #include "app/kit/theme/app_theme.h"
 #include "app/kit/theme/theme_variant_model.h"
 #include "tests/accounts/accounts_screen_fixture.h"
@@ -142,7 +144,7 @@ TEST_F(AccountsScreenTest, TheEmptyScreenStandsSideBySideAndStacksWhenNarrow)
     ASSERT_TRUE(form && saved && row);
     EXPECT_TRUE(find(QStringLiteral("accountsEmpty"))->isVisible());
     EXPECT_EQ(find(QStringLiteral("accountCards"))->childItems().size(), 1) << "only the repeater, no card";
-    EXPECT_FALSE(find(QStringLiteral("supportButton"))->isVisible()) << "the program has no support page to lead to";
+    EXPECT_FALSE(find(QStringLiteral("supportButton"))->isVisible()) << "this world has no support page to lead to";
     EXPECT_FALSE(find(QStringLiteral("busyOverlay"))->isVisible());
 
     // 1280 wide: 45 : 55 side by side, the row at its 1200 limit, centred.
@@ -327,6 +329,26 @@ TEST_F(AccountsScreenTest, DeleteAndSignOutGoThroughTheirDialogs)
     ASSERT_TRUE(waitUntil([&] { return pageNamed("page-login"); }));
     EXPECT_EQ(app.navigation->depth(), 1);
     EXPECT_EQ(app.signOut->calls, 1);
+}
+
+TEST_F(AccountsScreenTest, TheHeaderLeadsToSupportWithItsUnreadMarkOnceTheProgramHasThePage)
+{
+    app.navigation->registerRoutes({supportTicketsRoute()});
+    StateHolder<bool> unread(false);
+    SupportUnreadMark::instance().follow(&unread, [&unread] { return unread.state(); });
+    ASSERT_NE(openPage(), nullptr) << warnings.join('\n').toStdString();
+    QQuickItem* button = find(QStringLiteral("supportButton"));
+    ASSERT_TRUE(button->isVisible());
+    QQuickItem* dot = findItem(button, QStringLiteral("supportUnreadDot"));
+    ASSERT_NE(dot, nullptr);
+    EXPECT_FALSE(dot->isVisible());
+    unread.emitState(true);
+    EXPECT_TRUE(dot->isVisible()) << "the mark follows the inbox live";
+    keep(QStringLiteral("support-unread"));
+    unread.emitState(false);
+    EXPECT_FALSE(dot->isVisible());
+    SupportUnreadMark::instance().follow(nullptr, {});
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
 } // namespace

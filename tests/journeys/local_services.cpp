@@ -56,16 +56,29 @@ bool LocalServices::startSamples()
 
 void LocalServices::stopSamples() { stop(samples_); }
 
-QStringList LocalServices::mailedCodes(const QString& email)
+bool LocalServices::postSupportReply(const QString& ticketId, const QString& text)
+{
+    service_.write((QStringLiteral("support-reply ") + ticketId + u' ' + text + u'\n').toUtf8());
+    // Mails printed meanwhile are kept for mailedCodes.
+    for (QString line = readLine(service_, 5000); !line.isEmpty(); line = readLine(service_, 5000)) {
+        if (line.startsWith(u"support-reply")) return line == QStringLiteral("support-reply ok");
+        takeMailLine(line);
+    }
+    return false;
+}
+
+void LocalServices::takeMailLine(const QString& line)
 {
     // "mail to ADDRESS: SUBJECT: code NNNNNN"
-    while (service_.canReadLine()) {
-        const QString line = QString::fromUtf8(service_.readLine()).trimmed();
-        if (!line.startsWith(u"mail to ")) continue;
-        const qsizetype at = line.lastIndexOf(QStringLiteral(": code "));
-        if (at < 0) continue;
-        mails_.append({line.mid(8, line.indexOf(u':', 8) - 8), line.mid(at + 7)});
-    }
+    if (!line.startsWith(u"mail to ")) return;
+    const qsizetype at = line.lastIndexOf(QStringLiteral(": code "));
+    if (at < 0) return;
+    mails_.append({line.mid(8, line.indexOf(u':', 8) - 8), line.mid(at + 7)});
+}
+
+QStringList LocalServices::mailedCodes(const QString& email)
+{
+    while (service_.canReadLine()) takeMailLine(QString::fromUtf8(service_.readLine()).trimmed());
     QStringList codes;
     for (const auto& [to, code] : mails_) {
         if (to == email) codes.append(code);

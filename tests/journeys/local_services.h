@@ -32,6 +32,9 @@ public:
     bool startSamples();
     // As when the sample server goes away.
     void stopSamples();
+    // The support team answers the ticket, as the service's staff tools do;
+    // false when the service has no such ticket.
+    bool postSupportReply(const QString& ticketId, const QString& text);
 
     const QString& serviceUrl() const { return serviceUrl_; }
     const QString& playlistUrl() const { return playlistUrl_; }
@@ -55,6 +58,9 @@ private:
     QString panelUsername_;
     QString panelPassword_;
     QString problem_;
+    // Keeps the code of a mail line the stand-in printed.
+    void takeMailLine(const QString& line);
+
     QList<QPair<QString, QString>> mails_; // address, code
 };
 

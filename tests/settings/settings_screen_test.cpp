@@ -1,6 +1,7 @@
 #include "app/core/state_holder.h"
 #include "app/kit/config/app_build_info.h"
 #include "app/kit/config/feature_flags.h"
+#include "app/helpdesk/list/support_tickets_screen.h"
 #include "app/kit/support/support_unread_mark.h"
 #include "app/kit/telemetry/analytics_consent.h"
 #include "app/settings/desktop_settings_model.h"
@@ -173,6 +174,8 @@ TEST_F(SettingsScreenTest, SideNavigationFrom900PixelsAndStackedBelow)
 
 TEST_F(SettingsScreenTest, SupportIsHiddenForGuestsAndWhileTheServiceSwitchesItOffAndItsDotIsLive)
 {
+    // The program's own page of the tickets, which the section's button leads to.
+    navigation->registerRoutes({supportTicketsRoute()});
     FeatureFlags::instance().readFrom(parseJson(R"({"support_enabled": false})").as_object());
     openSettings();
     EXPECT_FALSE(navItems().contains(QStringLiteral("support")));
@@ -195,8 +198,25 @@ TEST_F(SettingsScreenTest, SupportIsHiddenForGuestsAndWhileTheServiceSwitchesItO
     EXPECT_TRUE(dot->isVisible()) << "shown without rebuilding the page";
     EXPECT_TRUE(shown("settingsBadge")) << "and on the settings button of the top bar";
     EXPECT_EQ(dot->width(), 8);
+
+    // The section itself: the button to the tickets with its own, larger dot.
+    selectSection(QStringLiteral("support"));
+    rest();
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("settingsSection-support")); }));
+    EXPECT_TRUE(shown("supportTicketsButton"));
+    QQuickItem* sectionDot = find("supportSectionUnreadDot");
+    ASSERT_NE(sectionDot, nullptr);
+    EXPECT_TRUE(sectionDot->isVisible());
+    EXPECT_EQ(sectionDot->width(), 9);
+    for (const auto& [locale, language] : {std::pair{"en_US", "en-US"}, std::pair{"de_DE", "de-DE"}}) {
+        scene.translator->setLocale(QString::fromLatin1(locale));
+        rest();
+        keep(QStringLiteral("support-unread"), QString::fromLatin1(language));
+    }
+    scene.translator->setLocale(QStringLiteral("en_US"));
     unread.emitState(false);
     EXPECT_FALSE(dot->isVisible());
+    EXPECT_FALSE(sectionDot->isVisible());
 }
 
 TEST_F(SettingsScreenTest, TheProfileHeaderForEachKindOfSession)

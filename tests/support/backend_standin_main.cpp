@@ -3,11 +3,18 @@
 // whole program on one machine. The codes it mails are printed on standard
 // output, one line per mail. Usage:
 //   tavelin-backend-standin [--port N] [--public-key KEY] [--user EMAIL:PASSWORD]... [--auto-confirm]
+// On its standard input it takes what the service's staff tools do, one
+// line each, and answers each on its standard output:
+//   support-reply TICKET-ID TEXT   the support team answers the ticket
 #include "tests/support/backend_standin/backend_standin.h"
 #include "tests/support/backend_standin/standin_service.h"
+#include "tests/support/backend_standin/standin_support.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -45,5 +52,31 @@ int main(int argc, char** argv)
     }
     std::printf("%s\n", qPrintable(standin.baseUrl()));
     std::fflush(stdout);
+
+    // The staff's lines; none at all when standard input is closed.
+    QSocketNotifier staff(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&staff, &QSocketNotifier::activated, [&] {
+        char buffer[4096];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            staff.setEnabled(false);
+            return;
+        }
+        pending.append(buffer, got);
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QString line = QString::fromUtf8(pending.left(end));
+            pending.remove(0, end + 1);
+            const QStringList words = line.split(u' ');
+            if (words.size() >= 3 && words[0] == u"support-reply") {
+                const QString text = line.section(u' ', 2);
+                const bool posted = tavelin::testing::postSupportAdminReply(standin, words[1], text);
+                std::printf(posted ? "support-reply ok\n" : "support-reply: no such ticket\n");
+            } else {
+                std::printf("unknown staff line\n");
+            }
+            std::fflush(stdout);
+        }
+    });
     return app.exec();
 }

@@ -31,6 +31,14 @@ Rectangle {
             icon: "support_agent"
             label: Tr.t("support_title")
             onActivated: if (bar.screen) bar.screen.openSupport()
+            SupportUnreadDot {
+                objectName: "supportUnreadDot"
+                visible: SupportUnreadMark.shown
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.topMargin: 6
+                anchors.rightMargin: 8
+            }
         }
         HeaderTextButton {
             objectName: "signOutButton"

@@ -2,6 +2,8 @@
 
 #include <QJSEngine>
 
+#include <utility>
+
 namespace tavelin {
 
 SupportUnreadMark& SupportUnreadMark::instance()
@@ -23,6 +25,15 @@ void SupportUnreadMark::follow(StateHolderBase* holder, std::function<bool()> ha
     setShown(hasUnread());
 }
 
+void SupportUnreadMark::whenFirstRead(std::function<void()> action)
+{
+    if (read_) {
+        if (action) action();
+        return;
+    }
+    firstRead_ = std::move(action);
+}
+
 void SupportUnreadMark::setShown(bool shown)
 {
     if (shown == shown_) return;
@@ -34,6 +45,10 @@ SupportUnreadMark* SupportUnreadMark::create(QQmlEngine*, QJSEngine*)
 {
     SupportUnreadMark* mark = &instance();
     QJSEngine::setObjectOwnership(mark, QJSEngine::CppOwnership);
+    if (!mark->read_) {
+        mark->read_ = true;
+        if (auto action = std::exchange(mark->firstRead_, {})) action();
+    }
     return mark;
 }
 

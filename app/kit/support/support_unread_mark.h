@@ -31,6 +31,9 @@ public:
     // Follows the holder from now on: shown while hasUnread() is true. A
     // holder that goes leaves nothing unread.
     void follow(StateHolderBase* holder, std::function<bool()> hasUnread);
+    // Runs once, when a view first reads the mark (at once when one already
+    // has): the holder is brought up to date only when something shows it.
+    void whenFirstRead(std::function<void()> action);
 
     static SupportUnreadMark* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
@@ -43,6 +46,8 @@ private:
 
     QMetaObject::Connection stateConnection_;
     QMetaObject::Connection goneConnection_;
+    std::function<void()> firstRead_;
+    bool read_ = false;
     bool shown_ = false;
 };
 

@@ -49,6 +49,16 @@ struct StandinTable {
     // is invisible; a write that canWrite refuses answers "42501".
     std::function<bool(const json::object& row, const std::optional<QString>& userId)> canRead;
     std::function<bool(const json::object& row, const std::optional<QString>& userId)> canWrite;
+    // False when only the service adds rows (through its procedures): a
+    // user's insert answers "42501".
+    bool userInserts = true;
+    // When given, the only columns a user's update may name; naming another
+    // answers "42501", as a column grant does.
+    std::optional<QStringList> userUpdatableColumns;
+    // The service's own trigger, run on a row about to be stored by a user's
+    // write (old: the row before an update, null on insert); it may change
+    // the row and write other tables.
+    std::function<void(json::object& row, const json::object* old)> beforeStore;
     // When given, the table's schema, checked as the service would: a write
     // naming another column answers "PGRST204", a filter, order or select on
     // one "42703", a value of another kind "22P02", a missing or null value

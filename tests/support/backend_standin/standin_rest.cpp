@@ -472,8 +472,9 @@ ScriptedResponse BackendStandin::routeTable(const RecordedRequest& request, cons
                     if (!row.contains(toJsonString(column))) row[toJsonString(column)] = toJsonString(stamp);
                 }
             }
-            if (!writableBy(table, row, userId)) return refusedByRule(name);
+            if (!table.rules.userInserts || !writableBy(table, row, userId)) return refusedByRule(name);
             if (auto refusal = schemaRefusal(name, table.rules.columns, row, true)) return *refusal;
+            if (table.rules.beforeStore) table.rules.beforeStore(row, nullptr);
             QList<QStringList> keys = table.rules.uniqueKeys;
             keys.prepend(table.rules.primaryKey);
             for (const QStringList& key : keys) {
@@ -492,6 +493,13 @@ ScriptedResponse BackendStandin::routeTable(const RecordedRequest& request, cons
     if (request.method == "PATCH" || request.method == "DELETE") {
         const auto values = bodyObject(request);
         if (request.method == "PATCH" && !values) return restErrorReply(400, QStringLiteral("PGRST102"), QStringLiteral("Invalid JSON body"));
+        if (request.method == "PATCH" && table.rules.userUpdatableColumns) {
+            for (const auto& entry : *values) {
+                if (!table.rules.userUpdatableColumns->contains(fromJsonString(entry.key()))) {
+                    return restErrorReply(403, QStringLiteral("42501"), QStringLiteral("permission denied for table ") + name);
+                }
+            }
+        }
         json::array next;
         std::vector<json::object> touched;
         std::vector<std::pair<json::object, json::object>> changes;
@@ -514,6 +522,7 @@ ScriptedResponse BackendStandin::routeTable(const RecordedRequest& request, cons
             }
             if (!writableBy(table, updated, userId)) return refusedByRule(name);
             if (auto refusal = schemaRefusal(name, table.rules.columns, updated, true)) return *refusal;
+            if (table.rules.beforeStore) table.rules.beforeStore(updated, &row);
             next.push_back(updated);
             touched.push_back(updated);
             changes.push_back({updated, row});

@@ -64,25 +64,6 @@ void defineServiceTables(BackendStandin& standin)
 {
     standin.defineTable(QStringLiteral("accounts"), ownedBy());
     defineUserListTables(standin);
-    standin.defineTable(QStringLiteral("support_tickets"), ownedBy({}, {QStringLiteral("created_at")}, {QStringLiteral("updated_at")}));
-
-    // A message belongs to whoever owns its ticket, and users write only as "user".
-    StandinTable messages;
-    messages.insertTimestamps = {QStringLiteral("created_at")};
-    messages.ownedThrough = std::pair{QStringLiteral("ticket_id"), QStringLiteral("support_tickets")};
-    BackendStandin* service = &standin;
-    const auto ownsTicket = [service](const json::object& row, const std::optional<QString>& userId) {
-        if (!userId) return false;
-        const QString ticketId = jsonTextMember(row, "ticket_id");
-        for (const auto& ticket : service->rows(QStringLiteral("support_tickets"))) {
-            if (jsonTextMember(ticket.get_object(), "id") == ticketId) return jsonTextMember(ticket.get_object(), "user_id") == *userId;
-        }
-        return false;
-    };
-    messages.canRead = ownsTicket;
-    messages.canWrite = [](const json::object& row, const std::optional<QString>&) { return jsonTextMember(row, "sender_type") == u"user"; };
-    standin.defineTable(QStringLiteral("support_messages"), messages);
-
     standin.defineTable(QStringLiteral("app_config"), publicTable(QStringLiteral("key")));
     standin.defineTable(QStringLiteral("app_releases"), publicTable(QStringLiteral("platform")));
     standin.defineTable(QStringLiteral("remote_play_commands"), ownedBy());

@@ -5,6 +5,7 @@
 #include "tests/support/backend_standin/standin_runtime_config.h"
 #include "tests/support/backend_standin/standin_schema.h"
 #include "tests/support/backend_standin/standin_subtitles.h"
+#include "tests/support/backend_standin/standin_support.h"
 #include "tests/support/backend_standin/standin_tv_login.h"
 
 namespace tavelin::testing {
@@ -16,6 +17,7 @@ void defineTavelinService(BackendStandin& standin)
     defineRuntimeConfigProcedure(standin);
     defineSubtitlesFunction(standin);
     defineRemotePlayService(standin);
+    defineSupportService(standin);
     defineAccountDeletionService(standin);
     defineTvLoginService(standin);
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import Tavelin.Kit
-import Tavelin.Settings
 
 // The mark of unread support replies.
 Rectangle {
