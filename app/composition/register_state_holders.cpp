@@ -1,5 +1,7 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/composition/ordered_lookup.h"
+
 #include "app/accounts/accounts_controller.h"
 #include "app/browse/detail/content_details_model.h"
 #include "app/browse/home/active_account_holder.h"
@@ -186,7 +188,7 @@ void registerStateHolders(ServiceLocator& locator)
     // The first screen (at start, and when the gate lets the user in).
     locator.registerLazySingleton<InitialRouteResolver>([&locator] {
         auto gate = locator.get<AppGateModel>();
-        auto session = std::make_shared<UserSessionStatus>(locator.get<CheckAuthStatus>(), locator.get<IsGuestSession>());
+        auto session = makeInOrder<UserSessionStatus, CheckAuthStatus, IsGuestSession>(locator);
         std::shared_ptr<GetAllAccounts> accounts = locator.get<GetAllAccounts>();
         return std::make_shared<InitialRouteResolver>(std::move(gate), std::move(session), [accounts] { return accounts->call(); });
     });
@@ -245,7 +247,7 @@ void registerStateHolders(ServiceLocator& locator)
         false);
     // One subtitle controller per player page, closed with it.
     locator.registerFactory<SubtitleController>(
-        [&locator] { return std::make_shared<SubtitleController>(locator.get<SearchOnlineSubtitles>(), locator.get<DownloadOnlineSubtitle>()); });
+        [&locator] { return makeInOrder<SubtitleController, SearchOnlineSubtitles, DownloadOnlineSubtitle>(locator); });
     // The home content: one per home route, over the account shown last.
     locator.registerLazySingleton<ActiveAccountHolder>([] { return std::make_shared<ActiveAccountHolder>(); });
     locator.registerFactory<HomeContentModel>([&locator] {
