@@ -3,8 +3,11 @@
 #include "app/accounts/accounts_screen.h"
 #include "app/browse/categories/category_visibility_page_controller.h"
 #include "app/browse/detail/content_detail_route.h"
+#include "app/browse/detail/content_details_controller.h"
 #include "app/browse/favorites/favorites_page_controller.h"
+#include "app/browse/home/home_controller.h"
 #include "app/browse/home/home_route.h"
+#include "app/core/service_locator.h"
 #include "app/kit/navigation/navigation_service.h"
 #include "app/playerpage/player_screen_controller.h"
 #include "app/root/gate/follow_gate.h"
@@ -12,22 +15,34 @@
 #include "app/signin/sign_up_screen_controller.h"
 
 namespace tavelin {
+namespace {
+
+// The page's controller from the container, a new one for each page, as
+// the screen controllers' registrations make it.
+template <class Controller>
+RouteEntry controllerFromContainer(RouteEntry entry)
+{
+    entry.createController = [] { return ServiceLocator::instance().get<Controller>(); };
+    return entry;
+}
+
+} // namespace
 
 RouteTable appRouteTable()
 {
     // In the order of the screens' owners: sign-in, accounts, home and
     // browsing, settings, support, the gate, the player. One line per page.
     return {
-        loginRoute(),
-        signUpRoute(),
-        accountManagementRoute(),
+        controllerFromContainer<LoginScreenController>(loginRoute()),
+        controllerFromContainer<SignUpScreenController>(signUpRoute()),
+        controllerFromContainer<AccountsScreen>(accountManagementRoute()),
         addAccountRoute(),
-        homeRoute(),
-        categoryVisibilityRoute(),
-        contentDetailRouteEntry(),
-        favoritesRouteEntry(),
+        controllerFromContainer<HomeController>(homeRoute()),
+        controllerFromContainer<CategoryVisibilityPageController>(categoryVisibilityRoute()),
+        controllerFromContainer<ContentDetailsController>(contentDetailRouteEntry()),
+        controllerFromContainer<FavoritesPageController>(favoritesRouteEntry()),
         appGateRouteEntry(),
-        playerRouteEntry(),
+        controllerFromContainer<PlayerScreenController>(playerRouteEntry()),
     };
 }
 

@@ -1,3 +1,4 @@
+#include "app/composition/app_routes.h"
 #include "app/composition/service_registrations.h"
 #include "app/core/service_locator.h"
 #include "app/core/type_name.h"
@@ -488,6 +489,29 @@ TEST_F(CompositionTableTest, FactoriesGiveANewInstanceEachLookupAndSingletonsThe
         } else {
             EXPECT_NE(first, second);
         }
+    }
+}
+
+// A page's controller comes from the container, a new one per page, so
+// what the table says of the screen controllers is what the pages get.
+TEST_F(CompositionTableTest, EveryPageTakesItsControllerFromTheContainer)
+{
+    compose();
+    for (const RouteEntry& route : appRouteTable()) {
+        if (!route.createController) continue;
+        SCOPED_TRACE(route.name.toStdString());
+        std::vector<std::type_index> lookups;
+        locator.setLookupObserver([&](std::type_index type, int depth) {
+            if (depth == 0) lookups.push_back(type);
+        });
+        const std::shared_ptr<ScreenController> controller = route.createController();
+        locator.setLookupObserver(nullptr);
+        ASSERT_NE(controller, nullptr);
+        ASSERT_FALSE(lookups.empty()) << "made past the container";
+        // The page's own controller, or (the add-account page) the state
+        // holder it is made over: a factory either way.
+        const std::type_index first = lookups.front();
+        EXPECT_EQ(locator.kindOf(first), Kind::factory) << namesOf({first}).toStdString();
     }
 }
 
