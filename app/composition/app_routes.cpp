@@ -13,6 +13,10 @@
 #include "app/root/gate/follow_gate.h"
 #include "app/signin/login_screen_controller.h"
 #include "app/signin/sign_up_screen_controller.h"
+#include "app/useraccount/change_password_screen.h"
+#include "app/useraccount/delete_account_screen.h"
+#include "app/useraccount/forgot_password_screen.h"
+#include "app/tvlogin/approve_tv_login_screen_controller.h"
 
 namespace tavelin {
 namespace {
@@ -35,12 +39,16 @@ RouteTable appRouteTable()
     return {
         controllerFromContainer<LoginScreenController>(loginRoute()),
         controllerFromContainer<SignUpScreenController>(signUpRoute()),
+        controllerFromContainer<ForgotPasswordScreen>(forgotPasswordRoute()),
         controllerFromContainer<AccountsScreen>(accountManagementRoute()),
         addAccountRoute(),
         controllerFromContainer<HomeController>(homeRoute()),
         controllerFromContainer<CategoryVisibilityPageController>(categoryVisibilityRoute()),
         controllerFromContainer<ContentDetailsController>(contentDetailRouteEntry()),
         controllerFromContainer<FavoritesPageController>(favoritesRouteEntry()),
+        controllerFromContainer<ChangePasswordScreen>(changePasswordRoute()),
+        controllerFromContainer<DeleteAccountScreen>(deleteAccountRoute()),
+        controllerFromContainer<ApproveTvLoginScreenController>(approveTvLoginRoute()),
         appGateRouteEntry(),
         controllerFromContainer<PlayerScreenController>(playerRouteEntry()),
     };

@@ -10,6 +10,8 @@
 #include "app/kit/config/remote_config_repository.h"
 #include "app/kit/localization/translator.h"
 #include "app/player/remote/remote_play_repository.h"
+#include "app/users/tvlogin/tv_login_api.h"
+#include "app/users/tvlogin/tv_login_repository.h"
 #include "app/player/subtitles/online_subtitle_repository.h"
 #include "app/providers/accounts/account_repository_impl.h"
 #include "app/providers/guide/playlist_guide_service.h"
@@ -54,6 +56,7 @@ void registerRepositories(ServiceLocator& locator)
         return std::make_shared<AccountRepositoryImpl>(local, remote, guest, [] { return currentUserId(); });
     });
     locator.registerLazySingleton<RemotePlayRepository>([&locator] { return makeInOrder<BackendRemotePlayRepository, RemotePlayApi, AppLogger>(locator); });
+    locator.registerLazySingleton<TvLoginRepository>([&locator] { return makeInOrder<TvLoginRepositoryImpl, TvLoginApi, AppLogger>(locator); });
     locator.registerLazySingleton<RemoteConfigRepository>([&locator] {
         auto api = locator.get<RemoteConfigApi>();
         auto logger = locator.get<AppLogger>();

@@ -14,6 +14,10 @@
 #include "app/root/app_root.h"
 #include "app/signin/login_screen_controller.h"
 #include "app/signin/sign_up_screen_controller.h"
+#include "app/tvlogin/approve_tv_login_screen_controller.h"
+#include "app/useraccount/change_password_screen.h"
+#include "app/useraccount/delete_account_screen.h"
+#include "app/useraccount/forgot_password_screen.h"
 
 namespace tavelin {
 namespace {
@@ -52,6 +56,11 @@ void registerScreenControllers(ServiceLocator& locator)
     // A new one per sign-in page, each with its own AuthController.
     locator.registerFactory<LoginScreenController>([] { return std::make_shared<LoginScreenController>(); });
     locator.registerFactory<SignUpScreenController>([] { return std::make_shared<SignUpScreenController>(); });
+    // The account's own pages and the TV approval, one controller per page.
+    locator.registerFactory<ForgotPasswordScreen>([] { return std::make_shared<ForgotPasswordScreen>(); });
+    locator.registerFactory<ChangePasswordScreen>([] { return std::make_shared<ChangePasswordScreen>(); });
+    locator.registerFactory<DeleteAccountScreen>([] { return std::make_shared<DeleteAccountScreen>(); });
+    locator.registerFactory<ApproveTvLoginScreenController>([] { return std::make_shared<ApproveTvLoginScreenController>(); });
 }
 
 } // namespace tavelin

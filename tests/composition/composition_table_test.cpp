@@ -114,6 +114,14 @@
 #include "platform/system/key_value_preferences.h"
 #include "platform/system/url_launcher.h"
 #include "platform/system/window_manager.h"
+#include "app/tvlogin/approve_tv_login_screen_controller.h"
+#include "app/useraccount/change_password_screen.h"
+#include "app/useraccount/delete_account_screen.h"
+#include "app/useraccount/forgot_password_screen.h"
+#include "app/tvlogin/tv_login_approval_controller.h"
+#include "app/users/tvlogin/tv_login_api.h"
+#include "app/users/tvlogin/tv_login_repository.h"
+#include "platform/qr/camera_qr_scanner.h"
 #include "tests/support/backend_standin/backend_standin.h"
 #include "tests/support/backend_standin/standin_service.h"
 #include "tests/support/box_test_environment.h"
@@ -201,6 +209,7 @@ const std::vector<Entry>& compositionTable()
         lazy<NavigationService>(types<AppLogger, AppLifecycleObserver>()),
         lazy<KeyValuePreferences>(),
         lazy<Translator>(types<KeyValuePreferences>()),
+        lazy<QrScannerService>(),
         // Stores, clients and data sources
         lazy<BackendClient>(),
         lazy<SecureKeyValueStore>(),
@@ -232,6 +241,7 @@ const std::vector<Entry>& compositionTable()
         lazy<RemoteConfigApi>(types<BackendClient>()),
         lazy<RemoteConfigCache>(types<SecureKeyValueStore>()),
         lazy<RemotePlayApi>(types<BackendClient, DeviceIdProvider>()),
+        lazy<TvLoginApi>(types<BackendClient>()),
         lazy<ArtworkImageCache>(types<AppLogger>()),
         reader<CachedMovie>(),
         reader<CachedSeries>(),
@@ -246,6 +256,7 @@ const std::vector<Entry>& compositionTable()
         lazy<CatalogRepository>(types<XtreamClientProvider, CatalogCache, AppLogger, PlaylistGuideService, StalkerPortalClient, Translator>()),
         lazy<AccountRepository>(types<SecureAccountStore, BackendAccountSource, GuestSessionRepository>()),
         lazy<RemotePlayRepository>(types<RemotePlayApi, AppLogger>()),
+        lazy<TvLoginRepository>(types<TvLoginApi, AppLogger>()),
         lazy<RemoteConfigRepository>(types<RemoteConfigApi, AppLogger, RemoteConfigCache>()),
         lazy<AuthRepository>(types<AuthRemoteSource, UserCache, AppLogger, SecureAccountStore, CatalogCacheWiper>()),
         lazy<ProviderEndpointResolver>(types<StalkerPortalClient, AppLogger>()),
@@ -290,6 +301,9 @@ const std::vector<Entry>& compositionTable()
         lazy<GetCurrentUser>(types<AuthRepository, AppLogger>()),
         lazy<UpdatePassword>(types<AuthRepository, AppLogger>()),
         lazy<SendPasswordResetCode>(types<AuthRepository, AppLogger>()),
+        lazy<SendPasswordChangeCode>(types<AuthRepository, AppLogger>()),
+        lazy<DeleteOwnAccount>(types<AuthRepository, AppLogger>()),
+        lazy<RequestAccountDeletionCode>(types<AuthRepository, AppLogger>()),
         lazy<ResetPasswordWithCode>(types<AuthRepository, AppLogger>()),
         lazy<MigrateGuestData>(types<GuestSessionRepository, GuestUserLists, SecureGuestProfileStore, AccountRepository, FavoritesRepository, WatchLaterRepository, ContinueWatchingRepository, CategoryVisibilityRepository, AppLogger>()),
         lazy<LoadFavoritesUseCase>(types<FavoritesRepository, AppLogger>()),
@@ -314,6 +328,7 @@ const std::vector<Entry>& compositionTable()
         factory<AccountsController>(types<GetAllAccounts, AddAccount, DeleteAccount, SelectAccount, UpdateAccount, ClearCatalogCacheUseCase, GetServerInfo, ResolveEndpoint, AppLogger, AnalyticsService, CrashReporter, Translator>()),
         lazy<PanelInfoController>(types<GetServerInfo, PanelNoticeStore>()),
         lazy<SessionSignOut>(types<SignOut>()),
+        factory<TvLoginApprovalController>(types<TvLoginRepository, AppLogger, AnalyticsService>()),
         lazy<HomeSession>(types<GuestSessionRepository>()),
         factory<NowNextController>(types<GetEpgUseCase, GetSelectedAccount, AppLogger>()),
         factory<AuthController>(types<SignInWithEmail, SignUpWithEmail, SignInWithGoogle, SignInWithApple, SignOut, HasGuestData, EndGuestSession, MigrateGuestData, DiscardGuestData, AnalyticsService>()),
@@ -360,6 +375,10 @@ const std::vector<Entry>& compositionTable()
         factory<PlayerScreenController>(types<DialogService, NavigationService, AppLogger, PageMarkerService>()),
         factory<LoginScreenController>(types<DialogService, NavigationService, AppLogger, PageMarkerService, DialogService, AuthController, StartGuestSession>()),
         factory<SignUpScreenController>(types<DialogService, NavigationService, AppLogger, PageMarkerService, DialogService, AuthController>()),
+        factory<ForgotPasswordScreen>(),
+        factory<ChangePasswordScreen>(),
+        factory<DeleteAccountScreen>(),
+        factory<ApproveTvLoginScreenController>(),
     };
     return table;
 }
