@@ -431,6 +431,8 @@ TEST_F(SettingsJourneyScreenTest, TheAccountIsDeletedByTheMailedCodeAndTheUserLa
     EXPECT_TRUE(waitUntil([&] { return textOf(findInWindow(QStringLiteral("dialogText"))) == t("auth_error_invalid_credentials"); }, kPatience))
         << textOf(findInWindow(QStringLiteral("dialogText"))).toStdString();
     EXPECT_EQ(route(), QStringLiteral("login"));
+}
+
 // A TV asks the service for its sign-in code; the signed-in user types it on
 // the settings' way to the approval, approves, and the TV is let in once;
 // the page closes by itself and leaves the user on the settings.
