@@ -2,7 +2,9 @@
 // 20 000 channels:
 // - reading it back at start-up (cachedSnapshot, in a new run: every box is
 //   opened from disk and decrypted), against reading and parsing the same
-//   entry texts from one plain JSON file, with and without building records;
+//   entry texts from one plain JSON file, with and without building records,
+//   and from one plain SQLite file on one thread (the select alone, and the
+//   select with parsing and building the records);
 // - its first write (the diffs and both boxes of every list), against putting
 //   the same entry texts into the boxes in one transaction each.
 // Each also reports the longest time the UI thread went without running its
@@ -27,6 +29,8 @@
 #include <QCoroTask>
 
 #include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
 
 #include <random>
 
@@ -158,14 +162,12 @@ const QTemporaryDir& writtenFolder()
     return *folder;
 }
 
-// The same entry texts in one plain JSON file: {"movies":[...],"series":[...],...}.
-QString plainFile()
+// The entry texts of every list, by the name of the list, read back once.
+const std::vector<std::pair<std::string, QStringList>>& listTexts()
 {
-    static const QString path = [] {
-        const QString file = writtenFolder().path() + QStringLiteral("/plain.json");
+    static const std::vector<std::pair<std::string, QStringList>> lists = [] {
         Run run(writtenFolder().path());
-        QByteArray out = "{";
-        const std::pair<const char*, std::pair<CatalogBox*, QString>> lists[] = {
+        const std::pair<const char*, std::pair<CatalogBox*, QString>> boxes[] = {
             {"movies", {&run.cache->cachedMovieBox(), kAccount}},
             {"series", {&run.cache->cachedSeriesBox(), kAccount}},
             {"liveStreams", {&run.cache->cachedLiveStreamBox(), kAccount}},
@@ -173,12 +175,24 @@ QString plainFile()
             {"seriesCategories", {&run.cache->cachedMediaCategoryBox(), kAccount + QStringLiteral("_series")}},
             {"liveCategories", {&run.cache->cachedMediaCategoryBox(), kAccount + QStringLiteral("_live")}},
         };
+        std::vector<std::pair<std::string, QStringList>> out;
+        for (const auto& [name, box] : boxes) out.emplace_back(name, QCoro::waitFor(box.first->valueTexts(box.second)));
+        return out;
+    }();
+    return lists;
+}
+
+// The same entry texts in one plain JSON file: {"movies":[...],"series":[...],...}.
+QString plainFile()
+{
+    static const QString path = [] {
+        const QString file = writtenFolder().path() + QStringLiteral("/plain.json");
+        QByteArray out = "{";
         bool firstList = true;
-        for (const auto& [name, box] : lists) {
+        for (const auto& [name, texts] : listTexts()) {
             if (!firstList) out += ',';
             firstList = false;
-            out += '"' + QByteArray(name) + "\":[";
-            const QStringList texts = QCoro::waitFor(box.first->valueTexts(box.second));
+            out += '"' + QByteArray::fromStdString(name) + "\":[";
             for (qsizetype i = 0; i < texts.size(); ++i) {
                 if (i) out += ',';
                 out += texts[i].toUtf8();
@@ -192,6 +206,50 @@ QString plainFile()
         return file;
     }();
     return path;
+}
+
+// The same entry texts in one plain SQLite file, a table per list, one row
+// an entry: what a naive unencrypted cache would keep.
+QString plainDatabase()
+{
+    static const QString path = [] {
+        const QString file = writtenFolder().path() + QStringLiteral("/plain.sqlite");
+        sqlite3* db = nullptr;
+        sqlite3_open(file.toUtf8().constData(), &db);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (const auto& [name, texts] : listTexts()) {
+            const std::string create = "CREATE TABLE " + name + "(seq INTEGER PRIMARY KEY, data TEXT NOT NULL)";
+            sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
+            const std::string insert = "INSERT INTO " + name + "(data) VALUES(?)";
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, insert.c_str(), -1, &statement, nullptr);
+            for (const QString& text : texts) {
+                const QByteArray bytes = text.toUtf8();
+                sqlite3_reset(statement);
+                sqlite3_bind_text(statement, 1, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+                sqlite3_step(statement);
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return file;
+    }();
+    return path;
+}
+
+// Hands every row of a table of the plain database to take(text, size).
+template <class Take>
+void selectAll(sqlite3* db, const char* table, Take take)
+{
+    const std::string select = std::string("SELECT data FROM ") + table + " ORDER BY seq";
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, select.c_str(), -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        take(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
+    }
+    sqlite3_finalize(statement);
 }
 
 void BM_CachedSnapshotInANewRun(benchmark::State& state)
@@ -244,6 +302,52 @@ void BM_PlainFileParseAndBuildRecords(benchmark::State& state)
             for (const json::value& entry : lists.at(name).as_array()) list->append(CachedMediaCategory::fromJson(entry.as_object(), now).category);
         }
         benchmark::DoNotOptimize(snapshot);
+    }
+}
+
+// The baseline of the cached snapshot: the plain SQLite file read on one
+// thread, each row parsed and built into its record as the cache does.
+void BM_PlainSqliteSelectParseAndBuildRecords(benchmark::State& state)
+{
+    const QByteArray path = plainDatabase().toUtf8();
+    const Instant now = systemClock()->now();
+    qsizetype items = 0;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        CatalogSnapshot snapshot;
+        const auto build = [&](const char* table, auto& list, auto record) {
+            selectAll(db, table, [&](const char* text, std::size_t size) {
+                boost::system::error_code error;
+                const json::value entry = json::parse(json::string_view(text, size), error);
+                if (!error && entry.is_object()) list.append(record(entry.get_object()));
+            });
+        };
+        build("movies", snapshot.movies, [&](const json::object& entry) { return CachedMovie::fromJson(entry, now).movie; });
+        build("series", snapshot.series, [&](const json::object& entry) { return CachedSeries::fromJson(entry, now).series; });
+        build("liveStreams", snapshot.liveStreams, [&](const json::object& entry) { return CachedLiveStream::fromJson(entry, now).liveStream; });
+        const auto category = [&](const json::object& entry) { return CachedMediaCategory::fromJson(entry, now).category; };
+        build("vodCategories", snapshot.vodCategories, category);
+        build("seriesCategories", snapshot.seriesCategories, category);
+        build("liveCategories", snapshot.liveCategories, category);
+        sqlite3_close(db);
+        items = snapshot.movies.size() + snapshot.series.size() + snapshot.liveStreams.size();
+        if (items != kMovies + kSeries + kChannels) state.SkipWithError("items missing");
+        benchmark::DoNotOptimize(snapshot);
+    }
+    state.counters["items"] = static_cast<double>(items);
+}
+
+void BM_PlainSqliteSelectOnly(benchmark::State& state)
+{
+    const QByteArray path = plainDatabase().toUtf8();
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        std::size_t bytes = 0;
+        for (const auto& [name, texts] : listTexts()) selectAll(db, name.c_str(), [&](const char*, std::size_t size) { bytes += size; });
+        sqlite3_close(db);
+        benchmark::DoNotOptimize(bytes);
     }
 }
 
@@ -325,6 +429,8 @@ BENCHMARK(BM_CachedSnapshotWithBoxesOpen)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_OpenAndCloseTheFilmBox)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainFileParseOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainFileParseAndBuildRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainSqliteSelectParseAndBuildRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainSqliteSelectOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FirstWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PutAllTextsInOneTransactionPerBox)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -7,6 +7,8 @@
 #include "app/browse/favorites/favorites_page_controller.h"
 #include "app/browse/home/home_controller.h"
 #include "app/browse/home/home_route.h"
+#include "app/browse/search/search_controller.h"
+#include "app/browse/search/search_route.h"
 #include "app/core/service_locator.h"
 #include "app/kit/navigation/navigation_service.h"
 #include "app/playerpage/player_screen_controller.h"
@@ -46,6 +48,7 @@ RouteTable appRouteTable()
         controllerFromContainer<CategoryVisibilityPageController>(categoryVisibilityRoute()),
         controllerFromContainer<ContentDetailsController>(contentDetailRouteEntry()),
         controllerFromContainer<FavoritesPageController>(favoritesRouteEntry()),
+        controllerFromContainer<SearchController>(searchRouteEntry()),
         controllerFromContainer<ChangePasswordScreen>(changePasswordRoute()),
         controllerFromContainer<DeleteAccountScreen>(deleteAccountRoute()),
         controllerFromContainer<ApproveTvLoginScreenController>(approveTvLoginRoute()),

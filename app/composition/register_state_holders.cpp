@@ -34,11 +34,13 @@
 #include "app/kit/window/window_service.h"
 #include "app/player/engine/media_player_factory.h"
 #include "app/player/engine/player_controller.h"
+#include "app/player/native/picture_in_picture_controller.h"
 #include "app/player/remote/remote_play_controller.h"
 #include "app/player/remote/remote_play_receiver.h"
 #include "app/tvlogin/tv_login_approval_controller.h"
 #include "app/player/settings/player_settings_controller.h"
 #include "app/player/subtitles/subtitle_controller.h"
+#include "app/playerpage/mini/mini_player_service.h"
 #include "app/providers/accounts/account_use_cases.h"
 #include "app/providers/lineinfo/panel_info_controller.h"
 #include "app/providers/resolution/provider_endpoint_resolver.h"
@@ -254,6 +256,11 @@ void registerStateHolders(ServiceLocator& locator)
     // One subtitle controller per player page, closed with it.
     locator.registerFactory<SubtitleController>(
         [&locator] { return makeInOrder<SubtitleController, SearchOnlineSubtitles, DownloadOnlineSubtitle>(locator); });
+    // One picture-in-picture controller per player screen, and the mini
+    // player, which stays empty on the desktop: only the TV flavour minimises.
+    locator.registerFactory<PictureInPictureController>(
+        [&locator] { return std::make_shared<PictureInPictureController>(locator.get<PictureInPictureService>()); });
+    locator.registerLazySingleton<MiniPlayerService>([&locator] { return std::make_shared<MiniPlayerService>(locator.get<NavigationService>()); });
     // The home content: one per home route, over the account shown last.
     locator.registerLazySingleton<ActiveAccountHolder>([] { return std::make_shared<ActiveAccountHolder>(); });
     locator.registerFactory<HomeContentModel>([&locator] {

@@ -10,6 +10,7 @@
 #include "app/kit/pages/dialog_service.h"
 #include "app/kit/pages/page_marker_service.h"
 #include "app/kit/window/window_service.h"
+#include "app/player/native/picture_in_picture_controller.h"
 #include "platform/qr/camera_qr_scanner.h"
 #include "platform/system/key_value_preferences.h"
 #include "platform/system/url_launcher.h"
@@ -43,6 +44,9 @@ void registerCoreServices(ServiceLocator& locator)
     // The localisation loader: the saved interface language and the texts.
     locator.registerLazySingleton<KeyValuePreferences>([] { return std::make_shared<SettingsPreferences>(); });
     locator.registerLazySingleton<Translator>([&locator] { return std::make_shared<Translator>(locator.get<KeyValuePreferences>()); });
+    // Picture-in-picture over channels no native side serves on the desktop:
+    // its state stays all false and nothing is sent.
+    locator.registerLazySingleton<PictureInPictureService>([] { return std::make_shared<PictureInPictureService>(NativeMessengers{}); });
 }
 
 } // namespace tavelin

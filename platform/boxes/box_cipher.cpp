@@ -58,28 +58,60 @@ BoxCipher& BoxCipher::operator=(const BoxCipher& other)
 
 QByteArray BoxCipher::seal(QByteArrayView plain, QByteArrayView associatedData) const
 {
+    return Batch(*this).seal(plain, associatedData);
+}
+
+std::optional<QByteArray> BoxCipher::open(QByteArrayView sealed, QByteArrayView associatedData) const
+{
+    return Batch(*this).open(sealed, associatedData);
+}
+
+BoxCipher::Batch::Batch(const BoxCipher& cipher)
+{
+    // Both directions keyed now; each value then only sets its nonce.
+    CipherContext encrypt = newContext();
+    CipherContext decrypt = newContext();
+    const bool ok = EVP_EncryptInit_ex(encrypt.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
+        && EVP_CIPHER_CTX_ctrl(encrypt.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
+        && EVP_EncryptInit_ex(encrypt.get(), nullptr, nullptr, bytes(cipher.key_), nullptr) == 1
+        && EVP_DecryptInit_ex(decrypt.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
+        && EVP_CIPHER_CTX_ctrl(decrypt.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
+        && EVP_DecryptInit_ex(decrypt.get(), nullptr, nullptr, bytes(cipher.key_), nullptr) == 1;
+    if (!ok) {
+        throw BoxError(QStringLiteral("Setting up the box cipher failed"));
+    }
+    encrypt_ = encrypt.release();
+    decrypt_ = decrypt.release();
+}
+
+BoxCipher::Batch::~Batch()
+{
+    // Freeing a context also wipes the key schedule it holds.
+    EVP_CIPHER_CTX_free(encrypt_);
+    EVP_CIPHER_CTX_free(decrypt_);
+}
+
+QByteArray BoxCipher::Batch::seal(QByteArrayView plain, QByteArrayView associatedData)
+{
     QByteArray sealed(kNonceSize + plain.size() + kTagSize, Qt::Uninitialized);
     auto* out = reinterpret_cast<unsigned char*>(sealed.data());
     if (RAND_bytes(out, kNonceSize) != 1) {
         throw BoxError(QStringLiteral("The secure random source failed"));
     }
-    CipherContext context = newContext();
     int length = 0;
-    bool ok = EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
-        && EVP_EncryptInit_ex(context.get(), nullptr, nullptr, bytes(key_), out) == 1
+    const bool ok = EVP_EncryptInit_ex(encrypt_, nullptr, nullptr, nullptr, out) == 1
         && (associatedData.isEmpty()
-            || EVP_EncryptUpdate(context.get(), nullptr, &length, bytes(associatedData), static_cast<int>(associatedData.size())) == 1)
-        && EVP_EncryptUpdate(context.get(), out + kNonceSize, &length, bytes(plain), static_cast<int>(plain.size())) == 1
-        && EVP_EncryptFinal_ex(context.get(), out + kNonceSize + length, &length) == 1
-        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, out + kNonceSize + plain.size()) == 1;
+            || EVP_EncryptUpdate(encrypt_, nullptr, &length, bytes(associatedData), static_cast<int>(associatedData.size())) == 1)
+        && EVP_EncryptUpdate(encrypt_, out + kNonceSize, &length, bytes(plain), static_cast<int>(plain.size())) == 1
+        && EVP_EncryptFinal_ex(encrypt_, out + kNonceSize + length, &length) == 1
+        && EVP_CIPHER_CTX_ctrl(encrypt_, EVP_CTRL_GCM_GET_TAG, kTagSize, out + kNonceSize + plain.size()) == 1;
     if (!ok) {
         throw BoxError(QStringLiteral("Encrypting a box value failed"));
     }
     return sealed;
 }
 
-std::optional<QByteArray> BoxCipher::open(QByteArrayView sealed, QByteArrayView associatedData) const
+std::optional<QByteArray> BoxCipher::Batch::open(QByteArrayView sealed, QByteArrayView associatedData)
 {
     if (sealed.size() < kNonceSize + kTagSize) {
         return std::nullopt;
@@ -88,18 +120,15 @@ std::optional<QByteArray> BoxCipher::open(QByteArrayView sealed, QByteArrayView 
     const unsigned char* in = bytes(sealed);
     QByteArray plain(cipherLength, Qt::Uninitialized);
     auto* out = reinterpret_cast<unsigned char*>(plain.data());
-    CipherContext context = newContext();
     int length = 0;
     // The tag is only read by the library, the cast is what its API wants.
     auto* tag = const_cast<unsigned char*>(in + kNonceSize + cipherLength);
-    const bool ok = EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
-        && EVP_DecryptInit_ex(context.get(), nullptr, nullptr, bytes(key_), in) == 1
+    const bool ok = EVP_DecryptInit_ex(decrypt_, nullptr, nullptr, nullptr, in) == 1
         && (associatedData.isEmpty()
-            || EVP_DecryptUpdate(context.get(), nullptr, &length, bytes(associatedData), static_cast<int>(associatedData.size())) == 1)
-        && EVP_DecryptUpdate(context.get(), out, &length, in + kNonceSize, static_cast<int>(cipherLength)) == 1
-        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag) == 1
-        && EVP_DecryptFinal_ex(context.get(), out + length, &length) == 1;
+            || EVP_DecryptUpdate(decrypt_, nullptr, &length, bytes(associatedData), static_cast<int>(associatedData.size())) == 1)
+        && EVP_DecryptUpdate(decrypt_, out, &length, in + kNonceSize, static_cast<int>(cipherLength)) == 1
+        && EVP_CIPHER_CTX_ctrl(decrypt_, EVP_CTRL_GCM_SET_TAG, kTagSize, tag) == 1
+        && EVP_DecryptFinal_ex(decrypt_, out + length, &length) == 1;
     if (!ok) {
         OPENSSL_cleanse(plain.data(), static_cast<std::size_t>(plain.size()));
         return std::nullopt;

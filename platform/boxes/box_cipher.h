@@ -5,6 +5,8 @@
 
 #include <optional>
 
+struct evp_cipher_ctx_st;
+
 namespace tavelin {
 
 // AES-256-GCM over one box value. Every sealed value carries its own random
@@ -27,6 +29,24 @@ public:
     // None when the value fails authentication (another key, another box,
     // changed bytes) or is too short to be a sealed value.
     std::optional<QByteArray> open(QByteArrayView sealed, QByteArrayView associatedData) const;
+
+    // The same for many values in a row, on one thread: the key is set up
+    // once, not for every value, which is most of the cost of a short value.
+    class Batch {
+    public:
+        // Throws BoxError when the cipher library fails.
+        explicit Batch(const BoxCipher& cipher);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+        QByteArray seal(QByteArrayView plain, QByteArrayView associatedData);
+        std::optional<QByteArray> open(QByteArrayView sealed, QByteArrayView associatedData);
+
+    private:
+        evp_cipher_ctx_st* encrypt_ = nullptr;
+        evp_cipher_ctx_st* decrypt_ = nullptr;
+    };
 
 private:
     QByteArray key_;

@@ -6,9 +6,13 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace tavelin {
 namespace {
@@ -64,6 +68,69 @@ void keepToOwner(const QString& path)
         const QFileInfo info(path + suffix);
         if (info.isFile() && !info.isSymLink()) QFile::setPermissions(path + suffix, kOwnerOnly);
     }
+}
+
+// One stored entry as read from the file, still sealed.
+struct SealedRow {
+    std::int64_t seq = 0;
+    QByteArray data;
+};
+
+// What one sealed entry opened to, or why it did not.
+struct OpenedRow {
+    QString key;
+    BoxValue value;
+    const char* damage = nullptr;
+};
+
+// Below this many entries a box is opened on the thread that loads it.
+constexpr std::size_t kRowsPerPart = 8192;
+
+void openRange(std::vector<SealedRow>& sealed, std::vector<OpenedRow>& opened, std::size_t begin, std::size_t end, const BoxCipher& cipher,
+    const QByteArray& associatedData)
+{
+    BoxCipher::Batch batch(cipher);
+    for (std::size_t i = begin; i < end; ++i) {
+        const std::optional<QByteArray> plain = batch.open(sealed[i].data, associatedData);
+        sealed[i].data = QByteArray();
+        if (!plain) {
+            opened[i].damage = "the entry fails authentication";
+            continue;
+        }
+        auto entry = BoxFile::decodeEntry(*plain);
+        if (!entry) {
+            opened[i].damage = "the entry is malformed";
+            continue;
+        }
+        opened[i].key = std::move(entry->first);
+        opened[i].value = std::move(entry->second);
+    }
+}
+
+// Opens every sealed entry (and lets go of its sealed bytes), in parts on
+// the thread pool when there are many; the result keeps the file's order.
+std::vector<OpenedRow> openAll(std::vector<SealedRow>& sealed, const BoxCipher& cipher, const QByteArray& associatedData)
+{
+    std::vector<OpenedRow> opened(sealed.size());
+    if (sealed.size() < 2 * kRowsPerPart) {
+        openRange(sealed, opened, 0, sealed.size(), cipher, associatedData);
+        return opened;
+    }
+    std::vector<std::pair<std::size_t, std::exception_ptr>> parts;
+    for (std::size_t begin = 0; begin < sealed.size(); begin += kRowsPerPart) parts.emplace_back(begin, nullptr);
+    // The loading thread opens parts too, so this ends even when every
+    // worker of the pool is busy.
+    QtConcurrent::blockingMap(parts, [&](std::pair<std::size_t, std::exception_ptr>& part) {
+        try {
+            openRange(sealed, opened, part.first, std::min(sealed.size(), part.first + kRowsPerPart), cipher, associatedData);
+        } catch (...) {
+            part.second = std::current_exception();
+        }
+    });
+    for (const auto& part : parts) {
+        if (part.second) std::rethrow_exception(part.second);
+    }
+    return opened;
 }
 
 } // namespace
@@ -185,24 +252,25 @@ BoxFile::Loaded BoxFile::load(const QString& path, const QString& boxName, const
             }
             file->fail(code, QStringLiteral("Cannot read box file ") + path);
         }
+        // The sealed entries are read first, then opened on several workers
+        // when there are many: opening them is most of a large box's load.
+        std::vector<SealedRow> sealed;
         while ((code = sqlite3_step(rows.handle)) == SQLITE_ROW) {
-            const std::int64_t seq = sqlite3_column_int64(rows.handle, 0);
-            // The key check has passed, so the file is ours and under this
-            // key: an entry that does not open is damage to that entry alone.
-            const std::optional<QByteArray> plain = cipher.open(columnBlob(rows.handle, 1), file->associatedData_);
-            if (!plain) {
-                loaded.damaged.push_back(DamagedBoxRow{seq, QStringLiteral("the entry fails authentication")});
-                continue;
-            }
-            auto entry = decodeEntry(*plain);
-            if (!entry) {
-                loaded.damaged.push_back(DamagedBoxRow{seq, QStringLiteral("the entry is malformed")});
-                continue;
-            }
-            loaded.rows.push_back(BoxFileRow{seq, std::move(entry->first), std::move(entry->second)});
+            sealed.push_back(SealedRow{sqlite3_column_int64(rows.handle, 0), columnBlob(rows.handle, 1)});
         }
         if (code != SQLITE_DONE) {
             file->fail(code, QStringLiteral("Cannot read box file ") + path);
+        }
+        std::vector<OpenedRow> opened = openAll(sealed, cipher, file->associatedData_);
+        loaded.rows.reserve(opened.size());
+        for (std::size_t i = 0; i < opened.size(); ++i) {
+            // The key check has passed, so the file is ours and under this
+            // key: an entry that does not open is damage to that entry alone.
+            if (opened[i].damage) {
+                loaded.damaged.push_back(DamagedBoxRow{sealed[i].seq, QString::fromLatin1(opened[i].damage)});
+                continue;
+            }
+            loaded.rows.push_back(BoxFileRow{sealed[i].seq, std::move(opened[i].key), std::move(opened[i].value)});
         }
     }
     file->prepareStatements();
@@ -227,8 +295,9 @@ void BoxFile::write(const std::vector<BoxFileRow>& upserts, const std::vector<st
     // when the cipher fails.
     std::vector<QByteArray> sealed;
     sealed.reserve(upserts.size());
+    BoxCipher::Batch sealing(cipher_);
     for (const BoxFileRow& row : upserts) {
-        sealed.push_back(cipher_.seal(encodeEntry(row.key, row.value), associatedData_));
+        sealed.push_back(sealing.seal(encodeEntry(row.key, row.value), associatedData_));
     }
     exec("BEGIN IMMEDIATE", QStringLiteral("Cannot write box"));
     try {

@@ -89,6 +89,21 @@ TEST(AppRoutesTest, TheDetailAndFavouritesPagesResolveWithTheirControllersAndArg
     }
 }
 
+TEST(AppRoutesTest, TheSearchRouteNeedsItsArguments)
+{
+    const RouteTable routes = appRouteTable();
+    const auto search = std::find_if(routes.begin(), routes.end(), [](const RouteEntry& entry) { return entry.name == QStringLiteral("search"); });
+    ASSERT_NE(search, routes.end()) << "home opens it from the compact shell";
+    EXPECT_TRUE(search->page.path().endsWith(QStringLiteral("/SearchPage.qml")));
+    EXPECT_TRUE(search->createController);
+    try {
+        search->checkArguments(QVariant());
+        ADD_FAILURE() << "a search without a catalogue was accepted";
+    } catch (const RouteArgumentError& error) {
+        EXPECT_EQ(error.text(), QStringLiteral("SearchPageParams required for search route"));
+    }
+}
+
 TEST(AppRoutesTest, HomeOpensTheDesktopShellOverItsController)
 {
     const RouteTable routes = appRouteTable();

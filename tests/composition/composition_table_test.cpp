@@ -118,6 +118,8 @@
 #include "app/useraccount/change_password_screen.h"
 #include "app/useraccount/delete_account_screen.h"
 #include "app/useraccount/forgot_password_screen.h"
+#include "app/player/native/picture_in_picture_controller.h"
+#include "app/playerpage/mini/mini_player_service.h"
 #include "app/tvlogin/tv_login_approval_controller.h"
 #include "app/users/tvlogin/tv_login_api.h"
 #include "app/users/tvlogin/tv_login_repository.h"
@@ -210,6 +212,7 @@ const std::vector<Entry>& compositionTable()
         lazy<KeyValuePreferences>(),
         lazy<Translator>(types<KeyValuePreferences>()),
         lazy<QrScannerService>(),
+        lazy<PictureInPictureService>(),
         // Stores, clients and data sources
         lazy<BackendClient>(),
         lazy<SecureKeyValueStore>(),
@@ -359,6 +362,8 @@ const std::vector<Entry>& compositionTable()
         lazy<CategoryVisibilityController>(types<LoadCategoryVisibilityUseCase, SaveCategoryVisibilityUseCase, GetSelectedAccount, GetCachedCategoriesUseCase, AppLogger, AnalyticsService>()),
         withParam<PlayerController>(types<ContinueWatchingController, LoadTrackChoice, SaveTrackChoice, AppLogger, AnalyticsService, IsGuestSession, Translator, WindowService>()),
         factory<SubtitleController>(types<SearchOnlineSubtitles, DownloadOnlineSubtitle>()),
+        factory<PictureInPictureController>(types<PictureInPictureService>()),
+        lazy<MiniPlayerService>(types<NavigationService>()),
         lazy<ActiveAccountHolder>(),
         factory<HomeContentModel>(types<GetSelectedAccount, GetCachedCatalogUseCase, LoadCatalogUseCase, ResetLocalAccounts, ActiveAccountHolder, AppLogger, RefreshCatalogUseCase>()),
         factory<ContentDetailsModel>(),

@@ -7,6 +7,9 @@
 #include "app/kit/config/fetch_remote_config.h"
 #include "app/kit/connectivity/connectivity_model.h"
 #include "app/kit/lifecycle/app_lifecycle_observer.h"
+#include "app/kit/navigation/navigation_service.h"
+#include "app/player/native/picture_in_picture_controller.h"
+#include "app/playerpage/mini/mini_player_service.h"
 #include "app/root/initial_route.h"
 #include "platform/backend/backend_client.h"
 #include "platform/securestore/in_memory_secure_store.h"
@@ -86,6 +89,22 @@ TEST_F(ShellRegistrationsTest, ConnectivityAndTheFirstRouteComeFromTheContainer)
         EXPECT_TRUE(waitUntil([&] { return !connectivity->isOnline(); })) << "no link: offline without a request";
     }
     EXPECT_EQ(runTask(locator.get<InitialRouteResolver>()->resolveInitialRoute()), QStringLiteral("login")) << "nobody signed in, no guest";
+}
+
+TEST_F(ShellRegistrationsTest, TheDesktopHasAnEmptyMiniPlayerAndAPictureInPictureThatStaysOff)
+{
+    const auto mini = locator.get<MiniPlayerService>();
+    EXPECT_EQ(locator.get<MiniPlayerService>(), mini);
+    EXPECT_FALSE(mini->isMinimised());
+    EXPECT_FALSE(mini->expand());
+
+    const auto service = locator.get<PictureInPictureService>();
+    const auto first = locator.get<PictureInPictureController>();
+    EXPECT_NE(locator.get<PictureInPictureController>(), first) << "one per player screen";
+    EXPECT_EQ(first->state(), PictureInPictureState{});
+    EXPECT_TRUE(service->hasChannel());
+    first->updateFrame({.playing = true, .width = 1920, .height = 1080});
+    EXPECT_EQ(first->state(), PictureInPictureState{}) << "never available where the platform has none";
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/browse/search/search_controller.h"
 
+#include "app/browse/search/search_view.h"
+
 #include "app/core/detached_task.h"
 #include "app/core/service_locator.h"
 #include "app/kit/navigation/navigation_service.h"
@@ -23,6 +25,7 @@ SearchController::SearchController(QObject* parent)
     , debouncer_(Debouncer::kSearchDelay, scheduler_)
 {
     termsConnection_ = connect(recent_.get(), &RecentSearchesController::termsChanged, this, &SearchController::recentTermsChanged);
+    followView();
 }
 
 SearchController::SearchController(std::shared_ptr<AnalyticsService> analytics, std::shared_ptr<RecentSearchesController> recent,
@@ -36,6 +39,7 @@ SearchController::SearchController(std::shared_ptr<AnalyticsService> analytics, 
     , debouncer_(Debouncer::kSearchDelay, scheduler_)
 {
     termsConnection_ = connect(recent_.get(), &RecentSearchesController::termsChanged, this, &SearchController::recentTermsChanged);
+    followView();
 }
 
 SearchController::~SearchController()
@@ -59,6 +63,66 @@ void SearchController::onStop()
 {
     release();
     ScreenController::onStop();
+}
+
+void SearchController::followView()
+{
+    for (const auto change : {&SearchController::queryChanged, &SearchController::resultsChanged, &SearchController::scopeChanged,
+             &SearchController::recentTermsChanged}) {
+        connect(this, change, this, &SearchController::viewChanged);
+    }
+}
+
+QString SearchController::body() const
+{
+    switch (searchBodyOf(query_, results_, !recentTerms().isEmpty())) {
+    case SearchBody::start: return QStringLiteral("start");
+    case SearchBody::recent: return QStringLiteral("recent");
+    case SearchBody::noResults: return QStringLiteral("noResults");
+    case SearchBody::results: break;
+    }
+    return QStringLiteral("results");
+}
+
+QVariantList SearchController::chips() const
+{
+    QVariantList chips;
+    for (const SearchChip& chip : searchChips(results_)) {
+        chips.append(QVariantMap{{QStringLiteral("scope"), static_cast<int>(chip.scope)}, {QStringLiteral("labelKey"), chip.labelKey},
+            {QStringLiteral("count"), chip.count}, {QStringLiteral("selected"), chip.scope == scope_}});
+    }
+    return chips;
+}
+
+QVariantList SearchController::sections() const
+{
+    QVariantList sections;
+    for (const SearchSectionView& section : searchSections(results_, scope_, sectionOrder())) {
+        QVariantList tiles;
+        for (const SearchTile& tile : section.tiles) {
+            tiles.append(QVariantMap{{QStringLiteral("title"), tile.title}, {QStringLiteral("artworkUrl"), tile.artworkUrl},
+                {QStringLiteral("kindIcon"), tile.kindIcon}, {QStringLiteral("logo"), tile.logo}, {QStringLiteral("index"), tile.index}});
+        }
+        sections.append(QVariantMap{{QStringLiteral("scope"), static_cast<int>(section.scope)}, {QStringLiteral("labelKey"), section.labelKey},
+            {QStringLiteral("count"), section.count}, {QStringLiteral("showAll"), section.showAll}, {QStringLiteral("tiles"), tiles}});
+    }
+    return sections;
+}
+
+void SearchController::openResultAt(int scope, int index)
+{
+    const auto at = [index](const auto& items) -> std::optional<CatalogItem> {
+        if (index < 0 || index >= items.size()) return std::nullopt;
+        return CatalogItem(items[index]);
+    };
+    std::optional<CatalogItem> item;
+    switch (static_cast<SearchScope>(scope)) {
+    case SearchScope::movies: item = at(results_.movies); break;
+    case SearchScope::series: item = at(results_.series); break;
+    case SearchScope::channels: item = at(results_.channels); break;
+    case SearchScope::all: break;
+    }
+    if (item) openResult(*item);
 }
 
 void SearchController::release()

@@ -10,6 +10,7 @@
 #include "app/kit/telemetry/analytics_service.h"
 
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -29,6 +30,12 @@ class SearchController : public ScreenController {
     Q_PROPERTY(QString query READ query NOTIFY queryChanged)
     Q_PROPERTY(int scope READ scopeIndex NOTIFY scopeChanged)
     Q_PROPERTY(QStringList recentTerms READ recentTerms NOTIFY recentTermsChanged)
+    // What the body shows: "start", "recent", "noResults" or "results".
+    Q_PROPERTY(QString body READ body NOTIFY viewChanged)
+    // {scope, labelKey, count, selected} per chip.
+    Q_PROPERTY(QVariantList chips READ chips NOTIFY viewChanged)
+    // {scope, labelKey, count, showAll, tiles: [{title, artworkUrl, kindIcon, logo, index}]} per section.
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY viewChanged)
 
 public:
     static inline const QString kRoute = QStringLiteral("search");
@@ -56,6 +63,8 @@ public:
     Q_INVOKABLE void clearRecentTerms();
     // Opens the item's detail screen, recording the query on the way.
     void openResult(const CatalogItem& item);
+    // The same for a result tile: its section's scope and its place there.
+    Q_INVOKABLE void openResultAt(int scope, int index);
 
     const QString& fieldText() const { return fieldText_; }
     const QString& query() const { return query_; }
@@ -66,6 +75,9 @@ public:
     // The route's arguments; none when the route was opened without them.
     std::optional<SearchPageParams> pageParams() const;
     std::vector<SearchScope> sectionOrder() const;
+    QString body() const;
+    QVariantList chips() const;
+    QVariantList sections() const;
 
 Q_SIGNALS:
     void fieldChanged();
@@ -73,6 +85,7 @@ Q_SIGNALS:
     void resultsChanged();
     void scopeChanged();
     void recentTermsChanged();
+    void viewChanged();
 
 private:
     void onQueryTextChanged();
@@ -80,6 +93,7 @@ private:
     void setResults(SearchResults results);
     const SearchIndex& index();
     void release();
+    void followView();
 
     std::shared_ptr<AnalyticsService> analytics_;
     std::shared_ptr<RecentSearchesController> recent_;

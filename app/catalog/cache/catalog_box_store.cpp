@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringEncoder>
+
+#include <memory>
+#include <vector>
 
 namespace tavelin {
 namespace {
@@ -45,14 +49,33 @@ MediaCategory recordOf<MediaCategory>(const json::object& entry, const Instant& 
     return CachedMediaCategory::fromJson(entry, readAt).category;
 }
 
-std::optional<json::object> parseEntry(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    boost::system::error_code error;
-    json::value parsed = json::parse(json::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error);
-    if (error || !parsed.is_object()) return std::nullopt;
-    return std::move(parsed.get_object());
-}
+// Reads entry texts one after another, for a long list: the UTF-8 buffer
+// and the parser's own are kept from one entry to the next, and each entry's
+// document lives in scratch memory only while its record is built from it.
+class EntryReader {
+public:
+    // Whatever build(object) gives; none when the text is not a JSON object.
+    template <class Build>
+    auto read(const QString& text, Build build) -> std::optional<decltype(build(std::declval<const json::object&>()))>
+    {
+        utf8_.resize(static_cast<std::size_t>(encoder_.requiredSpace(text.size())));
+        char* const end = encoder_.appendToBuffer(utf8_.data(), text);
+        json::monotonic_resource memory(scratch_, sizeof scratch_);
+        parser_.reset(&memory);
+        boost::system::error_code error;
+        parser_.write(utf8_.data(), static_cast<std::size_t>(end - utf8_.data()), error);
+        if (error) return std::nullopt;
+        const json::value entry = parser_.release();
+        if (!entry.is_object()) return std::nullopt;
+        return build(entry.get_object());
+    }
+
+private:
+    QStringEncoder encoder_{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+    std::vector<char> utf8_;
+    json::parser parser_;
+    alignas(std::max_align_t) unsigned char scratch_[8192];
+};
 
 enum class MergeKind { none, movie, series };
 
@@ -112,14 +135,15 @@ QCoro::Task<std::optional<QList<T>>> CatalogBoxStore::readCachedList(QString lab
         auto decodeRange = [readAt](const QStringList& all, qsizetype begin, qsizetype end) {
             ReadOutcome<T> outcome;
             outcome.records.reserve(end - begin);
+            const auto reader = std::make_unique<EntryReader>();
             for (qsizetype i = begin; i < end; ++i) {
                 try {
-                    const std::optional<json::object> entry = parseEntry(all[i]);
-                    if (!entry) {
+                    std::optional<T> record = reader->read(all[i], [&](const json::object& entry) { return recordOf<T>(entry, readAt); });
+                    if (!record) {
                         ++outcome.skipped;
                         continue;
                     }
-                    outcome.records.append(recordOf<T>(*entry, readAt));
+                    outcome.records.append(std::move(*record));
                 } catch (const std::exception&) {
                     // An entry that cannot be read is counted and reported below.
                     ++outcome.skipped;

@@ -183,14 +183,19 @@ TEST_F(CatalogBoxStoreTest, UnreadableEntriesAreSkippedAndCounted)
     entries.emplace_back(QStringLiteral("list"), QStringLiteral("[1,2]"));
     entries.emplace_back(QStringLiteral("bare"), QStringLiteral(R"({"accountId":"x"})"));
     entries.emplace_back(QStringLiteral("far"), QStringLiteral(R"({"movie":{},"cachedAt":9000000000000000})"));
+    // Read after the unreadable ones, with letters beyond ASCII.
+    Movie last = generatedMovie(7);
+    last.name = QStringLiteral("Fünf Freunde – 五");
+    entries.emplace_back(QStringLiteral("7"), entryText(CachedMovie{last, kAccount, clock->now()}.toJson()));
     runTask(store->cachedMovieBox().putAll(kAccount, entries));
 
     LogCapture log;
     const QList<Movie> movies = runTask(store->readCachedMovies(kAccount)).value();
-    ASSERT_EQ(movies.size(), 6);
+    ASSERT_EQ(movies.size(), 7);
     EXPECT_EQ(movies.first().name, u"Movie 1");
+    EXPECT_EQ(movies.last().name, last.name);
     EXPECT_EQ(log.linesContaining(QStringLiteral("Skipped")),
-        QStringList{QStringLiteral("[error] [@CatalogBoxStore] Skipped 4 unreadable cached movies of 10")});
+        QStringList{QStringLiteral("[error] [@CatalogBoxStore] Skipped 4 unreadable cached movies of 11")});
 
     // An account never cached reads empty, quietly.
     log.clear();

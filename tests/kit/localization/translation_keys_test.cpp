@@ -222,8 +222,9 @@ TEST(TranslationKeysTest, EveryCountIsAPluralArgument)
 // title, tooltip or accessible name is never an English literal.
 TEST(TranslationKeysTest, NoQmlTextIsWrittenInEnglish)
 {
-    // The product's name is the same in every language.
-    static const QSet<QString> sameInEveryLanguage = {QStringLiteral("Tavelin")};
+    // The product's name and the mask of a TV's sign-in code (the letters a
+    // TV shows) are the same in every language.
+    static const QSet<QString> sameInEveryLanguage = {QStringLiteral("Tavelin"), QStringLiteral("XXXX-XXXX")};
     static const QRegularExpression literalText(QStringLiteral(
         R"re(\b(text|title|label|placeholderText|tooltip|Accessible\.name|Accessible\.description|ToolTip\.text)\s*:\s*(["'])([^"'\n]*[A-Za-z]{2}[^"'\n]*)\2)re"));
     const QMap<QString, QString> files = programSources({QStringLiteral("app")}, {QStringLiteral("*.qml")});

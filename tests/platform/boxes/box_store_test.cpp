@@ -1,6 +1,7 @@
 #include "platform/boxes/box_errors.h"
 #include "platform/boxes/box_store.h"
 #include "tests/support/run_task.h"
+#include "tests/support/source_path.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -232,6 +233,52 @@ TEST_F(BoxStoreTest, ADamagedEntryCostsOnlyItself)
     EXPECT_EQ(again->keys(), (QStringList{QStringLiteral("k1"), QStringLiteral("k3"), QStringLiteral("k5"), QStringLiteral("k6"),
                                  QStringLiteral("k7"), QStringLiteral("k2")}));
     EXPECT_EQ(again->get(QStringLiteral("k2")), BoxValue(QStringLiteral("written again")));
+}
+
+TEST_F(BoxStoreTest, ABoxFileWrittenByAnEarlierBuildOpensWithItsEntriesInOrder)
+{
+    // Written with the key of these tests: a text with letters beyond ASCII,
+    // a number, a real, a truth, an entry removed and one put after it.
+    const QString fixture = testing::sourceFolderOf(__FILE__).filePath(QStringLiteral("data/cachedmovie_written.box"));
+    ASSERT_TRUE(QFile::copy(fixture, store->pathFor(QStringLiteral("CachedMovie_Written"))));
+    auto box = open(QStringLiteral("CachedMovie_Written"));
+    const std::vector<Box::Entry> expected = {
+        {QStringLiteral("100001"), QStringLiteral("{\"movie\":{\"name\":\"Der Film – ein Titel\"},\"accountId\":\"a\"}")},
+        {QStringLiteral("count"), std::int64_t(-42)},
+        {QStringLiteral("ratio"), 2.5},
+        {QStringLiteral("done"), true},
+        {QStringLiteral("100003"), QStringLiteral("third")},
+    };
+    EXPECT_EQ(box->entries(), expected);
+    EXPECT_TRUE(box->takeDroppedEntries().isEmpty());
+
+    // And it takes writes as any other.
+    runTask(box->put(QStringLiteral("100004"), QStringLiteral("fourth")));
+    restart();
+    EXPECT_EQ(open(QStringLiteral("CachedMovie_Written"))->keys(),
+        (QStringList{QStringLiteral("100001"), QStringLiteral("count"), QStringLiteral("ratio"), QStringLiteral("done"), QStringLiteral("100003"),
+            QStringLiteral("100004")}));
+}
+
+TEST_F(BoxStoreTest, ALargeBoxOpensInItsOrderLosingOnlyItsDamagedEntries)
+{
+    // Large enough to be opened in several parts side by side; one damaged
+    // entry near the start, one in the middle and one near the end.
+    constexpr int kEntries = 20000;
+    runTask(open(QStringLiteral("Wide"))->putAll(numbered(QStringLiteral("k"), 0, kEntries, QStringLiteral("v"))));
+    restart();
+    runSql(QStringLiteral("Wide"),
+        "UPDATE entries SET data = substr(data, 1, 20) || iif(substr(data, 21, 1) = x'00', x'01', x'00') || substr(data, 22) "
+        "WHERE seq IN (2, 10001, 19999)");
+
+    auto box = open(QStringLiteral("Wide"));
+    std::vector<Box::Entry> expected = numbered(QStringLiteral("k"), 0, kEntries, QStringLiteral("v"));
+    // Entry n holds key k(n-1).
+    for (const int seq : {19999, 10001, 2}) expected.erase(expected.begin() + (seq - 1));
+    EXPECT_EQ(box->entries(), expected);
+    EXPECT_EQ(box->takeDroppedEntries(), (QStringList{QStringLiteral("entry 2: the entry fails authentication"),
+                                             QStringLiteral("entry 10001: the entry fails authentication"),
+                                             QStringLiteral("entry 19999: the entry fails authentication")}));
 }
 
 TEST_F(BoxStoreTest, AnUnreadableFileIsMovedAsideWithOneCopyPerBox)
