@@ -1,6 +1,7 @@
 #include "app/browse/content/favorites_page_params.h"
 #include "app/browse/detail/content_detail_params.h"
 #include "app/browse/detail/content_details_controller.h"
+#include "app/browse/search/search_page_params.h"
 #include "app/catalog/loading/catalog_use_cases.h"
 #include "app/composition/app_routes.h"
 #include "app/core/detached_task.h"
@@ -58,6 +59,7 @@ TEST_F(JourneyScreenTest, EveryRouteOfTheProgramOpensItsPage)
     const QHash<QString, std::function<QVariant()>> arguments = {
         {QStringLiteral("content-detail"), [&] { return QVariant::fromValue(ContentDetailParams::of(CatalogItem(film), snapshot)); }},
         {QStringLiteral("favorites"), [&] { return QVariant::fromValue(FavoritesPageParams{snapshot}); }},
+        {QStringLiteral("search"), [&] { return QVariant::fromValue(SearchPageParams{0, snapshot}); }},
         {QStringLiteral("player"), [&] {
              PlayerPageParams params;
              params.contentType = QStringLiteral("movie");
