@@ -1,5 +1,7 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/composition/ordered_lookup.h"
+
 #include "app/catalog/cache/catalog_box_store.h"
 #include "app/catalog/lists/guest_user_lists.h"
 #include "app/catalog/lists/user_list_sources.h"
@@ -77,8 +79,7 @@ void registerDataSources(ServiceLocator& locator)
         auto probe = std::make_shared<ReachabilityProbe>(ReachabilityProbe::targetsFor(locator.get<BackendClient>()->config().baseUrl));
         return std::make_shared<ConnectivityMonitor>(std::move(probe), std::make_shared<NetworkInformationLinkSource>());
     });
-    locator.registerLazySingleton<ConnectivityModel>(
-        [&locator] { return std::make_shared<ConnectivityModel>(locator.get<ConnectivityMonitor>(), locator.get<AppLifecycleObserver>()); });
+    locator.registerLazySingleton<ConnectivityModel>([&locator] { return makeInOrder<ConnectivityModel, ConnectivityMonitor, AppLifecycleObserver>(locator); });
     locator.registerLazySingleton<AnalyticsIdentityStore>(
         [&locator] { return std::make_shared<AnalyticsIdentityStore>(locator.get<SecureKeyValueStore>()); });
     locator.registerLazySingleton<AnalyticsProfileStore>([&locator] { return std::make_shared<AnalyticsProfileStore>(locator.get<AppLogger>()); });
@@ -110,9 +111,7 @@ void registerDataSources(ServiceLocator& locator)
     locator.registerLazySingleton<CatalogCacheWiper>([&locator] { return std::make_shared<CatalogCacheWipe>(locator.get<CatalogCache>()); });
     locator.registerLazySingleton<DeviceIdProvider>([&locator] { return std::make_shared<DeviceIdProvider>(locator.get<SecureKeyValueStore>()); });
     locator.registerLazySingleton<AppLifecycleObserver>([] { return std::make_shared<AppLifecycleObserver>(true); });
-    locator.registerLazySingleton<ScreenTimeTracker>([&locator] {
-        return std::make_shared<ScreenTimeTracker>(locator.get<AnalyticsService>(), locator.get<AppLifecycleObserver>());
-    });
+    locator.registerLazySingleton<ScreenTimeTracker>([&locator] { return makeInOrder<ScreenTimeTracker, AnalyticsService, AppLifecycleObserver>(locator); });
     // The catalogue boxes of every account (the guide entries too), over the
     // program's box opener.
     locator.registerLazySingleton<CatalogCache>([&locator] { return std::make_shared<CatalogBoxStore>(locator.get<AppLogger>()); });
@@ -126,15 +125,17 @@ void registerDataSources(ServiceLocator& locator)
     // guest's lists in the guest profile.
     locator.registerLazySingleton<OnlineSubtitleApi>([&locator] { return std::make_shared<OnlineSubtitleApi>(locator.get<BackendClient>()); });
     locator.registerLazySingleton<FavoritesSource>([&locator] {
-        return std::make_shared<StreamListTable<FavoriteItem>>(locator.get<BackendClient>(), locator.get<AppLogger>(), QStringLiteral("favorites"));
+        auto [client, logger] = lookUpInOrder<BackendClient, AppLogger>(locator);
+        return std::make_shared<StreamListTable<FavoriteItem>>(client, logger, QStringLiteral("favorites"));
     });
     locator.registerLazySingleton<WatchLaterSource>([&locator] {
-        return std::make_shared<StreamListTable<WatchLaterItem>>(locator.get<BackendClient>(), locator.get<AppLogger>(), QStringLiteral("watch_later"));
+        auto [client, logger] = lookUpInOrder<BackendClient, AppLogger>(locator);
+        return std::make_shared<StreamListTable<WatchLaterItem>>(client, logger, QStringLiteral("watch_later"));
     });
     locator.registerLazySingleton<ContinueWatchingSource>(
-        [&locator] { return std::make_shared<BackendContinueWatchingSource>(locator.get<BackendClient>(), locator.get<AppLogger>()); });
+        [&locator] { return makeInOrder<BackendContinueWatchingSource, BackendClient, AppLogger>(locator); });
     locator.registerLazySingleton<CategoryVisibilitySource>(
-        [&locator] { return std::make_shared<BackendCategoryVisibilitySource>(locator.get<BackendClient>(), locator.get<AppLogger>()); });
+        [&locator] { return makeInOrder<BackendCategoryVisibilitySource, BackendClient, AppLogger>(locator); });
     locator.registerLazySingleton<GuestUserLists>([&locator] { return std::make_shared<GuestUserLists>(locator.get<SecureGuestProfileStore>()); });
     // The runtime configuration on the service and its keychain copy.
     locator.registerLazySingleton<RemoteConfigApi>([&locator] {
@@ -142,8 +143,7 @@ void registerDataSources(ServiceLocator& locator)
     });
     locator.registerLazySingleton<RemoteConfigCache>([&locator] { return std::make_shared<RemoteConfigCache>(locator.get<SecureKeyValueStore>()); });
     // Remote play names this installation by its device id.
-    locator.registerLazySingleton<RemotePlayApi>(
-        [&locator] { return std::make_shared<RemotePlayApi>(locator.get<BackendClient>(), locator.get<DeviceIdProvider>()); });
+    locator.registerLazySingleton<RemotePlayApi>([&locator] { return makeInOrder<RemotePlayApi, BackendClient, DeviceIdProvider>(locator); });
     // A TV's sign-in request, approved or refused by its code.
     locator.registerLazySingleton<TvLoginApi>([&locator] { return std::make_shared<BackendTvLoginApi>(locator.get<BackendClient>()); });
 

@@ -1,5 +1,7 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/composition/ordered_lookup.h"
+
 #include "app/catalog/lists/user_list_repositories.h"
 #include "app/catalog/loading/catalog_repository.h"
 #include "app/composition/account_cache_wipe.h"
@@ -26,7 +28,7 @@ namespace tavelin {
 void registerRepositories(ServiceLocator& locator)
 {
     locator.registerLazySingleton<SupportRepository>(
-        [&locator] { return std::make_shared<SupportRepositoryImpl>(locator.get<SupportRemoteDataSource>(), locator.get<AppLogger>()); });
+        [&locator] { return makeInOrder<SupportRepositoryImpl, SupportRemoteDataSource, AppLogger>(locator); });
     // Both read the signed-in user of the backend client, which start-up
     // creates before anything looks these up.
     locator.registerLazySingleton<GuestSessionRepository>([&locator] {
@@ -53,13 +55,11 @@ void registerRepositories(ServiceLocator& locator)
         return std::make_shared<CatalogRepository>(clients, cache, logger, guides, portals, std::move(options));
     });
     locator.registerLazySingleton<AccountRepository>([&locator] {
-        return std::make_shared<AccountRepositoryImpl>(locator.get<SecureAccountStore>(), locator.get<BackendAccountSource>(),
-            locator.get<GuestSessionRepository>(), [] { return currentUserId(); });
+        auto [local, remote, guest] = lookUpInOrder<SecureAccountStore, BackendAccountSource, GuestSessionRepository>(locator);
+        return std::make_shared<AccountRepositoryImpl>(local, remote, guest, [] { return currentUserId(); });
     });
-    locator.registerLazySingleton<RemotePlayRepository>(
-        [&locator] { return std::make_shared<BackendRemotePlayRepository>(locator.get<RemotePlayApi>(), locator.get<AppLogger>()); });
-    locator.registerLazySingleton<TvLoginRepository>(
-        [&locator] { return std::make_shared<TvLoginRepositoryImpl>(locator.get<TvLoginApi>(), locator.get<AppLogger>()); });
+    locator.registerLazySingleton<RemotePlayRepository>([&locator] { return makeInOrder<BackendRemotePlayRepository, RemotePlayApi, AppLogger>(locator); });
+    locator.registerLazySingleton<TvLoginRepository>([&locator] { return makeInOrder<TvLoginRepositoryImpl, TvLoginApi, AppLogger>(locator); });
     locator.registerLazySingleton<RemoteConfigRepository>([&locator] {
         auto api = locator.get<RemoteConfigApi>();
         auto logger = locator.get<AppLogger>();
@@ -82,34 +82,21 @@ void registerRepositories(ServiceLocator& locator)
         return std::make_shared<ProviderEndpointResolver>(std::make_shared<EndpointProbe>(), std::move(discover), locator.get<AppLogger>());
     });
     locator.registerLazySingleton<StreamSourceBuilder>([&locator] {
-        std::shared_ptr<Translator> translator = locator.get<Translator>();
-        return std::make_shared<StreamSourceBuilder>(locator.get<PlaylistGuideService>(), locator.get<StalkerPortalClient>(),
-            [translator] { return uncategorizedLabel(*translator); }, locator.get<AppLogger>());
+        auto [translator, guides, portals, logger] = lookUpInOrder<Translator, PlaylistGuideService, StalkerPortalClient, AppLogger>(locator);
+        return std::make_shared<StreamSourceBuilder>(guides, portals, [translator] { return uncategorizedLabel(*translator); }, logger);
     });
     // The user lists; each decides per call between the guest profile and the service.
     // Downloaded subtitles are kept in memory for the run, never on disk.
     locator.registerLazySingleton<OnlineSubtitleRepository>(
-        [&locator] { return std::make_shared<OnlineSubtitleRepository>(locator.get<OnlineSubtitleApi>(), locator.get<AppLogger>()); });
-    locator.registerLazySingleton<FavoritesRepository>([&locator] {
-        auto source = locator.get<FavoritesSource>();
-        auto guest = locator.get<GuestSessionRepository>();
-        return std::make_shared<FavoritesRepository>(source, guest, locator.get<GuestUserLists>(), locator.get<AppLogger>());
-    });
-    locator.registerLazySingleton<WatchLaterRepository>([&locator] {
-        auto source = locator.get<WatchLaterSource>();
-        auto guest = locator.get<GuestSessionRepository>();
-        return std::make_shared<WatchLaterRepository>(source, guest, locator.get<GuestUserLists>(), locator.get<AppLogger>());
-    });
-    locator.registerLazySingleton<ContinueWatchingRepository>([&locator] {
-        auto source = locator.get<ContinueWatchingSource>();
-        auto guest = locator.get<GuestSessionRepository>();
-        return std::make_shared<ContinueWatchingRepository>(source, guest, locator.get<GuestUserLists>(), locator.get<AppLogger>());
-    });
-    locator.registerLazySingleton<CategoryVisibilityRepository>([&locator] {
-        auto source = locator.get<CategoryVisibilitySource>();
-        auto guest = locator.get<GuestSessionRepository>();
-        return std::make_shared<CategoryVisibilityRepository>(source, guest, locator.get<GuestUserLists>(), locator.get<AppLogger>());
-    });
+        [&locator] { return makeInOrder<OnlineSubtitleRepository, OnlineSubtitleApi, AppLogger>(locator); });
+    locator.registerLazySingleton<FavoritesRepository>(
+        [&locator] { return makeInOrder<FavoritesRepository, FavoritesSource, GuestSessionRepository, GuestUserLists, AppLogger>(locator); });
+    locator.registerLazySingleton<WatchLaterRepository>(
+        [&locator] { return makeInOrder<WatchLaterRepository, WatchLaterSource, GuestSessionRepository, GuestUserLists, AppLogger>(locator); });
+    locator.registerLazySingleton<ContinueWatchingRepository>(
+        [&locator] { return makeInOrder<ContinueWatchingRepository, ContinueWatchingSource, GuestSessionRepository, GuestUserLists, AppLogger>(locator); });
+    locator.registerLazySingleton<CategoryVisibilityRepository>(
+        [&locator] { return makeInOrder<CategoryVisibilityRepository, CategoryVisibilitySource, GuestSessionRepository, GuestUserLists, AppLogger>(locator); });
 }
 
 } // namespace tavelin

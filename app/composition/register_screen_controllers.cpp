@@ -8,12 +8,19 @@
 #include "app/browse/home/user_list_holders.h"
 #include "app/browse/search/search_controller.h"
 #include "app/core/service_locator.h"
+#include "app/helpdesk/create/create_support_ticket_screen.h"
+#include "app/helpdesk/list/support_tickets_screen.h"
+#include "app/helpdesk/thread/support_thread_screen.h"
 #include "app/kit/localization/translator.h"
 #include "app/playerpage/menus/player_screen_menus.h"
 #include "app/playerpage/player_screen_controller.h"
 #include "app/root/app_root.h"
 #include "app/signin/login_screen_controller.h"
 #include "app/signin/sign_up_screen_controller.h"
+#include "app/tvlogin/approve_tv_login_screen_controller.h"
+#include "app/useraccount/change_password_screen.h"
+#include "app/useraccount/delete_account_screen.h"
+#include "app/useraccount/forgot_password_screen.h"
 
 namespace tavelin {
 namespace {
@@ -52,6 +59,14 @@ void registerScreenControllers(ServiceLocator& locator)
     // A new one per sign-in page, each with its own AuthController.
     locator.registerFactory<LoginScreenController>([] { return std::make_shared<LoginScreenController>(); });
     locator.registerFactory<SignUpScreenController>([] { return std::make_shared<SignUpScreenController>(); });
+    // The account's own pages and the TV approval, one controller per page.
+    locator.registerFactory<ForgotPasswordScreen>([] { return std::make_shared<ForgotPasswordScreen>(); });
+    locator.registerFactory<ChangePasswordScreen>([] { return std::make_shared<ChangePasswordScreen>(); });
+    locator.registerFactory<DeleteAccountScreen>([] { return std::make_shared<DeleteAccountScreen>(); });
+    locator.registerFactory<ApproveTvLoginScreenController>([] { return std::make_shared<ApproveTvLoginScreenController>(); });
+    locator.registerFactory<SupportTicketsScreen>([] { return std::make_shared<SupportTicketsScreen>(); });
+    locator.registerFactory<CreateSupportTicketScreen>([] { return std::make_shared<CreateSupportTicketScreen>(); });
+    locator.registerFactory<SupportThreadScreen>([] { return std::make_shared<SupportThreadScreen>(); });
 }
 
 } // namespace tavelin

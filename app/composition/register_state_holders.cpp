@@ -1,5 +1,7 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/composition/ordered_lookup.h"
+
 #include "app/accounts/accounts_controller.h"
 #include "app/browse/detail/content_details_model.h"
 #include "app/browse/home/active_account_holder.h"
@@ -133,14 +135,14 @@ void registerStateHolders(ServiceLocator& locator)
     });
     // One per visit of the TV sign-in approval page.
     locator.registerFactory<TvLoginApprovalController>([&locator] {
-        return std::make_shared<TvLoginApprovalController>(locator.get<TvLoginRepository>(), locator.get<AppLogger>(), locator.get<AnalyticsService>());
+        return makeInOrder<TvLoginApprovalController, TvLoginRepository, AppLogger, AnalyticsService>(locator);
     });
     // The support inbox, one for the process: it hears the client's sign-ins
     // and sign-outs and the return to the foreground.
     locator.registerLazySingleton<SupportInbox>([&locator] {
-        std::shared_ptr<BackendClient> client = locator.get<BackendClient>();
-        return std::make_shared<SupportInbox>(locator.get<LoadSupportTickets>(), &client->auth(),
-            [client] { return client->currentUser().has_value(); }, locator.get<AppLogger>(), locator.get<AppLifecycleObserver>());
+        auto [tickets, client, logger, lifecycle] = lookUpInOrder<LoadSupportTickets, BackendClient, AppLogger, AppLifecycleObserver>(locator);
+        BackendAuth* auth = &client->auth();
+        return std::make_shared<SupportInbox>(tickets, auth, [client = client] { return client->currentUser().has_value(); }, logger, lifecycle);
     });
     // Player settings, track choices and recent searches.
     locator.registerLazySingleton<PlayerSettingsStore>([&locator] { return std::make_shared<PlayerSettingsStore>(locator.get<AppLogger>()); });
@@ -203,7 +205,7 @@ void registerStateHolders(ServiceLocator& locator)
     // The first screen (at start, and when the gate lets the user in).
     locator.registerLazySingleton<InitialRouteResolver>([&locator] {
         auto gate = locator.get<AppGateModel>();
-        auto session = std::make_shared<UserSessionStatus>(locator.get<CheckAuthStatus>(), locator.get<IsGuestSession>());
+        auto session = makeInOrder<UserSessionStatus, CheckAuthStatus, IsGuestSession>(locator);
         std::shared_ptr<GetAllAccounts> accounts = locator.get<GetAllAccounts>();
         return std::make_shared<InitialRouteResolver>(std::move(gate), std::move(session), [accounts] { return accounts->call(); });
     });
@@ -262,7 +264,7 @@ void registerStateHolders(ServiceLocator& locator)
         false);
     // One subtitle controller per player page, closed with it.
     locator.registerFactory<SubtitleController>(
-        [&locator] { return std::make_shared<SubtitleController>(locator.get<SearchOnlineSubtitles>(), locator.get<DownloadOnlineSubtitle>()); });
+        [&locator] { return makeInOrder<SubtitleController, SearchOnlineSubtitles, DownloadOnlineSubtitle>(locator); });
     // One picture-in-picture controller per player screen, and the mini
     // player, which stays empty on the desktop: only the TV flavour minimises.
     locator.registerFactory<PictureInPictureController>(

@@ -1,5 +1,7 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/composition/ordered_lookup.h"
+
 #include "app/catalog/lists/user_list_use_cases.h"
 #include "app/catalog/loading/catalog_use_cases.h"
 #include "app/catalog/migration/migrate_guest_data.h"
@@ -22,8 +24,7 @@ namespace {
 template <class UseCaseType, class Repository>
 void registerUseCase(ServiceLocator& locator)
 {
-    locator.registerLazySingleton<UseCaseType>(
-        [&locator] { return std::make_shared<UseCaseType>(locator.get<Repository>(), locator.get<AppLogger>()); });
+    locator.registerLazySingleton<UseCaseType>([&locator] { return makeInOrder<UseCaseType, Repository, AppLogger>(locator); });
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/composition/service_registrations.h"
 
+#include "app/composition/ordered_lookup.h"
+
 #include "app/core/app_logger.h"
 #include "app/core/service_locator.h"
 #include "app/kit/lifecycle/app_lifecycle_observer.h"
@@ -32,14 +34,13 @@ void registerCoreServices(ServiceLocator& locator)
     locator.registerLazySingleton<AppLogger>([] { return std::make_shared<AppLogger>(); });
     // Full screen for the player, over the window the program runs in.
     locator.registerLazySingleton<WindowManager>([] { return std::make_shared<QtWindowManager>(); });
-    locator.registerLazySingleton<WindowService>(
-        [&locator] { return std::make_shared<WindowService>(locator.get<AppLogger>(), locator.get<WindowManager>()); });
+    locator.registerLazySingleton<WindowService>([&locator] { return makeInOrder<WindowService, AppLogger, WindowManager>(locator); });
     locator.registerLazySingleton<UrlLauncher>([] { return std::make_shared<DesktopUrlLauncher>(); });
     // The cameras, for reading a TV's QR code.
     locator.registerLazySingleton<QrScannerService>([] { return std::make_shared<CameraQrScannerService>(); });
     locator.registerLazySingleton<DialogService>([] { return std::make_shared<DialogService>(nullptr); });
     locator.registerLazySingleton<NavigationService>(
-        [&locator] { return std::make_shared<NavigationService>(locator.get<AppLogger>(), locator.get<AppLifecycleObserver>()); });
+        [&locator] { return makeInOrder<NavigationService, AppLogger, AppLifecycleObserver>(locator); });
     // The localisation loader: the saved interface language and the texts.
     locator.registerLazySingleton<KeyValuePreferences>([] { return std::make_shared<SettingsPreferences>(); });
     locator.registerLazySingleton<Translator>([&locator] { return std::make_shared<Translator>(locator.get<KeyValuePreferences>()); });

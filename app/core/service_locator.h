@@ -9,6 +9,7 @@
 #include <optional>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 namespace tavelin {
 
@@ -18,6 +19,11 @@ namespace tavelin {
 // to whoever asked for them.
 class ServiceLocator {
 public:
+    enum class Kind { lazySingleton, factory, factoryWithParam, singleton };
+    // Told of every lookup, with how many lookups it runs inside (0 for one
+    // made by a caller, 1 for one made by the factory of that lookup...).
+    using LookupObserver = std::function<void(std::type_index type, int depth)>;
+
     static ServiceLocator& instance();
 
     template <class T>
@@ -87,11 +93,18 @@ public:
         return std::static_pointer_cast<T>(resolve(std::type_index(typeid(T)), typeNameOf<T>(), &value));
     }
 
+    // How a type is registered; none when it is not.
+    std::optional<Kind> kindOf(std::type_index type) const;
+    // Whether the container holds an instance of the type: a singleton, or a
+    // lazy singleton looked up before.
+    bool holdsInstance(std::type_index type) const;
+    std::vector<std::type_index> registeredTypes() const;
+    void setLookupObserver(LookupObserver observer);
+
     // Drops every registration and instance; for tests.
     void reset();
 
 private:
-    enum class Kind { lazySingleton, factory, factoryWithParam, singleton };
     struct Entry {
         Kind kind = Kind::factory;
         std::function<std::shared_ptr<void>(const std::any*)> build;
@@ -107,6 +120,8 @@ private:
     std::shared_ptr<void> resolve(std::type_index type, const QString& name, const std::any* param);
 
     std::unordered_map<std::type_index, Entry> entries_;
+    LookupObserver lookupObserver_;
+    int lookupDepth_ = 0;
 };
 
 } // namespace tavelin

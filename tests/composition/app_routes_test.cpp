@@ -65,6 +65,7 @@ TEST(AppRoutesTest, TheDetailAndFavouritesPagesResolveWithTheirControllersAndArg
     locator.registerSingleton<DialogService>(std::make_shared<DialogService>(nullptr));
     locator.registerSingleton<PageMarkerService>(std::make_shared<PageMarkerService>());
     locator.registerSingleton<AnalyticsService>(std::make_shared<testing::RecordingAnalytics>());
+    registerScreenControllers(locator);
 
     const RouteTable routes = appRouteTable();
     for (const Case& c : cases) {
@@ -80,8 +81,8 @@ TEST(AppRoutesTest, TheDetailAndFavouritesPagesResolveWithTheirControllersAndArg
         }
         ASSERT_TRUE(entry->createController);
         // Each visit gets a controller of its own.
-        const std::unique_ptr<ScreenController> first = entry->createController();
-        const std::unique_ptr<ScreenController> second = entry->createController();
+        const std::shared_ptr<ScreenController> first = entry->createController();
+        const std::shared_ptr<ScreenController> second = entry->createController();
         ASSERT_NE(first, nullptr);
         EXPECT_TRUE(first->metaObject()->inherits(c.controller));
         EXPECT_NE(first.get(), second.get());
@@ -118,6 +119,7 @@ TEST(AppRoutesTest, HomeOpensTheDesktopShellOverItsController)
         std::make_shared<NavigationService>(logger, std::make_shared<AppLifecycleObserver>(true), systemClock(), systemScheduler()));
     locator.registerSingleton<DialogService>(std::make_shared<DialogService>(nullptr));
     locator.registerSingleton<PageMarkerService>(std::make_shared<PageMarkerService>());
+    registerScreenControllers(locator);
     EXPECT_NE(dynamic_cast<HomeController*>(home->createController().get()), nullptr);
     locator.reset();
 }
@@ -139,7 +141,7 @@ TEST(AppRoutesTest, ThePlayerRouteNeedsItsArgumentsAndMakesItsScreen)
     locator.reset();
     configureServices(locator);
     {
-        const std::unique_ptr<ScreenController> controller = player->createController();
+        const std::shared_ptr<ScreenController> controller = player->createController();
         EXPECT_NE(qobject_cast<PlayerScreenController*>(controller.get()), nullptr);
     }
     locator.reset();

@@ -75,7 +75,7 @@ public:
     RouteEntry route(const QString& name, bool other = false)
     {
         auto journal = this->journal;
-        return appRoute(name, QUrl(QStringLiteral("qrc:/test/") + name), [journal, other]() -> std::unique_ptr<ScreenController> {
+        return appRoute(name, QUrl(QStringLiteral("qrc:/test/") + name), [journal, other]() -> std::shared_ptr<ScreenController> {
             if (other) return std::make_unique<OtherController>(journal);
             return std::make_unique<JournalController>(journal);
         });

@@ -111,7 +111,7 @@ std::shared_ptr<NavigationService::StackedRoute> NavigationService::makeRoute(co
     route->entry = *found;
     try {
         route->entry.checkArguments(arguments);
-        std::unique_ptr<ScreenController> controller = route->entry.createController ? route->entry.createController() : nullptr;
+        std::shared_ptr<ScreenController> controller = route->entry.createController ? route->entry.createController() : nullptr;
         route->page = new PageLifecycleHost(name, std::move(controller), arguments, lifecycle_, &visibility_, this);
     } catch (...) {
         logger_->logError(QStringLiteral("Building the page of ") + name + QStringLiteral(" failed.\n") + describeException(std::current_exception()), kTag);

@@ -30,7 +30,7 @@ void RouteEntry::checkArguments(const QVariant& arguments) const
     }
 }
 
-RouteEntry appRoute(const QString& name, const QUrl& page, std::function<std::unique_ptr<ScreenController>()> createController)
+RouteEntry appRoute(const QString& name, const QUrl& page, std::function<std::shared_ptr<ScreenController>()> createController)
 {
     RouteEntry entry;
     entry.name = name;

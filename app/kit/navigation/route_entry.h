@@ -29,8 +29,9 @@ struct RouteEntry {
 
     QString name;
     QUrl page;
-    // Makes the page's controller; empty for a page without one.
-    std::function<std::unique_ptr<ScreenController>()> createController;
+    // Makes the page's controller, a new one for each page (the program
+    // takes it from the container); empty for a page without one.
+    std::function<std::shared_ptr<ScreenController>()> createController;
     // The name of the argument record a page cannot be built without ("PlayerPageParams").
     std::optional<QString> requiredArgument;
     int transitionMs = kDefaultTransitionMs;
@@ -45,7 +46,7 @@ using RouteTable = QList<RouteEntry>;
 
 // An entry of the program's route table: the transitions and the required
 // argument record of the named route ("player" 340 ms, every other 200 ms).
-RouteEntry appRoute(const QString& name, const QUrl& page, std::function<std::unique_ptr<ScreenController>()> createController = {});
+RouteEntry appRoute(const QString& name, const QUrl& page, std::function<std::shared_ptr<ScreenController>()> createController = {});
 
 // A name of two or more characters that starts with "/" loses the "/".
 QString normalizeRouteName(const QString& name);

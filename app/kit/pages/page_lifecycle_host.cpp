@@ -4,7 +4,7 @@
 
 namespace tavelin {
 
-PageLifecycleHost::PageLifecycleHost(QString routeName, std::unique_ptr<ScreenController> controller, QVariant params,
+PageLifecycleHost::PageLifecycleHost(QString routeName, std::shared_ptr<ScreenController> controller, QVariant params,
     std::shared_ptr<AppLifecycleObserver> lifecycle, PageVisibilityRegistry* visibility, QObject* parent)
     : QObject(parent)
     , routeName_(std::move(routeName))

@@ -31,7 +31,7 @@ class PageLifecycleHost : public QObject, public PageVisibilityTarget {
     Q_PROPERTY(bool pageVisible READ isPageVisible NOTIFY visibilityChanged)
 
 public:
-    PageLifecycleHost(QString routeName, std::unique_ptr<ScreenController> controller, QVariant params,
+    PageLifecycleHost(QString routeName, std::shared_ptr<ScreenController> controller, QVariant params,
         std::shared_ptr<AppLifecycleObserver> lifecycle, PageVisibilityRegistry* visibility, QObject* parent = nullptr);
     ~PageLifecycleHost() override;
 
@@ -72,7 +72,7 @@ private:
     void onDetached();
 
     QString routeName_;
-    std::unique_ptr<ScreenController> controller_;
+    std::shared_ptr<ScreenController> controller_;
     QVariant params_;
     std::shared_ptr<AppLifecycleObserver> lifecycle_;
     PageVisibilityRegistry* visibilityRegistry_;

@@ -184,6 +184,24 @@ TEST_F(ScreenTimeTest, TimeInTheBackgroundIsNotCounted)
     EXPECT_EQ(tracker.currentScreen(), QStringLiteral("login")) << "removing the routes below does not move the timing";
 }
 
+TEST_F(ScreenTimeTest, GoingToTheBackgroundSendsTheWholeSecondsShownAboveZero)
+{
+    struct Case {
+        std::chrono::microseconds shown;
+        QList<QPair<QString, qlonglong>> sent;
+    };
+    for (const Case& c : {Case{std::chrono::microseconds(900000), {}}, Case{std::chrono::microseconds(61500000), {{"home", 61}}}}) {
+        SCOPED_TRACE(c.shown.count());
+        analytics->events.clear();
+        startDetached(shell.navigation->goAsRoot(QStringLiteral("home"), true));
+        analytics->events.clear();
+        wait(c.shown);
+        shell.lifecycle->setApplicationState(Qt::ApplicationInactive);
+        EXPECT_EQ(screenTimes(), c.sent);
+        shell.lifecycle->setApplicationState(Qt::ApplicationActive);
+    }
+}
+
 // Going as root to a route that is already on the stack (back to "home"
 // from a page above it) times the new page, not the page below the old one.
 TEST_F(ScreenTimeTest, GoingAsRootToARouteOnTheStackTimesThePageShown)
