@@ -2,7 +2,7 @@
 # the platform layers take the plain ones, the libraries of app/ all of
 # them (tavelin_deps).
 find_package(Qt6 6.4 REQUIRED COMPONENTS
-  Core Network Gui Qml Quick QuickControls2 Concurrent WebSockets HttpServer Svg OpenGL Test)
+  Core Network Gui Qml Quick QuickControls2 Concurrent WebSockets HttpServer Svg OpenGL Multimedia Test)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network WebSockets Qml)
 find_package(Boost 1.81 REQUIRED COMPONENTS json)
 find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
@@ -11,6 +11,8 @@ find_package(SQLite3 REQUIRED)
 find_package(LibXml2 REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(Qt6Keychain REQUIRED)
+# QR codes read from camera frames.
+find_package(ZXing REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MPV REQUIRED IMPORTED_TARGET mpv)
 # ffmpeg's log, which libmpv hands only to the first of several players.

@@ -10,6 +10,10 @@
 #include "app/root/gate/follow_gate.h"
 #include "app/signin/login_screen_controller.h"
 #include "app/signin/sign_up_screen_controller.h"
+#include "app/useraccount/change_password_screen.h"
+#include "app/useraccount/delete_account_screen.h"
+#include "app/useraccount/forgot_password_screen.h"
+#include "app/tvlogin/approve_tv_login_screen_controller.h"
 
 namespace tavelin {
 
@@ -20,12 +24,16 @@ RouteTable appRouteTable()
     return {
         loginRoute(),
         signUpRoute(),
+        forgotPasswordRoute(),
         accountManagementRoute(),
         addAccountRoute(),
         homeRoute(),
         categoryVisibilityRoute(),
         contentDetailRouteEntry(),
         favoritesRouteEntry(),
+        changePasswordRoute(),
+        deleteAccountRoute(),
+        approveTvLoginRoute(),
         appGateRouteEntry(),
         playerRouteEntry(),
     };

@@ -27,6 +27,7 @@
 #include "app/kit/telemetry/analytics_profile_store.h"
 #include "app/kit/telemetry/analytics_service.h"
 #include "app/player/remote/remote_play_api.h"
+#include "app/users/tvlogin/tv_login_api.h"
 #include "app/player/subtitles/online_subtitle_api.h"
 #include "app/providers/accounts/backend_account_source.h"
 #include "app/providers/accounts/secure_account_store.h"
@@ -140,6 +141,8 @@ void registerDataSources(ServiceLocator& locator)
     // Remote play names this installation by its device id.
     locator.registerLazySingleton<RemotePlayApi>(
         [&locator] { return std::make_shared<RemotePlayApi>(locator.get<BackendClient>(), locator.get<DeviceIdProvider>()); });
+    // A TV's sign-in request, approved or refused by its code.
+    locator.registerLazySingleton<TvLoginApi>([&locator] { return std::make_shared<BackendTvLoginApi>(locator.get<BackendClient>()); });
 
     // Typed record readers: each rebuilds its record from the decoded JSON object.
     // The one artwork cache of the process, behind every artwork view and the settings' size and clear.

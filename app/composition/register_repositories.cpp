@@ -8,6 +8,8 @@
 #include "app/kit/config/remote_config_repository.h"
 #include "app/kit/localization/translator.h"
 #include "app/player/remote/remote_play_repository.h"
+#include "app/users/tvlogin/tv_login_api.h"
+#include "app/users/tvlogin/tv_login_repository.h"
 #include "app/player/subtitles/online_subtitle_repository.h"
 #include "app/providers/accounts/account_repository_impl.h"
 #include "app/providers/guide/playlist_guide_service.h"
@@ -53,6 +55,8 @@ void registerRepositories(ServiceLocator& locator)
     });
     locator.registerLazySingleton<RemotePlayRepository>(
         [&locator] { return std::make_shared<BackendRemotePlayRepository>(locator.get<RemotePlayApi>(), locator.get<AppLogger>()); });
+    locator.registerLazySingleton<TvLoginRepository>(
+        [&locator] { return std::make_shared<TvLoginRepositoryImpl>(locator.get<TvLoginApi>(), locator.get<AppLogger>()); });
     locator.registerLazySingleton<RemoteConfigRepository>([&locator] {
         auto api = locator.get<RemoteConfigApi>();
         auto logger = locator.get<AppLogger>();

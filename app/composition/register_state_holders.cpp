@@ -34,6 +34,7 @@
 #include "app/player/engine/player_controller.h"
 #include "app/player/remote/remote_play_controller.h"
 #include "app/player/remote/remote_play_receiver.h"
+#include "app/tvlogin/tv_login_approval_controller.h"
 #include "app/player/settings/player_settings_controller.h"
 #include "app/player/subtitles/subtitle_controller.h"
 #include "app/providers/accounts/account_use_cases.h"
@@ -46,6 +47,7 @@
 #include "app/users/guest/guest_session_repository.h"
 #include "app/users/guest/guest_session_use_cases.h"
 #include "app/users/session/auth_use_cases.h"
+#include "app/users/tvlogin/tv_login_repository.h"
 #include "platform/imagecache/artwork_image_cache.h"
 
 namespace tavelin {
@@ -124,6 +126,10 @@ void registerStateHolders(ServiceLocator& locator)
         useCases.migrateGuestData = locator.get<MigrateGuestData>();
         useCases.discardGuestData = locator.get<DiscardGuestData>();
         return std::make_shared<AuthController>(std::move(useCases), locator.get<AnalyticsService>());
+    });
+    // One per visit of the TV sign-in approval page.
+    locator.registerFactory<TvLoginApprovalController>([&locator] {
+        return std::make_shared<TvLoginApprovalController>(locator.get<TvLoginRepository>(), locator.get<AppLogger>(), locator.get<AnalyticsService>());
     });
     // Player settings, track choices and recent searches.
     locator.registerLazySingleton<PlayerSettingsStore>([&locator] { return std::make_shared<PlayerSettingsStore>(locator.get<AppLogger>()); });

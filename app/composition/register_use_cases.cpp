@@ -63,7 +63,11 @@ void registerUseCases(ServiceLocator& locator)
     registerUseCase<GetCurrentUser, AuthRepository>(locator);
     registerUseCase<UpdatePassword, AuthRepository>(locator);
     registerUseCase<SendPasswordResetCode, AuthRepository>(locator);
+    registerUseCase<RequestAccountDeletionCode, AuthRepository>(locator);
     registerUseCase<ResetPasswordWithCode, AuthRepository>(locator);
+    registerUseCase<DeleteOwnAccount, AuthRepository>(locator);
+    // The password change's mail, which hides no refusal from the signed-in user.
+    registerUseCase<SendPasswordChangeCode, AuthRepository>(locator);
     // The move of guest data reads the guest profile and writes through the
     // account and user-list repositories.
     locator.registerLazySingleton<MigrateGuestData>([&locator] {

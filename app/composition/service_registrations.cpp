@@ -8,6 +8,7 @@
 #include "app/kit/pages/dialog_service.h"
 #include "app/kit/pages/page_marker_service.h"
 #include "app/kit/window/window_service.h"
+#include "platform/qr/camera_qr_scanner.h"
 #include "platform/system/key_value_preferences.h"
 #include "platform/system/url_launcher.h"
 #include "platform/system/window_manager.h"
@@ -33,6 +34,8 @@ void registerCoreServices(ServiceLocator& locator)
     locator.registerLazySingleton<WindowService>(
         [&locator] { return std::make_shared<WindowService>(locator.get<AppLogger>(), locator.get<WindowManager>()); });
     locator.registerLazySingleton<UrlLauncher>([] { return std::make_shared<DesktopUrlLauncher>(); });
+    // The cameras, for reading a TV's QR code.
+    locator.registerLazySingleton<QrScannerService>([] { return std::make_shared<CameraQrScannerService>(); });
     locator.registerLazySingleton<DialogService>([] { return std::make_shared<DialogService>(nullptr); });
     locator.registerLazySingleton<NavigationService>(
         [&locator] { return std::make_shared<NavigationService>(locator.get<AppLogger>(), locator.get<AppLifecycleObserver>()); });

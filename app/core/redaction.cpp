@@ -45,9 +45,9 @@ const std::array<Mask, 9>& baseMasks()
 // procedures take the password as "p_password". In the patterns below {Q}
 // stands for the parameter names and {F} for the field names.
 const QString kQuerySecrets = QStringLiteral(
-    "username|user|password|passwd|pass|pwd|pw|p_password|token|access_token|refresh_token|id_token|auth|api_key|apikey|secret");
+    "username|user|password|passwd|pass|pwd|pw|p_password|token|access_token|refresh_token|id_token|auth|api_key|apikey|secret|proof|p_step_up_proof");
 const QString kFieldSecrets = QStringLiteral(
-    "password|passwd|pass|pwd|pw|p_password|token|access_token|refresh_token|id_token|api_key|apikey|secret");
+    "password|passwd|pass|pwd|pw|p_password|token|access_token|refresh_token|id_token|api_key|apikey|secret|proof|p_step_up_proof");
 
 Mask followUp(QString pattern, const QString& replacement)
 {
@@ -59,9 +59,9 @@ Mask followUp(QString pattern, const QString& replacement)
 // finish what those left half done: a quoted value cut at its first blank, a
 // password whose "@" or "/" ended the URL credentials early, the credentials
 // after an authorization scheme word.
-const std::array<Mask, 13>& followUpMasks()
+const std::array<Mask, 14>& followUpMasks()
 {
-    static const std::array<Mask, 13> all{{
+    static const std::array<Mask, 14> all{{
         // URL credentials whose password holds "@" or "/": everything up to the
         // first "@" that a host name follows. A port is not a password. (The
         // bounds keep long texts from being scanned again from every "://".)
@@ -80,6 +80,9 @@ const std::array<Mask, 13>& followUpMasks()
         followUp(QStringLiteral(R"re((["'](?:{F})["']\s*:\s*")\*\*\*"(?![\s,}\]]|$)(?:[^"\\]|\\.)*+")re"), QStringLiteral("\\1***\"")),
         // JSON fields the masks above do not name ("token", "pass"…), with unquoted values.
         followUp(QStringLiteral(R"re(((["'])(?:{F})\2\s*:\s*)(?!["'])[^\s"',}&]+)re"), QStringLiteral("\\1***")),
+        // A mailed one-time code (six digits) in a "code" field; the service's
+        // own error codes are shorter and stay.
+        followUp(QStringLiteral(R"re(((["'])code\2\s*:\s*(["']?))\d{6}(?=\3(?:[\s,}]|$)))re"), QStringLiteral("\\1***")),
         // "Authorization: Basic …": the scheme word was masked, the credentials after it were not.
         followUp(QStringLiteral(R"re((authorization["']?\s*[:=]\s*["']?\*\*\*)[ \t]+(?=[^\s"',}]*[0-9+/=])[^\s"',}]+)re"), QStringLiteral("\\1")),
         // A bearer token without its header name.

@@ -2,6 +2,8 @@
 
 #include "app/core/message_key.h"
 
+#include <QList>
+
 namespace tavelin {
 
 std::optional<QString> validateEmailAddress(const QString& text)
@@ -20,7 +22,8 @@ std::optional<QString> validatePasswordRequired(const QString& text)
 std::optional<QString> validateNewPassword(const QString& text)
 {
     if (text.isEmpty()) return messageKey(u"error_password_required");
-    if (text.size() < kMinimumPasswordLength) return messageKey(u"error_password_too_short");
+    // Characters as the user sees them count, not UTF-16 units: two emoji are two.
+    if (text.toUcs4().size() < kMinimumPasswordLength) return messageKey(u"error_password_too_short");
     return std::nullopt;
 }
 
@@ -28,6 +31,12 @@ std::optional<QString> validateConfirmPassword(const QString& text, const QStrin
 {
     if (text.isEmpty()) return messageKey(u"error_confirm_password_required");
     if (text != password) return messageKey(u"error_passwords_do_not_match");
+    return std::nullopt;
+}
+
+std::optional<QString> validateVerificationCode(const QString& text)
+{
+    if (text.trimmed().isEmpty()) return messageKey(u"error_verification_code_required");
     return std::nullopt;
 }
 

@@ -14,10 +14,12 @@ namespace tavelin {
 std::optional<QString> validateEmailAddress(const QString& text);
 // Required; nothing more, so that an existing password is never refused here.
 std::optional<QString> validatePasswordRequired(const QString& text);
-// Required and at least kMinimumPasswordLength characters.
+// Required and at least kMinimumPasswordLength characters (code points).
 std::optional<QString> validateNewPassword(const QString& text);
 // Required and the same as the form's own password field.
 std::optional<QString> validateConfirmPassword(const QString& text, const QString& password);
+// Required: something besides blanks.
+std::optional<QString> validateVerificationCode(const QString& text);
 
 inline constexpr int kMinimumPasswordLength = 6;
 

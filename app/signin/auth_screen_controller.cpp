@@ -19,13 +19,6 @@ AuthScreenController::SnackSink& windowSnacks()
     return snacks;
 }
 
-// The message has to outlive the sign-in page, which is replaced right after
-// it is shown: it goes to the window's snack bar.
-void showWindowSnack(const QString& key)
-{
-    if (windowSnacks()) windowSnacks()(key);
-}
-
 QCoro::Task<> showDialog(std::shared_ptr<DialogService> dialogs, QVariantMap properties)
 {
     auto showing = dialogs->showTintedDialog(messageDialogComponent(), std::move(properties));
@@ -35,6 +28,13 @@ QCoro::Task<> showDialog(std::shared_ptr<DialogService> dialogs, QVariantMap pro
 } // namespace
 
 void AuthScreenController::setWindowSnacks(SnackSink snacks) { windowSnacks() = std::move(snacks); }
+
+// The message has to outlive the page, which may be replaced right after it
+// is shown: it goes to the window's snack bar.
+void AuthScreenController::showWindowSnack(const QString& key)
+{
+    if (windowSnacks()) windowSnacks()(key);
+}
 
 AuthScreenController::AuthScreenController(QObject* parent)
     : ScreenController(parent)

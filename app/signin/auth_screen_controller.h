@@ -51,6 +51,8 @@ public:
     // The window's snack bar, which outlives the sign-in pages; installed by
     // whoever builds the window.
     static void setWindowSnacks(SnackSink snacks);
+    // Shows a message key's text there; nothing before it was installed.
+    static void showWindowSnack(const QString& key);
 
     void onStart() override;
     void onStop() override;

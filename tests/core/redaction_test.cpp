@@ -88,6 +88,14 @@ INSTANTIATE_TEST_SUITE_P(LeakedForms, RedactionTest, ::testing::Values(
     RedactionCase{"bearer authorization keeps the next word", "Authorization: Bearer abc failed", "Authorization: *** failed"},
     RedactionCase{"api key header", "X-Api-Key: k-123 sent", "X-Api-Key: *** sent"},
     RedactionCase{"mac with dashes", "box 00-1A-79-ab-CD-ef ready", "box **:**:**:**:**:** ready"},
+    // The account deletion's mailed code and the proof it is exchanged for.
+    RedactionCase{"mailed code in a body", R"({"operation":"verify","code":"123456"})", R"({"operation":"verify","code":"***"})"},
+    RedactionCase{"mailed code as a number", R"({'code': 123456, 'n': 1})", R"({'code': ***, 'n': 1})"},
+    RedactionCase{"step-up proof in a reply", R"({"proof":"pr-9f2c 1"})", R"({"proof":"***"})"},
+    RedactionCase{"step-up proof parameter", R"({"p_step_up_proof":"pr-9f2c"} and p_step_up_proof=pr-9f2c)",
+        R"({"p_step_up_proof":"***"} and p_step_up_proof=***)"},
+    RedactionCase{"service error codes stay", R"({"code":"42501","message":"denied"} {"code":422} {"code":"PGRST116"} code 1234567)",
+        R"({"code":"42501","message":"denied"} {"code":422} {"code":"PGRST116"} code 1234567)"},
     // The e-mail mask takes the host along; the password is what matters.
     RedactionCase{"password holding an at sign", "GET http://bob:p@ss@panel.tv:8080/get.php failed", "GET http://***:***@***:8080/get.php failed"},
     RedactionCase{"password holding a slash", "GET http://bob:pa/ss@panel.tv/get.php failed", "GET http://***:***@***/get.php failed"},

@@ -56,4 +56,21 @@ bool LocalServices::startSamples()
 
 void LocalServices::stopSamples() { stop(samples_); }
 
+QStringList LocalServices::mailedCodes(const QString& email)
+{
+    // "mail to ADDRESS: SUBJECT: code NNNNNN"
+    while (service_.canReadLine()) {
+        const QString line = QString::fromUtf8(service_.readLine()).trimmed();
+        if (!line.startsWith(u"mail to ")) continue;
+        const qsizetype at = line.lastIndexOf(QStringLiteral(": code "));
+        if (at < 0) continue;
+        mails_.append({line.mid(8, line.indexOf(u':', 8) - 8), line.mid(at + 7)});
+    }
+    QStringList codes;
+    for (const auto& [to, code] : mails_) {
+        if (to == email) codes.append(code);
+    }
+    return codes;
+}
+
 } // namespace tavelin::testing

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QProcess>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace tavelin::testing {
 
@@ -37,6 +40,9 @@ public:
     const QString& panelUsername() const { return panelUsername_; }
     const QString& panelPassword() const { return panelPassword_; }
     const QString& problem() const { return problem_; }
+    // The codes the stand-in has mailed to the address so far, oldest first,
+    // read from the lines it prints for each mail.
+    QStringList mailedCodes(const QString& email);
 
 private:
     bool start(QProcess& process, const QString& program, const QStringList& arguments, int limitMs, QString& firstLine);
@@ -49,6 +55,7 @@ private:
     QString panelUsername_;
     QString panelPassword_;
     QString problem_;
+    QList<QPair<QString, QString>> mails_; // address, code
 };
 
 } // namespace tavelin::testing

@@ -1,7 +1,9 @@
 #include "app/catalog/artwork/artwork_cache_size.h"
 #include "app/core/service_locator.h"
 #include "app/kit/localization/translator.h"
+#include "platform/backend/backend_client.h"
 #include "platform/imagecache/artwork_image_cache.h"
+#include "platform/securestore/in_memory_secure_store.h"
 #include "platform/telemetry/telemetry_runtime.h"
 #include "tests/journeys/journey_fixture.h"
 #include "tests/support/fake_xtream_panel.h"
@@ -16,7 +18,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QThread>
+
+#include <algorithm>
 
 namespace tavelin::testing {
 namespace {
@@ -310,6 +315,158 @@ TEST_F(SettingsJourneyScreenTest, WithoutConsentNoAnalyticsLineAndNoCrashReportI
     QThread::msleep(kSurelyReportedHangMs);
     (void)waitUntil([] { return false; }, std::chrono::milliseconds(1500));
     EXPECT_EQ(filesIn(folder), kept);
+}
+
+// The names of the boxes the program keeps under the folder that hold a
+// user's account or a catalogue.
+QStringList userBoxesIn(const QString& folder)
+{
+    static const QStringList kPrefixes{QStringLiteral("cachedaccount_"), QStringLiteral("cachedmovie"), QStringLiteral("cachedseries"),
+        QStringLiteral("cachedlivestream"), QStringLiteral("cachedmediacategory"), QStringLiteral("cachedepgdata"), QStringLiteral("listsignature")};
+    QStringList names;
+    QDirIterator it(folder, {QStringLiteral("*.box")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = QFileInfo(it.next()).completeBaseName();
+        if (std::any_of(kPrefixes.begin(), kPrefixes.end(), [&](const QString& prefix) { return name.startsWith(prefix); })) names.append(name);
+    }
+    names.sort();
+    return names;
+}
+
+// A forgotten password, from the sign-in page: the mailed code and the new
+// password set it, the message stays on screen on the sign-in page the
+// reset's sign-out leads to, and the new password signs in.
+TEST_F(SettingsJourneyScreenTest, AForgottenPasswordIsResetByTheMailedCodeAndTheNewOneSignsIn)
+{
+    journey = 9;
+    ASSERT_EQ(startProgram(), QStringLiteral("login"));
+    ASSERT_NE(waitForPage(QStringLiteral("loginPage")), nullptr);
+    click(waitForItem(QStringLiteral("forgotPasswordLink")));
+    ASSERT_NE(waitForPage(QStringLiteral("forgotPasswordPage")), nullptr);
+    step(QStringLiteral("forgot-email"));
+    type(find(QStringLiteral("emailField")), LocalServices::kDemoEmail);
+    click(find(QStringLiteral("sendCodeButton")));
+    ASSERT_NE(waitForItem(QStringLiteral("codeField"), [this] { return find(QStringLiteral("codeField")); }), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !services.mailedCodes(LocalServices::kDemoEmail).isEmpty(); }, kPatience));
+    const QString code = services.mailedCodes(LocalServices::kDemoEmail).last();
+    step(QStringLiteral("forgot-code"));
+
+    const QString wrong = code == u"111111" ? QStringLiteral("222222") : QStringLiteral("111111");
+    type(find(QStringLiteral("codeField")), wrong);
+    type(find(QStringLiteral("newPasswordField")), QStringLiteral("a new secret 1"));
+    type(find(QStringLiteral("confirmPasswordField")), QStringLiteral("a new secret 1"));
+    click(find(QStringLiteral("resetButton")));
+    ASSERT_TRUE(waitUntil([&] { return textOf(find(QStringLiteral("errorLine"))) == t("error_verification_code_invalid"); }, kPatience));
+    step(QStringLiteral("forgot-wrong-code"));
+
+    QQuickItem* codeInput = findItem(find(QStringLiteral("codeField")), QStringLiteral("fieldInput"));
+    codeInput->setProperty("text", QString());
+    type(find(QStringLiteral("codeField")), code);
+    click(find(QStringLiteral("resetButton")));
+    // The reset signs the recovery session out; the sign-in page is the one route, with the message on it.
+    ASSERT_NE(waitForPage(QStringLiteral("loginPage")), nullptr);
+    EXPECT_EQ(routes(), QStringList{QStringLiteral("login")});
+    ASSERT_TRUE(waitUntil([&] { return textOf(findInWindow(QStringLiteral("snackText"))) == t("message_password_reset_success"); }, kPatience))
+        << textOf(findInWindow(QStringLiteral("snackText"))).toStdString();
+    step(QStringLiteral("forgot-done"));
+
+    signIn(LocalServices::kDemoEmail, QStringLiteral("a new secret 1"));
+    EXPECT_TRUE(waitForAccountsPage());
+}
+
+// Deleting the account from the settings' danger zone: the mailed code
+// deletes it, the message stays on screen on the sign-in page that is then
+// the only route, and the account no longer signs in.
+TEST_F(SettingsJourneyScreenTest, TheAccountIsDeletedByTheMailedCodeAndTheUserLandsOnTheSignInPage)
+{
+    journey = 10;
+    startOnHome();
+    ASSERT_NE(openSettings(), nullptr);
+    ASSERT_NE(openSection(QStringLiteral("account")), nullptr);
+    ASSERT_NE(waitForItem(QStringLiteral("passwordSettingsPane")), nullptr);
+    step(QStringLiteral("settings-account"));
+    const QString data = dataFolders.filePath(QStringLiteral("data"));
+    const QStringList kept = userBoxesIn(data);
+    // The sample playlist's catalogue and the account are kept, to see them go.
+    for (const char* prefix : {"cachedaccount_", "cachedlivestream_", "listsignature_"}) {
+        EXPECT_FALSE(kept.filter(QRegularExpression(QStringLiteral("^") + QString::fromLatin1(prefix))).isEmpty()) << prefix;
+    }
+    click(waitForItem(QStringLiteral("deleteAccountButton")));
+    ASSERT_NE(waitForPage(QStringLiteral("deleteAccountPage")), nullptr);
+    step(QStringLiteral("delete-warning"));
+    click(find(QStringLiteral("sendDeleteCodeButton")));
+    ASSERT_NE(waitForItem(QStringLiteral("codeField"), [this] { return find(QStringLiteral("codeField")); }), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !services.mailedCodes(LocalServices::kDemoEmail).isEmpty(); }, kPatience));
+    const QString code = services.mailedCodes(LocalServices::kDemoEmail).last();
+    step(QStringLiteral("delete-code"));
+
+    // A new code within the minute is refused: the line says one was sent.
+    click(find(QStringLiteral("resendCodeButton")));
+    ASSERT_TRUE(waitUntil([&] { return textOf(find(QStringLiteral("errorLine"))) == t("error_delete_account_code_already_sent"); }, kPatience));
+    step(QStringLiteral("delete-rate-limited"));
+
+    // Letters, blanks, a pasted line end and a seventh digit do not get into the field.
+    QQuickItem* codeInput = findItem(find(QStringLiteral("codeField")), QStringLiteral("fieldInput"));
+    ASSERT_NE(codeInput, nullptr);
+    codeInput->setProperty("text", QStringLiteral("1a 2\n"));
+    ASSERT_TRUE(waitUntil([&] { return codeInput->property("text").toString() == u"12"; }));
+    const QString wrong = code == u"111111" ? QStringLiteral("222222") : QStringLiteral("111111");
+    codeInput->setProperty("text", wrong + u'9');
+    ASSERT_TRUE(waitUntil([&] { return codeInput->property("text").toString() == wrong; }));
+    click(find(QStringLiteral("confirmDeleteButton")));
+    ASSERT_TRUE(waitUntil([&] { return textOf(find(QStringLiteral("errorLine"))) == t("error_verification_code_invalid"); }, kPatience));
+    step(QStringLiteral("delete-wrong-code"));
+    EXPECT_EQ(userBoxesIn(data), kept) << "a refused code deletes nothing";
+
+    codeInput->setProperty("text", code);
+    click(find(QStringLiteral("confirmDeleteButton")));
+    ASSERT_NE(waitForPage(QStringLiteral("loginPage")), nullptr);
+    EXPECT_EQ(routes(), QStringList{QStringLiteral("login")});
+    ASSERT_TRUE(waitUntil([&] { return textOf(findInWindow(QStringLiteral("snackText"))) == t("message_account_deleted"); }, kPatience))
+        << textOf(findInWindow(QStringLiteral("snackText"))).toStdString();
+    step(QStringLiteral("delete-done"));
+    EXPECT_EQ(userBoxesIn(data), QStringList()) << "the account's boxes and every catalogue are gone";
+
+    // The service no longer knows the account.
+    signIn(LocalServices::kDemoEmail, LocalServices::kDemoPassword);
+    EXPECT_TRUE(waitUntil([&] { return textOf(findInWindow(QStringLiteral("dialogText"))) == t("auth_error_invalid_credentials"); }, kPatience))
+        << textOf(findInWindow(QStringLiteral("dialogText"))).toStdString();
+    EXPECT_EQ(route(), QStringLiteral("login"));
+}
+
+// A TV asks the service for its sign-in code; the signed-in user types it on
+// the settings' way to the approval, approves, and the TV is let in once;
+// the page closes by itself and leaves the user on the settings.
+TEST_F(SettingsJourneyScreenTest, ATvShowingItsCodeIsSignedInFromTheSettings)
+{
+    journey = 11;
+    BackendClient tv(BackendConfig{services.serviceUrl(), LocalServices::kPublicKey}, std::make_shared<InMemorySecureStore>());
+    const json::value codes = runTask(tv.rpc(QStringLiteral("tv_login_start")));
+    const QString userCode = jsonTextMember(codes.as_object(), "user_code");
+    const json::object poll{{"p_device_code", codes.as_object().at("device_code")}};
+    const auto tvStatus = [&] { return jsonTextMember(runTask(tv.rpc(QStringLiteral("tv_login_poll"), poll)).as_object(), "status"); };
+    ASSERT_EQ(tvStatus(), QStringLiteral("pending"));
+
+    startOnHome();
+    ASSERT_NE(openSettings(), nullptr);
+    click(waitForItem(QStringLiteral("approveTvButton")));
+    ASSERT_NE(waitForPage(QStringLiteral("approveTvLoginPage")), nullptr);
+    EXPECT_EQ(routes(), (QStringList{QStringLiteral("home"), QStringLiteral("approve-tv-login")}));
+    step(QStringLiteral("tv-code-entry"));
+    type(find(QStringLiteral("codeField")), userCode);
+    click(find(QStringLiteral("continueButton")));
+    ASSERT_EQ(textOf(waitForItem(QStringLiteral("confirmCode"))), userCode);
+    step(QStringLiteral("tv-code-confirm"));
+
+    click(find(QStringLiteral("approveButton")));
+    ASSERT_EQ(textOf(waitForItem(QStringLiteral("resultTitle"))), t("tv_login_approve_done_title"));
+    step(QStringLiteral("tv-approved"));
+    EXPECT_EQ(tvStatus(), QStringLiteral("approved"));
+    EXPECT_EQ(tvStatus(), QStringLiteral("claimed")) << "the TV gets in once";
+
+    ASSERT_NE(waitForPage(QStringLiteral("homePage")), nullptr) << "the approval closes by itself";
+    EXPECT_EQ(routes(), QStringList{QStringLiteral("home")});
+    EXPECT_NE(waitForItem(QStringLiteral("desktopSettingsPage")), nullptr) << "back on the settings";
 }
 
 } // namespace

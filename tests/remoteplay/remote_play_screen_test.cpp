@@ -166,7 +166,8 @@ TEST_F(RemotePlayScreenTest, WithTwoTvsTheChooserListsThemNumberedAndADismissalS
     ASSERT_TRUE(openPage(2)) << warnings.join('\n').toStdString();
 
     click(iconButton());
-    ASSERT_TRUE(waitUntil([&] { return chooserShown(); }));
+    // The list makes its rows over the sheet's first frames: wait for both.
+    ASSERT_TRUE(waitUntil([&] { return chooserRow(1) != nullptr; }));
     EXPECT_EQ(findItem(window->contentItem(), QStringLiteral("tvChooserTitle"))->property("text").toString(), t("remote_play_choose_tv"));
     // The sheet lays its rows out one after another as it opens.
     (void)waitUntil([&] { return chooserRow(1) != nullptr; });
@@ -185,7 +186,7 @@ TEST_F(RemotePlayScreenTest, WithTwoTvsTheChooserListsThemNumberedAndADismissalS
 
     // The second row is the TV that came second.
     click(iconButton());
-    ASSERT_TRUE(waitUntil([&] { return chooserShown(); }));
+    ASSERT_TRUE(waitUntil([&] { return chooserRow(1) != nullptr; }));
     click(chooserRow(1));
     ASSERT_TRUE(waitUntil([&] { return bedroom->claimed().size() == 1; }));
     EXPECT_TRUE(livingRoom->claimed().isEmpty());

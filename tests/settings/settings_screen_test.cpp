@@ -4,6 +4,9 @@
 #include "app/kit/support/support_unread_mark.h"
 #include "app/kit/telemetry/analytics_consent.h"
 #include "app/settings/desktop_settings_model.h"
+#include "app/useraccount/change_password_screen.h"
+#include "app/useraccount/delete_account_screen.h"
+#include "app/tvlogin/approve_tv_login_screen_controller.h"
 #include "tests/browse/home/home_scene.h"
 #include "tests/root/gate/fake_url_launcher.h"
 #include "tests/support/quick_items.h"
@@ -30,7 +33,10 @@ protected:
     void SetUp() override
     {
         world.settingsTab = desktopSettingsTabUrl();
-        navigation->registerRoutes({scene.home});
+        navigation->registerRoutes({scene.home, changePasswordRoute(), deleteAccountRoute(), approveTvLoginRoute()});
+        // The password pane's own form takes these from the container.
+        ServiceLocator::instance().registerSingleton<SendPasswordChangeCode>(std::make_shared<SendPasswordChangeCode>(scene.auth, world.logger));
+        ServiceLocator::instance().registerSingleton<UpdatePassword>(std::make_shared<UpdatePassword>(scene.auth, world.logger));
         QObject::connect(&engine, &QQmlApplicationEngine::warnings, [this](const QList<QQmlError>& list) {
             for (const QQmlError& error : list) warnings.append(error.toString());
         });
@@ -114,6 +120,13 @@ protected:
     {
         if (!testing::screenshotsWanted()) return;
         EXPECT_FALSE(testing::keepScreenshot(window, QStringLiteral("settings"), state, language).isEmpty());
+    }
+    void keepInEnglishAndGerman(const QString& state)
+    {
+        keep(state);
+        scene.translator->setLocale(QStringLiteral("de_DE"));
+        keep(state, QStringLiteral("de-DE"));
+        scene.translator->setLocale(QStringLiteral("en_US"));
     }
 
     testing::ShellWorld world;
@@ -220,15 +233,17 @@ TEST_F(SettingsScreenTest, TheProfileHeaderForEachKindOfSession)
         if (QString(c.shownItem) == u"profilePlaceholder") {
             EXPECT_EQ(textOf("profilePlaceholder"), QStringLiteral("Your profile could not be read."));
         }
-        // A guest signs in from here; a user signs out. No account page the
-        // program lacks is offered.
+        // A guest signs in from here; a user signs out, approves a TV and
+        // is offered the account's own pages.
         EXPECT_EQ(shown("signInButton"), c.guest);
         EXPECT_EQ(shown("signOutButton"), !c.guest);
         if (c.guest) {
             EXPECT_TRUE(find("signInButton")->property("primary").toBool());
         }
-        EXPECT_FALSE(shown("dangerZone"));
-        EXPECT_FALSE(shown("approveTvButton"));
+        EXPECT_EQ(shown("dangerZone"), !c.guest);
+        EXPECT_EQ(find("passwordPaneLoader")->property("active").toBool(), !c.guest);
+        EXPECT_EQ(shown("approveTvButton"), !c.guest);
+        EXPECT_EQ(shown("accountDivider"), !c.guest);
     }
 }
 
@@ -336,6 +351,69 @@ TEST_F(SettingsScreenTest, TheAboutSectionsConsentCacheAndLinks)
 // Every section signed in, the guest's account section and the dialogs, in
 // English and German at the two sizes the page is tried at (860 px stacks
 // the sections); only kept under a display server.
+// The account section's password pane: the texts of a first password for a
+// user who signs in only through a provider, the code step after the mail,
+// and after the set the heading of a change, on the first step, emptied.
+TEST_F(SettingsScreenTest, ThePasswordPaneSetsAFirstPasswordAndTurnsToChangingIt)
+{
+    scene.auth->currentUser = Result<std::optional<AppUser>>::success(
+        AppUser{QStringLiteral("u-1"), QStringLiteral("ada@example.com"), QStringLiteral("Ada Lovelace"), std::nullopt, true, false});
+    openSettings();
+    selectSection(QStringLiteral("account"));
+    ASSERT_TRUE(waitUntil([&] { return shown("passwordSettingsPane"); })) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(shown("dangerZone"));
+    EXPECT_EQ(textOf("passwordPaneHeading"), scene.translator->t(QStringLiteral("desktop_settings_set_password")));
+    EXPECT_TRUE(shown("setPasswordHint"));
+    keepInEnglishAndGerman(QStringLiteral("password-pane-set"));
+    auto* pane = find("passwordSettingsPane");
+    auto* form = pane->property("form").value<QObject*>();
+    ASSERT_NE(form, nullptr);
+
+    // Checked on submit: a short password, then a repetition that differs.
+    form->setProperty("newPassword", QStringLiteral("short"));
+    click(find("sendCodeButton"));
+    EXPECT_EQ(form->property("newPasswordError").toString(), QStringLiteral("error_password_too_short"));
+    form->setProperty("newPassword", QStringLiteral("new secret 1"));
+    form->setProperty("confirmPassword", QStringLiteral("new secret 2"));
+    click(find("sendCodeButton"));
+    EXPECT_EQ(form->property("confirmPasswordError").toString(), QStringLiteral("error_passwords_do_not_match"));
+    EXPECT_FALSE(scene.auth->calls.contains(QStringLiteral("sendPasswordChangeCode ada@example.com")));
+
+    form->setProperty("confirmPassword", QStringLiteral("new secret 1"));
+    click(find("sendCodeButton"));
+    ASSERT_TRUE(waitUntil([&] { return shown("codeField"); }));
+    // The buttons' row is laid out anew for the code step before it is clicked.
+    find("confirmCodeButton")->parentItem()->ensurePolished();
+    EXPECT_FALSE(shown("newPasswordField"));
+    keepInEnglishAndGerman(QStringLiteral("password-pane-code"));
+    // The pane's field takes any text; the code goes without its blanks.
+    form->setProperty("code", QStringLiteral("  "));
+    click(find("confirmCodeButton"));
+    EXPECT_EQ(form->property("codeError").toString(), QStringLiteral("error_verification_code_required"));
+    scene.auth->currentUser = Result<std::optional<AppUser>>::success(
+        AppUser{QStringLiteral("u-1"), QStringLiteral("ada@example.com"), QStringLiteral("Ada Lovelace"), std::nullopt, true, true});
+    form->setProperty("code", QStringLiteral(" 12a456 "));
+    click(find("confirmCodeButton"));
+    ASSERT_TRUE(waitUntil([&] { return textOf("passwordPaneHeading") == scene.translator->t(QStringLiteral("desktop_settings_change_password")); }));
+    EXPECT_TRUE(scene.auth->calls.contains(QStringLiteral("updatePassword 12a456 ada@example.com new secret 1")));
+    EXPECT_TRUE(shown("newPasswordField"));
+    EXPECT_TRUE(findItem(find("newPasswordField"), QStringLiteral("fieldInput"))->property("text").toString().isEmpty()) << "the field was emptied";
+    EXPECT_TRUE(form->property("newPassword").toString().isEmpty());
+    EXPECT_FALSE(shown("setPasswordHint"));
+    keepInEnglishAndGerman(QStringLiteral("password-pane-change"));
+
+    // A failed mail is shown, and the first step stays, also after the earlier round's code.
+    scene.auth->passwordResult = VoidResult::failure(QStringLiteral("auth.generic"));
+    form->setProperty("newPassword", QStringLiteral("another 1"));
+    form->setProperty("confirmPassword", QStringLiteral("another 1"));
+    find("sendCodeButton")->parentItem()->ensurePolished();
+    click(find("sendCodeButton"));
+    ASSERT_TRUE(waitUntil([&] { return shown("errorLine"); }));
+    EXPECT_EQ(textOf("errorLine"), scene.translator->t(QStringLiteral("error_send_verification_code")));
+    EXPECT_TRUE(shown("newPasswordField"));
+    keepInEnglishAndGerman(QStringLiteral("password-pane-error"));
+}
+
 TEST_F(SettingsScreenTest, KeepsPicturesOfEverySectionAndDialog)
 {
     if (!testing::screenshotsWanted()) GTEST_SKIP() << "pictures are kept only under Xvfb";

@@ -17,6 +17,7 @@
 #include "tests/support/backend_standin/backend_standin.h"
 #include "tests/support/backend_standin/standin_service.h"
 #include "tests/support/box_test_environment.h"
+#include "tests/support/composed_screen_test.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/quick_items.h"
 #include "tests/support/recording_analytics.h"
@@ -41,66 +42,13 @@ namespace {
 using testing::findItem;
 using testing::waitUntil;
 
-const QString kEmail = QStringLiteral("ada@example.com");
-const QString kPassword = QStringLiteral("correct horse 1");
-
-QUrl testQml(const char* name)
-{
-    return QUrl::fromLocalFile(testing::sourceFolderOf(__FILE__).filePath(QStringLiteral("qml/") + QString::fromLatin1(name)));
-}
-
-// The sign-in pages in a window with the app's navigator, dialogs and snack
-// bars, over the whole composition and route table of the program: the real session, guest
-// profile and account repositories, the backend client and the service
-// stand-in on loopback, with the keychain in memory.
-class SignInScreenTest : public ::testing::Test {
+// The sign-in pages over the whole program; a user of the stand-in can sign in.
+class SignInScreenTest : public testing::ComposedScreenTest {
 protected:
-    void SetUp() override
-    {
-        boxes.installAsShared();
-        ASSERT_TRUE(standin.start());
-        testing::defineTavelinService(standin);
-        standin.addUser(kEmail, kPassword);
-        client = std::make_shared<BackendClient>(standin.config(), std::make_shared<InMemorySecureStore>());
-        setBackendClientInstance(client);
-
-        ServiceLocator& locator = ServiceLocator::instance();
-        locator.reset();
-        configureServices(locator);
-        locator.registerSingleton<SecureKeyValueStore>(keychain);
-        locator.registerSingleton<AnalyticsService>(analytics);
-        translator->initialize(QStringLiteral("en_US"));
-        locator.registerSingleton<Translator>(translator);
-        navigation = std::make_shared<NavigationService>(locator.get<AppLogger>(), locator.get<AppLifecycleObserver>(), clock, scheduler);
-        locator.registerSingleton<NavigationService>(navigation);
-        dialogs = locator.get<DialogService>();
-        FeatureFlags::instance().reset();
-
-        // The program's own routes: where these pages lead is what the program has.
-        registerAppRoutes(*navigation);
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QObject::connect(&engine, &QQmlApplicationEngine::warnings, [this](const QList<QQmlError>& list) {
-            for (const QQmlError& error : list) warnings.append(error.toString());
-        });
-    }
-    void TearDown() override
-    {
-        engine.clearComponentCache();
-        FeatureFlags::instance().reset();
-        ServiceLocator::instance().reset();
-        setBackendClientInstance(nullptr);
-    }
-
     // Opens the window on the login page, as start-up does for nobody.
     QQuickItem* openLogin()
     {
-        engine.load(testQml("SignInTestWindow.qml"));
-        if (engine.rootObjects().isEmpty()) return nullptr;
-        window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->requestActivate();
-        // Best effort: the offscreen platform may never report the window active.
-        (void)QTest::qWaitForWindowActive(window);
+        if (!openWindow()) return nullptr;
         navigation->goAsRootRoute(LoginScreenController::kRoute);
         return settledOn(QStringLiteral("loginPage"));
     }
@@ -204,19 +152,6 @@ protected:
     }
     LoginScreenController* loginController() const { return qobject_cast<LoginScreenController*>(navigation->topPage()->controller()); }
 
-    testing::BoxTestEnvironment boxes;
-    testing::BackendStandin standin;
-    std::shared_ptr<BackendClient> client;
-    std::shared_ptr<InMemorySecureStore> keychain = std::make_shared<InMemorySecureStore>();
-    std::shared_ptr<testing::RecordingAnalytics> analytics = std::make_shared<testing::RecordingAnalytics>();
-    std::shared_ptr<Translator> translator = std::make_shared<Translator>(std::make_shared<InMemoryPreferences>());
-    std::shared_ptr<testing::ManualClock> clock = std::make_shared<testing::ManualClock>();
-    std::shared_ptr<testing::ManualScheduler> scheduler = std::make_shared<testing::ManualScheduler>(clock);
-    std::shared_ptr<NavigationService> navigation;
-    std::shared_ptr<DialogService> dialogs;
-    QQmlApplicationEngine engine;
-    QQuickWindow* window = nullptr;
-    QStringList warnings;
     testing::LogCapture log;
 };
 
@@ -228,7 +163,7 @@ TEST_F(SignInScreenTest, TheLoginFormValidatesOnSubmitAndSignsInWithTheTrimmedAd
 {
     ASSERT_NE(openLogin(), nullptr) << warnings.join('\n').toStdString();
     EXPECT_TRUE(find(QStringLiteral("emailField"))->hasActiveFocus()) << "the address is the first thing to type";
-    EXPECT_FALSE(find(QStringLiteral("forgotPasswordLink"))->isVisible()) << "the program has no password-reset page to lead to";
+    EXPECT_TRUE(find(QStringLiteral("forgotPasswordLink"))->isVisible()) << "the link leads to the password reset";
     EXPECT_TRUE(shownErrorOf(QStringLiteral("emailField")).isEmpty());
     screenshot(QStringLiteral("login"), QStringLiteral("empty"));
 

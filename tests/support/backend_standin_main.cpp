@@ -1,6 +1,7 @@
 // The stand-in of the Tavelin service as a program: serves on loopback the
 // same service as the tests' stand-in until it is stopped, for trying the
-// whole program on one machine. Usage:
+// whole program on one machine. The codes it mails are printed on standard
+// output, one line per mail. Usage:
 //   tavelin-backend-standin [--port N] [--public-key KEY] [--user EMAIL:PASSWORD]... [--auto-confirm]
 #include "tests/support/backend_standin/backend_standin.h"
 #include "tests/support/backend_standin/standin_service.h"
@@ -25,6 +26,11 @@ int main(int argc, char** argv)
     tavelin::testing::BackendStandin standin(tavelin::systemClock(), parser.value(keyOption));
     tavelin::testing::defineTavelinService(standin);
     standin.setAutoConfirmSignUps(parser.isSet(autoConfirmOption));
+    // No mail leaves this machine: whoever tries the program reads the codes here.
+    standin.setMailListener([](const tavelin::testing::StandinMail& mail) {
+        std::printf("mail to %s: %s: code %s\n", qPrintable(mail.to), qPrintable(mail.subject), qPrintable(mail.code));
+        std::fflush(stdout);
+    });
     for (const QString& user : parser.values(userOption)) {
         const qsizetype colon = user.indexOf(u':');
         if (colon <= 0) {

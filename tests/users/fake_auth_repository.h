@@ -59,6 +59,21 @@ public:
         calls.append(QStringLiteral("sendPasswordResetCode ") + email);
         co_return VoidResult(passwordResult);
     }
+    QCoro::Task<VoidResult> sendPasswordChangeCode(QString email) override
+    {
+        calls.append(QStringLiteral("sendPasswordChangeCode ") + email);
+        co_return VoidResult(passwordResult);
+    }
+    QCoro::Task<VoidResult> requestAccountDeletionCode() override
+    {
+        calls.append(QStringLiteral("requestAccountDeletionCode"));
+        co_return VoidResult(deletionCodeResult);
+    }
+    QCoro::Task<VoidResult> deleteOwnAccount(QString code) override
+    {
+        calls.append(QStringLiteral("deleteOwnAccount ") + code);
+        co_return VoidResult(deletionResult);
+    }
     QCoro::Task<VoidResult> resetPasswordWithCode(QString code, QString email, QString newPassword) override
     {
         calls.append(QStringLiteral("resetPasswordWithCode ") + code + u' ' + email + u' ' + newPassword);
@@ -87,6 +102,8 @@ public:
     std::shared_ptr<Completion> signOutGate;
     int signOutsFinished = 0;
     VoidResult passwordResult = VoidResult::success();
+    VoidResult deletionCodeResult = VoidResult::success();
+    VoidResult deletionResult = VoidResult::success();
 };
 
 } // namespace tavelin::testing

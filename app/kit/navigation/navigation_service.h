@@ -46,6 +46,9 @@ public:
         std::shared_ptr<Clock> clock = systemClock(), std::shared_ptr<Scheduler> scheduler = systemScheduler(), QObject* parent = nullptr);
     ~NavigationService() override;
 
+    // The timers of the navigation, for the pages' own delays.
+    const std::shared_ptr<Scheduler>& scheduler() const { return scheduler_; }
+
     // A later entry with the same name replaces an earlier one.
     void registerRoutes(const RouteTable& table);
     // Whether the table holds the route; a page offers a way only to a

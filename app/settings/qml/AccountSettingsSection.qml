@@ -1,6 +1,7 @@
 import QtQuick
 import Tavelin.Kit
 import Tavelin.Settings
+import Tavelin.UserAccount
 
 // The account: who is signed in, and sign-in for a guest or sign-out for a
 // user. A signed-in user also gets the account's own pages: deleting it,
@@ -42,10 +43,18 @@ SettingsSectionCard {
         objectName: "accountDivider"
         width: parent.width
         height: 1
-        visible: approveTvButton.visible
+        visible: approveTvButton.visible || passwordPane.active
         color: AppTheme.colors.border
     }
-    // The password pane comes here, between the divider and the TV button.
+    // Made only for a signed-in user: its form reads the user at once.
+    Loader {
+        id: passwordPane
+        objectName: "passwordPaneLoader"
+        width: parent.width
+        active: !root.guest && root.settings !== null && root.settings.offersChangePassword
+        visible: active
+        sourceComponent: PasswordSettingsPane {}
+    }
     AppButton {
         id: approveTvButton
         objectName: "approveTvButton"

@@ -142,6 +142,8 @@ QCoro::Task<> AuthRepositoryImpl::clearCatalogueCache()
 
 QCoro::Task<VoidResult> AuthRepositoryImpl::sendPasswordResetCode(QString email) { return remote_->sendPasswordResetCode(std::move(email)); }
 
+QCoro::Task<VoidResult> AuthRepositoryImpl::sendPasswordChangeCode(QString email) { return remote_->sendPasswordChangeCode(std::move(email)); }
+
 QCoro::Task<VoidResult> AuthRepositoryImpl::resetPasswordWithCode(QString code, QString email, QString newPassword)
 {
     return remote_->resetPasswordWithCode(std::move(code), std::move(email), std::move(newPassword));
@@ -150,6 +152,21 @@ QCoro::Task<VoidResult> AuthRepositoryImpl::resetPasswordWithCode(QString code, 
 QCoro::Task<VoidResult> AuthRepositoryImpl::updatePassword(QString code, QString email, QString newPassword)
 {
     return remote_->updatePassword(std::move(code), std::move(email), std::move(newPassword));
+}
+
+QCoro::Task<VoidResult> AuthRepositoryImpl::requestAccountDeletionCode() { return remote_->requestAccountDeletionCode(); }
+
+QCoro::Task<VoidResult> AuthRepositoryImpl::deleteOwnAccount(QString code)
+{
+    auto deleting = remote_->deleteOwnAccount(std::move(code));
+    const VoidResult deleted = co_await std::move(deleting);
+    // The account is gone on the service; nothing of it may stay here. The
+    // session itself stays for the sign-out that follows.
+    if (deleted.isSuccess()) {
+        auto wiping = clearLocalUserData(sessionUserId());
+        (void)co_await std::move(wiping);
+    }
+    co_return deleted;
 }
 
 } // namespace tavelin

@@ -28,8 +28,11 @@ public:
     QCoro::Task<Result<AuthResult>> signInWithApple() override;
     QCoro::Task<VoidResult> signOut() override;
     QCoro::Task<VoidResult> sendPasswordResetCode(QString email) override;
+    QCoro::Task<VoidResult> sendPasswordChangeCode(QString email) override;
     QCoro::Task<VoidResult> resetPasswordWithCode(QString code, QString email, QString newPassword) override;
     QCoro::Task<VoidResult> updatePassword(QString code, QString email, QString newPassword) override;
+    QCoro::Task<VoidResult> requestAccountDeletionCode() override;
+    QCoro::Task<VoidResult> deleteOwnAccount(QString code) override;
 
     // Wipes the user's local traces: the cached user, that user's cached
     // provider accounts (with an id) and every cached catalogue. Each step

@@ -21,11 +21,30 @@ QCoro::Task<Result<AuthResult>> SignUpWithEmail::execute(std::optional<SignUpPar
     co_return co_await repository().signUpWithEmail(params->email, params->password);
 }
 
-QCoro::Task<VoidResult> SendPasswordResetCode::execute(std::optional<PasswordResetEmail> params)
+namespace {
+
+// The trimmed address, when it can be one.
+std::optional<QString> mailAddressOf(const std::optional<PasswordResetEmail>& params)
 {
     const QString email = params ? params->email.trimmed() : QString();
-    if (email.isEmpty() || !email.contains(u'@')) co_return VoidResult::failure(authkeys::invalidEmail);
-    co_return co_await repository().sendPasswordResetCode(email);
+    if (email.isEmpty() || !email.contains(u'@')) return std::nullopt;
+    return email;
+}
+
+} // namespace
+
+QCoro::Task<VoidResult> SendPasswordResetCode::execute(std::optional<PasswordResetEmail> params)
+{
+    const auto email = mailAddressOf(params);
+    if (!email) co_return VoidResult::failure(authkeys::invalidEmail);
+    co_return co_await repository().sendPasswordResetCode(*email);
+}
+
+QCoro::Task<VoidResult> SendPasswordChangeCode::execute(std::optional<PasswordResetEmail> params)
+{
+    const auto email = mailAddressOf(params);
+    if (!email) co_return VoidResult::failure(authkeys::invalidEmail);
+    co_return co_await repository().sendPasswordChangeCode(*email);
 }
 
 QCoro::Task<VoidResult> ResetPasswordWithCode::execute(std::optional<ResetPasswordParams> params)
@@ -41,6 +60,13 @@ QCoro::Task<VoidResult> UpdatePassword::execute(std::optional<UpdatePasswordPara
 {
     if (!params || params->newPassword.isEmpty()) co_return VoidResult::failure(QStringLiteral("New password is required"));
     co_return co_await repository().updatePassword(params->code, params->email, params->newPassword);
+}
+
+QCoro::Task<VoidResult> DeleteOwnAccount::execute(std::optional<DeleteOwnAccountParams> params)
+{
+    const QString code = params ? params->code.trimmed() : QString();
+    if (code.isEmpty()) co_return VoidResult::failure(QStringLiteral("Verification code required"));
+    co_return co_await repository().deleteOwnAccount(code);
 }
 
 } // namespace tavelin

@@ -38,6 +38,11 @@ struct UpdatePasswordParams {
     bool operator==(const UpdatePasswordParams&) const = default;
 };
 
+struct DeleteOwnAccountParams {
+    QString code;
+    bool operator==(const DeleteOwnAccountParams&) const = default;
+};
+
 struct CheckAuthStatusParams {
     // A confirmation younger than the marker's age answers without the network.
     bool acceptVerifiedMarker = false;
@@ -130,6 +135,16 @@ protected:
     QCoro::Task<VoidResult> execute(std::optional<PasswordResetEmail> params) override;
 };
 
+// Sends the code for a password change to the signed-in user's own
+// (trimmed) address; unlike the recovery mail, each refusal is a failure.
+class SendPasswordChangeCode final : public AuthUseCase<PasswordResetEmail, void> {
+public:
+    using AuthUseCase::AuthUseCase;
+
+protected:
+    QCoro::Task<VoidResult> execute(std::optional<PasswordResetEmail> params) override;
+};
+
 // Sets a new password with an e-mailed code, then signs out.
 class ResetPasswordWithCode final : public AuthUseCase<ResetPasswordParams, void> {
 public:
@@ -146,6 +161,25 @@ public:
 
 protected:
     QCoro::Task<VoidResult> execute(std::optional<UpdatePasswordParams> params) override;
+};
+
+// Has the service mail the code that a deletion of the account needs.
+class RequestAccountDeletionCode final : public AuthUseCase<NoParams, void> {
+public:
+    using AuthUseCase::AuthUseCase;
+
+protected:
+    QCoro::Task<VoidResult> execute(std::optional<NoParams>) override { return repository().requestAccountDeletionCode(); }
+};
+
+// Deletes the account with the e-mailed (trimmed) code and wipes the user's
+// local data; the session stays until a sign-out.
+class DeleteOwnAccount final : public AuthUseCase<DeleteOwnAccountParams, void> {
+public:
+    using AuthUseCase::AuthUseCase;
+
+protected:
+    QCoro::Task<VoidResult> execute(std::optional<DeleteOwnAccountParams> params) override;
 };
 
 } // namespace tavelin

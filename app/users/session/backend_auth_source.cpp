@@ -8,6 +8,7 @@ namespace tavelin {
 namespace {
 
 const QString kTag = QStringLiteral("BackendAuthSource");
+const QString kDeletionFunction = QStringLiteral("account-deletion-step-up");
 
 // "AuthRetryableFetchError": what a log line may say of an error whose text
 // could quote a reply.
@@ -291,6 +292,22 @@ QCoro::Task<VoidResult> BackendAuthSource::sendPasswordResetCode(QString email)
     co_return VoidResult::success();
 }
 
+QCoro::Task<VoidResult> BackendAuthSource::sendPasswordChangeCode(QString email)
+{
+    try {
+        co_await client_->auth().resetPasswordForEmail(email);
+    } catch (const AuthRetryableFetchError&) {
+        co_return VoidResult::failure(authkeys::network);
+    } catch (const AuthError& error) {
+        logger_->logError(QStringLiteral("Password change code failed: ") + codeAndStatus(error), kTag);
+        co_return VoidResult::failure(mapAuthError(error));
+    } catch (...) {
+        logger_->logError(QStringLiteral("Unexpected password change code failure: ") + describeException(std::current_exception()), kTag);
+        co_return VoidResult::failure(authkeys::network);
+    }
+    co_return VoidResult::success();
+}
+
 QCoro::Task<VoidResult> BackendAuthSource::resetPasswordWithCode(QString code, QString email, QString newPassword)
 {
     try {
@@ -331,6 +348,63 @@ QCoro::Task<VoidResult> BackendAuthSource::updatePassword(QString code, QString 
         co_return VoidResult::failure(QStringLiteral("Failed to update password: ") + error.message());
     } catch (...) {
         co_return VoidResult::failure(QStringLiteral("Unexpected error updating password: ") + describeException(std::current_exception()));
+    }
+    co_return VoidResult::success();
+}
+
+QCoro::Task<VoidResult> BackendAuthSource::requestAccountDeletionCode()
+{
+    json::object body;
+    body["operation"] = "request";
+    try {
+        auto requesting = client_->invokeFunction(kDeletionFunction, body);
+        co_await std::move(requesting);
+    } catch (const FunctionError& error) {
+        if (error.status() == 0) co_return VoidResult::failure(authkeys::network);
+        co_return VoidResult::failure(error.status() == 429 ? authkeys::rateLimited : authkeys::generic);
+    } catch (...) {
+        logger_->logError(QStringLiteral("Account deletion code request failed: ") + describeException(std::current_exception()), kTag);
+        co_return VoidResult::failure(authkeys::generic);
+    }
+    co_return VoidResult::success();
+}
+
+QCoro::Task<VoidResult> BackendAuthSource::deleteOwnAccount(QString code)
+{
+    json::object body;
+    body["operation"] = "verify";
+    body["code"] = toJsonString(code);
+    QString proof;
+    try {
+        auto verifying = client_->invokeFunction(kDeletionFunction, body);
+        const json::value reply = co_await std::move(verifying);
+        const json::value* value = reply.is_object() ? reply.get_object().if_contains("proof") : nullptr;
+        if (!value || !value->is_string()) co_return VoidResult::failure(authkeys::generic);
+        proof = fromJsonString(value->get_string());
+    } catch (const FunctionError& error) {
+        switch (error.status()) {
+        case 0: co_return VoidResult::failure(authkeys::network);
+        case 403: co_return VoidResult::failure(authkeys::invalidResetCode);
+        case 429: co_return VoidResult::failure(authkeys::rateLimited);
+        default:
+            logger_->logError(QStringLiteral("Account deletion step-up failed: status=") + QString::number(error.status()), kTag);
+            co_return VoidResult::failure(authkeys::generic);
+        }
+    } catch (...) {
+        logger_->logError(QStringLiteral("Unexpected account deletion step-up failure: ") + describeException(std::current_exception()), kTag);
+        co_return VoidResult::failure(authkeys::network);
+    }
+    try {
+        json::object params;
+        params["p_step_up_proof"] = toJsonString(proof);
+        auto deleting = client_->rpc(QStringLiteral("delete_own_account"), params);
+        co_await std::move(deleting);
+    } catch (const PostgrestError& error) {
+        logger_->logError(QStringLiteral("delete_own_account failed: ") + error.code() + QStringLiteral(", ") + error.message(), kTag);
+        co_return VoidResult::failure(authkeys::generic);
+    } catch (...) {
+        logger_->logError(QStringLiteral("Unexpected delete_own_account failure: ") + describeException(std::current_exception()), kTag);
+        co_return VoidResult::failure(authkeys::network);
     }
     co_return VoidResult::success();
 }

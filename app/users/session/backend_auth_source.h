@@ -30,8 +30,11 @@ public:
     QCoro::Task<Result<AuthResult>> signInWithApple() override;
     QCoro::Task<VoidResult> signOut() override;
     QCoro::Task<VoidResult> sendPasswordResetCode(QString email) override;
+    QCoro::Task<VoidResult> sendPasswordChangeCode(QString email) override;
     QCoro::Task<VoidResult> resetPasswordWithCode(QString code, QString email, QString newPassword) override;
     QCoro::Task<VoidResult> updatePassword(QString code, QString email, QString newPassword) override;
+    QCoro::Task<VoidResult> requestAccountDeletionCode() override;
+    QCoro::Task<VoidResult> deleteOwnAccount(QString code) override;
 
     // A new session for the refresh token, within the check limit: true when
     // one came, or when the service could not be asked; false without a

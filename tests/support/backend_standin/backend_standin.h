@@ -32,6 +32,9 @@ struct StandinColumn {
 // How a table of the stand-in treats rows.
 struct StandinTable {
     QStringList primaryKey{QStringLiteral("id")};
+    // Rows that belong to a row of another table: (this table's column, that
+    // table); they go with it when an account is deleted.
+    std::optional<std::pair<QString, QString>> ownedThrough;
     // Rows belong to the user whose id this column holds: others' rows are
     // invisible (reads, updates, deletes, feeds), and writing a row for
     // another user (or as nobody) is refused with SQL state "42501".
@@ -75,6 +78,14 @@ struct StandinReply {
 };
 
 using StandinHandler = std::function<StandinReply(const StandinCall&)>;
+
+// A mail the service sent, as its recipient would read it.
+struct StandinMail {
+    QString to;
+    QString subject;
+    QString code;
+    Instant sentAt;
+};
 
 enum class StandinFailure {
     none,
@@ -123,6 +134,21 @@ public:
     }
     // The last recovery code mailed to the address, as the user would read it.
     std::optional<QString> recoveryCodeFor(const QString& email) const;
+    // Recovery mails to one address within an hour; one more is refused with 429.
+    static constexpr int kRecoveryMailsPerHour = 5;
+    // Wrong recovery codes for one address; after them the code is void (429)
+    // until a new one is mailed.
+    static constexpr int kRecoveryCodeGuesses = 5;
+    std::optional<QString> emailOf(const QString& userId) const;
+    // Deletes the user for good: the sessions end, and every row of theirs in
+    // every table goes, with the rows that belong to those rows; feeds hear it.
+    void deleteUser(const QString& userId);
+    bool hasUser(const QString& userId) const { return users_.count(userId) != 0; }
+
+    // Mail: everything sent, oldest first; the listener hears each mail as it goes.
+    void sendMail(StandinMail mail);
+    const QList<StandinMail>& outbox() const { return outbox_; }
+    void setMailListener(std::function<void(const StandinMail&)> listener) { mailListener_ = std::move(listener); }
     std::optional<QString> lastSignUpRedirect() const { return lastSignUpRedirect_; }
     // Who signs in at the provider's page during a browser sign-in; none
     // makes the provider send the browser back with an error.
@@ -189,6 +215,7 @@ private:
     struct Code {
         QString value;
         Instant expiresAt;
+        int wrongGuesses = 0;
     };
     struct PkceGrant {
         QString userId;
@@ -258,6 +285,9 @@ private:
     std::map<QString, Session> sessions_;
     std::map<QString, RefreshToken> refreshTokens_;
     std::map<QString, Code> recoveryCodes_; // by e-mail
+    std::map<QString, QList<Instant>> recoveryMails_; // by e-mail, the last hour's
+    QList<StandinMail> outbox_;
+    std::function<void(const StandinMail&)> mailListener_;
     std::map<QString, PkceGrant> pkceGrants_;
     std::map<QString, std::pair<std::optional<QString>, json::object>> providerAccounts_;
     std::optional<QString> lastSignUpRedirect_;

@@ -105,6 +105,18 @@ void BackendStandin::revokeSessionsOf(const QString& userId)
     }
 }
 
+std::optional<QString> BackendStandin::emailOf(const QString& userId) const
+{
+    auto it = users_.find(userId);
+    return it == users_.end() ? std::nullopt : std::optional<QString>(it->second.email);
+}
+
+void BackendStandin::sendMail(StandinMail mail)
+{
+    outbox_.append(mail);
+    if (mailListener_) mailListener_(outbox_.last());
+}
+
 int BackendStandin::activeSessionCount() const
 {
     int count = 0;
@@ -129,7 +141,16 @@ json::object BackendStandin::userJson(const User& user) const
     app["provider"] = toJsonString(user.provider);
     app["providers"] = json::array{toJsonString(user.provider)};
     object["app_metadata"] = std::move(app);
-    object["identities"] = json::array{std::move(identity)};
+    json::array identities{std::move(identity)};
+    // A password set on an account of a provider adds the e-mail sign-in.
+    if (user.provider != u"email" && !user.passwordHash.isEmpty()) {
+        json::object email;
+        email["id"] = toJsonString(user.id);
+        email["user_id"] = toJsonString(user.id);
+        email["provider"] = "email";
+        identities.push_back(std::move(email));
+    }
+    object["identities"] = std::move(identities);
     object["created_at"] = toJsonString(user.createdAt);
     return object;
 }
@@ -305,10 +326,17 @@ ScriptedResponse BackendStandin::recover(const RecordedRequest& request)
     if (!body) return authErrorReply(400, QStringLiteral("validation_failed"), QStringLiteral("Invalid body"));
     const QString email = jsonTextMember(*body, "email");
     // Unknown addresses get the same answer, so the reply tells nobody which addresses have accounts.
-    if (findUserByEmail(email)) {
-        const QString code = QString::number(100000 + QRandomGenerator::system()->bounded(900000));
-        recoveryCodes_[email.toLower()] = Code{code, now().addSeconds(3600)};
+    if (!findUserByEmail(email)) return jsonReply(json::object());
+    QList<Instant>& sent = recoveryMails_[email.toLower()];
+    const Instant hourAgo = now().addSeconds(-3600);
+    sent.removeIf([&hourAgo](const Instant& at) { return !hourAgo.isBefore(at); });
+    if (sent.size() >= kRecoveryMailsPerHour) {
+        return authErrorReply(429, QStringLiteral("over_email_send_rate_limit"), QStringLiteral("Email rate limit exceeded"));
     }
+    sent.append(now());
+    const QString code = QString::number(100000 + QRandomGenerator::system()->bounded(900000));
+    recoveryCodes_[email.toLower()] = Code{code, now().addSeconds(3600)};
+    sendMail(StandinMail{email, QStringLiteral("Reset your password"), code, now()});
     return jsonReply(json::object());
 }
 
@@ -318,8 +346,14 @@ ScriptedResponse BackendStandin::verify(const RecordedRequest& request)
     if (!body || jsonTextMember(*body, "type") != u"recovery") return authErrorReply(400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported verification type"));
     const QString email = jsonTextMember(*body, "email").toLower();
     auto it = recoveryCodes_.find(email);
+    if (it != recoveryCodes_.end() && it->second.wrongGuesses >= kRecoveryCodeGuesses) {
+        return authErrorReply(429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached"));
+    }
     const bool valid = it != recoveryCodes_.end() && it->second.value == jsonTextMember(*body, "token") && now().isBefore(it->second.expiresAt);
-    if (!valid) return authErrorReply(403, QStringLiteral("otp_expired"), QStringLiteral("Token has expired or is invalid"));
+    if (!valid) {
+        if (it != recoveryCodes_.end()) it->second.wrongGuesses += 1;
+        return authErrorReply(403, QStringLiteral("otp_expired"), QStringLiteral("Token has expired or is invalid"));
+    }
     recoveryCodes_.erase(it);
     return sessionReply(findUserByEmail(email)->id);
 }

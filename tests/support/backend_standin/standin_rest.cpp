@@ -296,6 +296,49 @@ void BackendStandin::putRow(const QString& table, json::object row)
     notifyChange(table, "INSERT", &row, nullptr);
 }
 
+void BackendStandin::deleteUser(const QString& userId)
+{
+    revokeSessionsOf(userId);
+    if (const auto email = emailOf(userId)) {
+        recoveryCodes_.erase(email->toLower());
+        recoveryMails_.erase(email->toLower());
+    }
+    users_.erase(userId);
+    // The user's own rows first, then (until nothing more goes) the rows whose parent row went.
+    std::map<QString, QStringList> gone; // table -> primary keys of deleted rows, as JSON text
+    const auto removeWhere = [this, &gone](const QString& name, Table& table, const std::function<bool(const json::object&)>& doomed) {
+        bool removed = false;
+        json::array kept;
+        for (const auto& value : table.rows) {
+            const json::object& row = value.get_object();
+            if (!doomed(row)) {
+                kept.push_back(value);
+                continue;
+            }
+            gone[name].append(jsonTextMember(row, "id"));
+            notifyChange(name, "DELETE", nullptr, &row);
+            removed = true;
+        }
+        table.rows = std::move(kept);
+        return removed;
+    };
+    for (auto& [name, table] : tables_) {
+        if (!table.rules.ownerColumn) continue;
+        const std::string column = table.rules.ownerColumn->toStdString();
+        removeWhere(name, table, [&](const json::object& row) { return jsonTextMember(row, column.c_str()) == userId; });
+    }
+    for (bool more = true; more;) {
+        more = false;
+        for (auto& [name, table] : tables_) {
+            if (!table.rules.ownedThrough) continue;
+            const auto& [column, parent] = *table.rules.ownedThrough;
+            const QStringList parents = gone[parent];
+            const std::string key = column.toStdString();
+            more |= removeWhere(name, table, [&](const json::object& row) { return parents.contains(jsonTextMember(row, key.c_str())); });
+        }
+    }
+}
+
 bool BackendStandin::visibleTo(const Table& table, const json::object& row, const std::optional<QString>& userId) const
 {
     if (table.rules.canRead && !table.rules.canRead(row, userId)) return false;

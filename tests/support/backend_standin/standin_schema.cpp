@@ -69,6 +69,7 @@ void defineServiceTables(BackendStandin& standin)
     // A message belongs to whoever owns its ticket, and users write only as "user".
     StandinTable messages;
     messages.insertTimestamps = {QStringLiteral("created_at")};
+    messages.ownedThrough = std::pair{QStringLiteral("ticket_id"), QStringLiteral("support_tickets")};
     BackendStandin* service = &standin;
     const auto ownsTicket = [service](const json::object& row, const std::optional<QString>& userId) {
         if (!userId) return false;

@@ -1,9 +1,11 @@
 #include "tests/support/backend_standin/standin_service.h"
 
+#include "tests/support/backend_standin/standin_account_deletion.h"
 #include "tests/support/backend_standin/standin_remote_play.h"
 #include "tests/support/backend_standin/standin_runtime_config.h"
 #include "tests/support/backend_standin/standin_schema.h"
 #include "tests/support/backend_standin/standin_subtitles.h"
+#include "tests/support/backend_standin/standin_tv_login.h"
 
 namespace tavelin::testing {
 
@@ -14,6 +16,8 @@ void defineTavelinService(BackendStandin& standin)
     defineRuntimeConfigProcedure(standin);
     defineSubtitlesFunction(standin);
     defineRemotePlayService(standin);
+    defineAccountDeletionService(standin);
+    defineTvLoginService(standin);
 }
 
 bool startTavelinService(BackendStandin& standin)

@@ -257,5 +257,30 @@ TEST(SignInResultPageTest, EscapesAmpersandFirstAndKeepsSingleQuotes)
     EXPECT_TRUE(success.startsWith(QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">")));
 }
 
+// An account that signs in only through a provider has no password; the
+// mailed code sets a first one, which then signs in.
+TEST_F(BrowserSignInTest, AProviderAccountSetsAFirstPasswordByTheMailedCodeAndSignsInWithIt)
+{
+    const QString email = QStringLiteral("gia@example.com");
+    const QString password = QStringLiteral("first secret 1");
+    ASSERT_TRUE(signIn().isSuccess());
+    runTask(client->auth().signOut());
+    EXPECT_EQ(runTask(source->signInWithEmail(email, password)).errorMessage(), authkeys::invalidCredentials) << "no password yet";
+
+    ASSERT_TRUE(signIn().isSuccess());
+    ASSERT_TRUE(runTask(source->sendPasswordChangeCode(email)).isSuccess());
+    const std::optional<QString> code = standin.recoveryCodeFor(email);
+    ASSERT_TRUE(code);
+    ASSERT_TRUE(runTask(source->updatePassword(*code, email, password)).isSuccess());
+    const auto user = runTask(source->getCurrentUser());
+    ASSERT_TRUE(user.isSuccess() && user.value()->has_value());
+    EXPECT_TRUE(user.value()->value().hasPassword) << "the settings now offer a change";
+
+    runTask(client->auth().signOut());
+    const Result<AuthResult> signedIn = runTask(source->signInWithEmail(email, password));
+    ASSERT_TRUE(signedIn.isSuccess()) << signedIn.errorMessage().toStdString();
+    EXPECT_TRUE(signedIn.value()->user().hasPassword);
+}
+
 } // namespace
 } // namespace tavelin

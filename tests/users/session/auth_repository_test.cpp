@@ -171,6 +171,26 @@ TEST_F(AuthRepositoryTest, AFailureToForgetTheCachedUserIsReportedButTheRestIsSt
     EXPECT_EQ(log.linesContaining(QStringLiteral("Clearing user failed: ")).size(), 1);
 }
 
+TEST_F(AuthRepositoryTest, ADeletionWipesTheUsersLocalTracesButAFailedOneLeavesThemAll)
+{
+    signIn();
+    leaveTraces();
+    const QStringList everything = boxFiles();
+    runTask(repository->requestAccountDeletionCode());
+    const QString code = standin.outbox().last().code;
+    const QString wrong = code == u"111111" ? QStringLiteral("222222") : QStringLiteral("111111");
+    EXPECT_EQ(runTask(repository->deleteOwnAccount(wrong)).errorMessage(), authkeys::invalidResetCode);
+    EXPECT_TRUE(userCached());
+    EXPECT_EQ(boxFiles(), everything);
+
+    ASSERT_TRUE(runTask(repository->deleteOwnAccount(code)).isSuccess());
+    EXPECT_FALSE(userCached());
+    QStringList left = tracesLeft();
+    left.sort();
+    EXPECT_EQ(boxFiles(), left);
+    EXPECT_TRUE(client->auth().currentSession()) << "the sign-out that follows ends the session";
+}
+
 TEST_F(AuthRepositoryTest, AStatusCheckThatFindsTheSessionGoneWipesAndOneThatCannotFinishDoesNot)
 {
     // The service's answer to the user fetch is broken: the check cannot

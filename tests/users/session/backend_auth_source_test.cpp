@@ -300,6 +300,27 @@ TEST_F(BackendAuthSourceTest, AChangeByCodeKeepsTheUserSignedIn)
     EXPECT_EQ(runTask(source->updatePassword(QStringLiteral("123456"), kEmail, QStringLiteral("whatever 1"))).errorMessage(), authkeys::network);
 }
 
+// A mailed code is good for an hour, and too many wrong ones void it, the
+// right one included, until a new code is mailed.
+TEST_F(BackendAuthSourceTest, ARecoveryCodeExpiresAndTooManyWrongOnesVoidIt)
+{
+    signIn();
+    const auto change = [this](const QString& code) { return runTask(source->updatePassword(code, kEmail, QStringLiteral("changed 22"))).errorMessage(); };
+    ASSERT_TRUE(runTask(source->sendPasswordChangeCode(kEmail)).isSuccess());
+    const QString code = *standin.recoveryCodeFor(kEmail);
+    const QString wrong = code == u"111111" ? QStringLiteral("222222") : QStringLiteral("111111");
+    for (int guess = 0; guess < testing::BackendStandin::kRecoveryCodeGuesses; ++guess) EXPECT_EQ(change(wrong), authkeys::invalidResetCode);
+    EXPECT_EQ(change(code), authkeys::rateLimited);
+
+    ASSERT_TRUE(runTask(source->sendPasswordChangeCode(kEmail)).isSuccess());
+    clock->advance(std::chrono::hours(1));
+    EXPECT_EQ(change(*standin.recoveryCodeFor(kEmail)), authkeys::invalidResetCode) << "an expired code";
+
+    ASSERT_TRUE(runTask(source->sendPasswordChangeCode(kEmail)).isSuccess());
+    EXPECT_EQ(change(*standin.recoveryCodeFor(kEmail)), QString());
+    EXPECT_TRUE(runTask(source->signInWithEmail(kEmail, QStringLiteral("changed 22"))).isSuccess());
+}
+
 TEST_F(BackendAuthSourceTest, TheCurrentUserIsReadFromTheSessionWithoutARequest)
 {
     EXPECT_EQ(runTask(source->getCurrentUser()), Result<std::optional<AppUser>>::success(std::nullopt));
