@@ -169,8 +169,6 @@ TEST_F(RemotePlayScreenTest, WithTwoTvsTheChooserListsThemNumberedAndADismissalS
     // The list makes its rows over the sheet's first frames: wait for both.
     ASSERT_TRUE(waitUntil([&] { return chooserRow(1) != nullptr; }));
     EXPECT_EQ(findItem(window->contentItem(), QStringLiteral("tvChooserTitle"))->property("text").toString(), t("remote_play_choose_tv"));
-    // The sheet lays its rows out one after another as it opens.
-    (void)waitUntil([&] { return chooserRow(1) != nullptr; });
     QStringList labels;
     for (int row = 0; QQuickItem* item = chooserRow(row); ++row) labels.append(findItem(item, QStringLiteral("tvRowLabel"))->property("text").toString());
     EXPECT_EQ(labels, (QStringList{QStringLiteral("TV 1"), QStringLiteral("TV 2")})) << "numbered, with nothing of the TVs themselves";
