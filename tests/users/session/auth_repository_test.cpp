@@ -39,6 +39,7 @@ public:
     QCoro::Task<Result<AuthResult>> signInWithGoogle() override { return real_->signInWithGoogle(); }
     QCoro::Task<Result<AuthResult>> signInWithApple() override { return real_->signInWithApple(); }
     QCoro::Task<VoidResult> sendPasswordResetCode(QString email) override { return real_->sendPasswordResetCode(email); }
+    QCoro::Task<VoidResult> sendPasswordChangeCode(QString email) override { return real_->sendPasswordChangeCode(email); }
     QCoro::Task<VoidResult> resetPasswordWithCode(QString code, QString email, QString newPassword) override
     {
         return real_->resetPasswordWithCode(code, email, newPassword);
@@ -47,6 +48,8 @@ public:
     {
         return real_->updatePassword(code, email, newPassword);
     }
+    QCoro::Task<VoidResult> requestAccountDeletionCode() override { return real_->requestAccountDeletionCode(); }
+    QCoro::Task<VoidResult> deleteOwnAccount(QString code) override { return real_->deleteOwnAccount(code); }
 
 private:
     std::shared_ptr<AuthRemoteSource> real_;
