@@ -12,7 +12,6 @@
 #include "tests/support/screenshots.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -258,6 +257,12 @@ TEST_F(SettingsJourneyScreenTest, ClearingTheCacheEmptiesTheArtworkAndHomeLoadsF
     qputenv("TMPDIR", savedTemp);
 }
 
+// A main-thread hang the watchdog is sure to report. Its once-a-second
+// ticks call a ping late only when one of them finds it 5 s old; the ping
+// goes out at the first tick of the hang, up to a second in, and the fifth
+// tick after it may find it a hair under 5 s, so only the sixth is sure.
+constexpr unsigned long kSurelyReportedHangMs = 7500;
+
 // With the consent turned off the program collects nothing more: no
 // analytics line and no crash report is written, and what was kept stays.
 TEST_F(SettingsJourneyScreenTest, WithoutConsentNoAnalyticsLineAndNoCrashReportIsWritten)
@@ -278,12 +283,8 @@ TEST_F(SettingsJourneyScreenTest, WithoutConsentNoAnalyticsLineAndNoCrashReportI
     openDetail(QStringLiteral("Sample live channel"));
     backHome();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(analyticsLog).size() > linesBefore; }, kPatience)) << "nothing is collected even with consent";
-    QThread::msleep(6500);
-    // Known fault, open: under a real X display the hang is not reported
-    // (offscreen it is); until it is found this half is checked offscreen.
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
-        ASSERT_TRUE(waitUntil([&] { return reports().size() > reportsBefore; }, kPatience)) << "the hang was not reported";
-    }
+    QThread::msleep(kSurelyReportedHangMs);
+    ASSERT_TRUE(waitUntil([&] { return reports().size() > reportsBefore; }, kPatience)) << "the hang was not reported";
 
     ASSERT_NE(openSettings(), nullptr);
     openSection(QStringLiteral("about"));
@@ -298,7 +299,7 @@ TEST_F(SettingsJourneyScreenTest, WithoutConsentNoAnalyticsLineAndNoCrashReportI
     openTab(2);
     openDetail(QStringLiteral("Sample live channel"));
     backHome();
-    QThread::msleep(6500);
+    QThread::msleep(kSurelyReportedHangMs);
     // Time for a late report or line to land.
     (void)waitUntil([] { return false; }, std::chrono::milliseconds(1500));
     EXPECT_EQ(filesIn(folder), kept) << "something was written after the consent was withdrawn";
@@ -311,7 +312,7 @@ TEST_F(SettingsJourneyScreenTest, WithoutConsentNoAnalyticsLineAndNoCrashReportI
     QQuickItem* afterRestart = waitForItem(QStringLiteral("consentSwitch"));
     ASSERT_NE(afterRestart, nullptr);
     EXPECT_TRUE(waitUntil([&] { return !afterRestart->property("checked").toBool(); }, kPatience)) << "the stored refusal is shown";
-    QThread::msleep(6500);
+    QThread::msleep(kSurelyReportedHangMs);
     (void)waitUntil([] { return false; }, std::chrono::milliseconds(1500));
     EXPECT_EQ(filesIn(folder), kept);
 }

@@ -215,6 +215,10 @@ void ScriptedHttpServer::respond(QTcpSocket* socket, const RecordedRequest& requ
         : fallback_ ? fallback_(request) : ScriptedResponse::text("not found", 404);
     auto response = std::make_shared<ScriptedResponse>(std::move(scripted));
     if (response->neverRespond) return;
+    if (response->resetWithoutReply) {
+        socket->abort();
+        return;
+    }
 
     QPointer<QTcpSocket> guard(socket);
     auto sendHead = [this, guard, response, isHead = request.method == "HEAD"] {

@@ -46,6 +46,7 @@ struct ScriptedResponse {
 
     Milliseconds headerDelay{0};            // wait before anything is sent
     bool neverRespond = false;              // read the request, send nothing
+    bool resetWithoutReply = false;         // read the request, close the connection at once
     bool chunked = false;                   // Transfer-Encoding: chunked
     bool withoutLength = false;             // no Content-Length: the body ends with the connection
     qsizetype dripBytes = 0;                // send the body in pieces of this size...

@@ -6,10 +6,6 @@
 namespace tavelin {
 namespace {
 
-// Raised from the head callback to end a request once its status is known:
-// a HEAD reply has no body worth waiting for.
-struct Answered {};
-
 struct Race {
     int outstanding = 0;
     bool reachable = false;
@@ -23,10 +19,14 @@ QCoro::Task<> probeOne(std::shared_ptr<HttpClient> http, QString target, Millise
     request.method = "HEAD";
     request.timeout = timeout;
     request.followRedirects = false;
+    // The status decides at once. The reply is left to end by itself (a
+    // HEAD reply has no body): aborted from its own head signal, Qt fails
+    // it a second time when its end, already under way, arrives.
     bool answered = false;
-    std::function<void(const HttpResponse&)> onHead = [&answered](const HttpResponse&) {
+    std::function<void(const HttpResponse&)> onHead = [&answered, race](const HttpResponse&) {
         answered = true;
-        throw Answered{};
+        race->reachable = true;
+        race->decided->complete();
     };
     try {
         auto streaming = http->stream(std::move(request), std::move(onHead), {});

@@ -4,6 +4,7 @@
 #include "app/kit/connectivity/reachability_probe.h"
 #include "app/kit/lifecycle/app_lifecycle_observer.h"
 #include "tests/support/manual_scheduler.h"
+#include "tests/support/qt_messages.h"
 #include "tests/support/run_task.h"
 #include "tests/support/scripted_http_server.h"
 
@@ -223,5 +224,74 @@ TEST_F(ConnectivityTest, TheModelChecksOnCreationAndOnEveryResumeAndStopsWhenClo
     EXPECT_TRUE(model.isOnline()) << "a closed model publishes nothing";
 }
 
+// Each way a target can answer, alone and beside each other, while Qt's own
+// messages are heard: a reply ended early once its status is known must not
+// be failed a second time ("this method must only be called once").
+TEST_F(ConnectivityTest, NoRequestOfAProbeIsEndedTwiceWhateverTheTargetsAnswer)
+{
+    // A status, or how the target fails to give one.
+    constexpr int stalls = 0;
+    constexpr int resets = -1;
+    constexpr int refuses = -2;
+    struct Case {
+        const char* name;
+        int health;
+        int rest;
+        bool reachable;
+    };
+    const Case cases[] = {
+        {"both answer", 200, 200, true},
+        {"not found and unauthorised", 404, 401, true},
+        {"server errors", 503, 500, true},
+        {"one resets", resets, 404, true},
+        {"one refuses", 403, refuses, true},
+        {"one stalls", stalls, 404, true},
+        {"both reset", resets, resets, false},
+        {"reset and refused", resets, refuses, false},
+        {"both stall", stalls, stalls, false},
+    };
+    for (const QByteArray path : {QByteArray("/auth/v1/health"), QByteArray("/rest/v1/")}) {
+        server.on(path, [this, path](const testing::RecordedRequest&) {
+            const int status = statusOf.value(path, 200);
+            ScriptedResponse response = ScriptedResponse::json(R"({"message": "whatever"})", std::max(status, 200));
+            response.neverRespond = status == stalls;
+            response.resetWithoutReply = status == resets;
+            return response;
+        });
+    }
+    testing::ScriptedHttpServer closed;
+    ASSERT_TRUE(closed.listen());
+    closed.stopListening();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer(c.health, c.rest);
+        server.clearRequests();
+        testing::QtMessages messages;
+        const QStringList targets = ReachabilityProbe::targetsFor(server.baseUrl());
+        const QStringList refusedTargets = ReachabilityProbe::targetsFor(closed.baseUrl());
+        ReachabilityProbe probe({c.health == refuses ? refusedTargets[0] : targets[0], c.rest == refuses ? refusedTargets[1] : targets[1]}, scheduler);
+        const int reaching = (c.health != refuses) + (c.rest != refuses);
+        bool done = false;
+        bool reachable = false;
+        auto run = [&]() -> QCoro::Task<> {
+            reachable = co_await probe.call();
+            done = true;
+        };
+        startDetached(run());
+        // Qt sends a request again once when its connection was reset.
+        ASSERT_TRUE(waitUntil([&] { return probes() >= reaching; }));
+        if (c.health == stalls || c.rest == stalls) {
+            // The time-out comes long after the other target's reply has ended.
+            (void)waitUntil([] { return false; }, Milliseconds(300));
+            scheduler->advance(ReachabilityProbe::kTimeout);
+        }
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_EQ(reachable, c.reachable);
+        // The slower request runs on to its own end, after the answer.
+        (void)waitUntil([] { return false; }, Milliseconds(300));
+        const QStringList twice = messages.containing(QStringLiteral("must only be called once"), QtWarningMsg);
+        EXPECT_TRUE(twice.isEmpty()) << twice.join(u'\n').toStdString();
+    }
+}
 } // namespace
 } // namespace tavelin

@@ -54,6 +54,7 @@ protected:
     }
     const PlaybackState& state() const { return controller->state(); }
     QList<testing::RecordingAnalytics::Event> eventsNamed(const QString& name) const { return testing::eventsNamed(*parts.analytics, name); }
+    QVariantList parameterOf(const QString& name, const QString& key) const { return testing::parameterOf(*parts.analytics, name, key); }
 };
 
 TEST_F(PlayerControllerTest, StartsFromTheInitialState)
@@ -256,8 +257,8 @@ TEST_F(PlayerControllerTest, DecoderFailuresRetryTheSameAddressWithoutHardwareDe
     EXPECT_FALSE(state().buffering);
     EXPECT_EQ(state().retryAttempt, 0);
     ASSERT_EQ(eventsNamed(u"watch_error"_qs).size(), 1);
-    EXPECT_EQ(eventsNamed(u"watch_error"_qs).first().parameters.value(u"reason"_qs), u"content_unavailable"_qs);
-    EXPECT_EQ(eventsNamed(u"playback_start_latency"_qs).first().parameters.value(u"success"_qs), false);
+    EXPECT_EQ(parameterOf(u"watch_error"_qs, u"reason"_qs), QVariantList{u"content_unavailable"_qs});
+    EXPECT_EQ(parameterOf(u"playback_start_latency"_qs, u"success"_qs), QVariantList{false});
 }
 
 TEST_F(PlayerControllerTest, APictureAfterAnErrorEndsTheRetryThatWaits)
@@ -320,7 +321,7 @@ TEST_F(PlayerControllerTest, RateLimitedRetriesAndTheAttemptBudget)
     settle();
     EXPECT_EQ(controller->attempts(), 8);
     EXPECT_EQ(state().errorMessage, parts.translator->t(u"player_error_playback_failed"_qs));
-    EXPECT_EQ(eventsNamed(u"watch_error"_qs).first().parameters.value(u"reason"_qs), u"playback_failed"_qs);
+    EXPECT_EQ(parameterOf(u"watch_error"_qs, u"reason"_qs), QVariantList{u"playback_failed"_qs});
     EXPECT_EQ(engine->stops, 9);
 }
 
@@ -389,7 +390,7 @@ TEST_F(PlayerControllerTest, AnOpenWithoutACandidateLeftFails)
     runTask(controller->open(liveRequest()));
     controller->failClassified(u"tcp: Connection refused"_qs);
     EXPECT_EQ(state().errorMessage, parts.translator->t(u"player_error_transient_network"_qs));
-    EXPECT_EQ(eventsNamed(u"watch_error"_qs).first().parameters.value(u"reason"_qs), u"transient_network"_qs);
+    EXPECT_EQ(parameterOf(u"watch_error"_qs, u"reason"_qs), QVariantList{u"transient_network"_qs});
     controller->setError(u"gone"_qs, PlayerFailureCode::sourceUnavailable);
     EXPECT_EQ(eventsNamed(u"watch_error"_qs).last().parameters.value(u"reason"_qs), u"source_unavailable"_qs);
     EXPECT_EQ(state().errorMessage, u"gone"_qs);

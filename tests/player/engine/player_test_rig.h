@@ -257,6 +257,15 @@ inline QList<RecordingAnalytics::Event> eventsNamed(const RecordingAnalytics& an
     return found;
 }
 
+// One parameter of each event of that name, in order: compared whole, a
+// missing event fails the check instead of reading past the list.
+inline QVariantList parameterOf(const RecordingAnalytics& analytics, const QString& name, const QString& key)
+{
+    QVariantList values;
+    for (const auto& event : eventsNamed(analytics, name)) values.append(event.parameters.value(key));
+    return values;
+}
+
 // A controller over the fake engine, with time in the test's hands.
 class FakeEngineSession {
 public:
@@ -279,6 +288,7 @@ public:
         settle();
     }
     QList<RecordingAnalytics::Event> eventsNamed(const QString& name) const { return testing::eventsNamed(*parts.analytics, name); }
+    QVariantList parameterOf(const QString& name, const QString& key) const { return testing::parameterOf(*parts.analytics, name, key); }
 };
 
 } // namespace tavelin::testing

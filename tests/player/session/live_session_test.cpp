@@ -90,7 +90,7 @@ TEST_F(LiveSessionTest, AStreamThatStaysBlackMovesAlongTheLadderEverySixSeconds)
     // decoding too, and with both user agents.
     EXPECT_EQ(engine->hwdecPerAttempt(), (QStringList{u"auto"_qs, u"no"_qs, u"auto"_qs, u"no"_qs}));
     EXPECT_EQ(state().errorMessage, parts.translator->t(u"player_error_transient_network"_qs));
-    EXPECT_EQ(eventsNamed(u"watch_error"_qs).first().parameters.value(u"reason"_qs), u"transient_network"_qs);
+    EXPECT_EQ(parameterOf(u"watch_error"_qs, u"reason"_qs), QVariantList{u"transient_network"_qs});
     EXPECT_FALSE(player().isAwaitingStart());
 }
 
@@ -126,7 +126,7 @@ TEST_F(LiveSessionTest, RadioThatPlaysAndMovesIsConfirmedAsAudioOnly)
     EXPECT_TRUE(state().audioOnly);
     EXPECT_FALSE(player().isAwaitingStart());
     EXPECT_TRUE(state().errorMessage.isEmpty());
-    EXPECT_EQ(eventsNamed(u"playback_start_latency"_qs).first().parameters.value(u"success"_qs), true);
+    EXPECT_EQ(parameterOf(u"playback_start_latency"_qs, u"success"_qs), QVariantList{true});
     // A picture that comes later ends the audio-only look.
     pictureArrives();
     EXPECT_FALSE(state().audioOnly);

@@ -105,6 +105,7 @@ protected:
         return found;
     }
     QList<testing::RecordingAnalytics::Event> eventsNamed(const QString& name) const { return testing::eventsNamed(*parts.analytics, name); }
+    QVariantList parameterOf(const QString& name, const QString& key) const { return testing::parameterOf(*parts.analytics, name, key); }
     // mpv has read the index of the media it is in now: it knows the size the
     // container gives the picture (and shows the buffering of this media).
     bool indexWasRead() const
@@ -272,7 +273,7 @@ TEST_F(MpvSessionTest, ARadioStreamIsConfirmedByItsMovingAudio)
     EXPECT_FALSE(controller->isAwaitingStart());
     EXPECT_TRUE(state().audioOnly);
     EXPECT_TRUE(state().errorMessage.isEmpty());
-    EXPECT_EQ(eventsNamed(u"playback_start_latency"_qs).first().parameters.value(u"success"_qs), true);
+    EXPECT_EQ(parameterOf(u"playback_start_latency"_qs, u"success"_qs), QVariantList{true});
     EXPECT_EQ(requestsFor("/radio.m4a").size(), 1);
 }
 

@@ -127,6 +127,24 @@ TEST_F(ProgressSavingTest, CloseSavesTheLastPositionEvenWhenThePlayerGoesAtOnce)
     EXPECT_EQ(world.progressTable->rows.front().seriesId, std::optional<QString>(u"s9"_qs));
 }
 
+TEST_F(ProgressSavingTest, CloseWaitsForItsSaveFiveSecondsAtMostAndTheSaveStillLands)
+{
+    openAndPlay();
+    at(30.0);
+    world.progressTable->gate.closed = true;
+    player().close();
+    settle();
+    // Closed, the player keeps no timer but the wait for its last save.
+    EXPECT_EQ(scheduler->pendingCount(), 1);
+    advance(4999ms);
+    EXPECT_EQ(scheduler->pendingCount(), 1) << "gave up before five seconds";
+    advance(1ms);
+    EXPECT_EQ(scheduler->pendingCount(), 0) << "still waits after five seconds";
+    world.progressTable->gate.open();
+    settle();
+    EXPECT_EQ(saves(), QStringList{u"save movie:7@30"_qs});
+}
+
 TEST_F(ProgressSavingTest, CloseUnderOneSecondSavesNothing)
 {
     openAndPlay();

@@ -19,6 +19,43 @@ const QStringList kCatalogueBoxes{QStringLiteral("cachedmovie_k1"), QStringLiter
     QStringLiteral("cachedmediacategory_k1_movie"), QStringLiteral("cachedepgdata_k1"), QStringLiteral("cachedepgdata"),
     QStringLiteral("listsignature_k1")};
 
+// The real source, except that its sign-out, once it has run, fails as a
+// service that cannot be told would: with a failure or with an exception.
+class FailingSignOut final : public AuthRemoteSource {
+public:
+    enum class Way { reportsFailure, throws };
+    FailingSignOut(std::shared_ptr<AuthRemoteSource> real, Way way) : real_(std::move(real)), way_(way) {}
+
+    QCoro::Task<VoidResult> signOut() override
+    {
+        (void)co_await real_->signOut();
+        if (way_ == Way::throws) throw AppError(QStringLiteral("revoke lost"));
+        co_return VoidResult::failure(QStringLiteral("Sign out failed: revoke lost"));
+    }
+    QCoro::Task<Result<bool>> checkAuthStatus(bool acceptVerifiedMarker) override { return real_->checkAuthStatus(acceptVerifiedMarker); }
+    QCoro::Task<Result<std::optional<AppUser>>> getCurrentUser() override { return real_->getCurrentUser(); }
+    QCoro::Task<Result<AuthResult>> signInWithEmail(QString email, QString password) override { return real_->signInWithEmail(email, password); }
+    QCoro::Task<Result<AuthResult>> signUpWithEmail(QString email, QString password) override { return real_->signUpWithEmail(email, password); }
+    QCoro::Task<Result<AuthResult>> signInWithGoogle() override { return real_->signInWithGoogle(); }
+    QCoro::Task<Result<AuthResult>> signInWithApple() override { return real_->signInWithApple(); }
+    QCoro::Task<VoidResult> sendPasswordResetCode(QString email) override { return real_->sendPasswordResetCode(email); }
+    QCoro::Task<VoidResult> sendPasswordChangeCode(QString email) override { return real_->sendPasswordChangeCode(email); }
+    QCoro::Task<VoidResult> resetPasswordWithCode(QString code, QString email, QString newPassword) override
+    {
+        return real_->resetPasswordWithCode(code, email, newPassword);
+    }
+    QCoro::Task<VoidResult> updatePassword(QString code, QString email, QString newPassword) override
+    {
+        return real_->updatePassword(code, email, newPassword);
+    }
+    QCoro::Task<VoidResult> requestAccountDeletionCode() override { return real_->requestAccountDeletionCode(); }
+    QCoro::Task<VoidResult> deleteOwnAccount(QString code) override { return real_->deleteOwnAccount(code); }
+
+private:
+    std::shared_ptr<AuthRemoteSource> real_;
+    Way way_;
+};
+
 // The repository over the real source, the keychain's user entries, the
 // encrypted account boxes and the catalogue boxes of a temporary folder.
 class AuthRepositoryTest : public testing::SessionFixture {
@@ -28,7 +65,11 @@ protected:
         SessionFixture::SetUp();
         registerRecordReader<CachedAccount>(ServiceLocator::instance());
         accounts = std::make_shared<SecureAccountStore>(boxes.manager);
-        repository = std::make_unique<AuthRepositoryImpl>(source, userCache, std::make_shared<AppLogger>(), std::make_shared<AccountCacheWipe>(accounts),
+        repository = repositoryOver(source);
+    }
+    std::unique_ptr<AuthRepositoryImpl> repositoryOver(std::shared_ptr<AuthRemoteSource> remote)
+    {
+        return std::make_unique<AuthRepositoryImpl>(std::move(remote), userCache, std::make_shared<AppLogger>(), std::make_shared<AccountCacheWipe>(accounts),
             [this] {
                 const auto user = client->currentUser();
                 return user ? std::optional<QString>(user->id) : std::nullopt;
@@ -94,6 +135,23 @@ TEST_F(AuthRepositoryTest, SignOutWipesTheUsersLocalTracesAlsoWhenTheServiceIsAw
         EXPECT_TRUE(runTask(repository->signOut()).isSuccess());
         standin.setFailure(testing::StandinFailure::none);
         EXPECT_FALSE(client->auth().currentSession());
+        EXPECT_FALSE(userCached());
+        QStringList left = tracesLeft();
+        left.sort();
+        EXPECT_EQ(boxFiles(), left);
+        for (const QString& name : boxFiles()) runTask(boxes.manager->deleteBoxFromDisk(name, AppLogger()));
+    }
+}
+
+TEST_F(AuthRepositoryTest, ASignOutTheServiceFailsIsReportedAndStillWipesTheUsersLocalTraces)
+{
+    for (const auto way : {FailingSignOut::Way::reportsFailure, FailingSignOut::Way::throws}) {
+        SCOPED_TRACE(way == FailingSignOut::Way::throws ? "throws" : "reports a failure");
+        signIn();
+        leaveTraces();
+        const auto failing = repositoryOver(std::make_shared<FailingSignOut>(source, way));
+        const VoidResult result = runTask(failing->signOut());
+        EXPECT_TRUE(result.errorMessage().startsWith(QStringLiteral("Sign out failed: "))) << result.errorMessage().toStdString();
         EXPECT_FALSE(userCached());
         QStringList left = tracesLeft();
         left.sort();
