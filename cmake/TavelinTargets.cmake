@@ -149,6 +149,7 @@ function(tavelin_test_suite name)
   # gtest_discover_tests' PROPERTIES loses every entry after the first. The
   # Qt platform is offscreen unless ctest runs with TAVELIN_TEST_QPA set (the
   # screen tests' pass under Xvfb sets it to xcb and keeps screenshots).
+  # Each test carries the name of its folder as a label (ctest -L/-LE).
   set(env_file ${CMAKE_CURRENT_BINARY_DIR}/tavelin_${name}_tests_env.cmake)
   file(WRITE ${env_file}
     "set(qpa offscreen)\n"
@@ -157,7 +158,8 @@ function(tavelin_test_suite name)
     "endif()\n"
     "if(tavelin_${name}_tests_TESTS)\n"
     "  set_tests_properties(\${tavelin_${name}_tests_TESTS} PROPERTIES ENVIRONMENT\n"
-    "    \"QT_QPA_PLATFORM=\${qpa};TAVELIN_SHARED_DIR=${PROJECT_SOURCE_DIR}/../shared;TAVELIN_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp\")\n"
+    "    \"QT_QPA_PLATFORM=\${qpa};TAVELIN_SHARED_DIR=${PROJECT_SOURCE_DIR}/../shared;TAVELIN_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp\"\n"
+    "    LABELS ${name})\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()

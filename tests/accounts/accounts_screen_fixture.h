@@ -51,7 +51,13 @@ public:
             openDialogs.append(Dialog{id, properties});
         });
     }
-    ~AccountsScreenFixture() { ServiceLocator::instance().reset(); }
+    ~AccountsScreenFixture()
+    {
+        // The page lets its sign-out run on; one still on its way ends while
+        // the service is there, or its frames would wait for good.
+        waitUntil([this] { return signOut->idle(); });
+        ServiceLocator::instance().reset();
+    }
 
     // The screen of the page on top, started as the view would (without a window).
     AccountsScreen* startTop()

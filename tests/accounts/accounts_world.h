@@ -30,7 +30,6 @@
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/recording_analytics.h"
 #include "tests/support/recording_crash_reporter.h"
-#include "tests/support/run_task.h"
 
 #include <QUrl>
 
@@ -60,13 +59,23 @@ public:
         QCoro::Task<> signOut() override
         {
             ++calls;
+            ++running_;
             auto signingOut = client_->auth().signOut();
-            co_await std::move(signingOut);
+            try {
+                co_await std::move(signingOut);
+            } catch (...) {
+                --running_;
+                throw;
+            }
+            --running_;
         }
         int calls = 0;
+        // No sign-out is on its way.
+        bool idle() const { return running_ == 0; }
 
     private:
         std::shared_ptr<BackendClient> client_;
+        int running_ = 0;
     };
 
     AccountsWorld()

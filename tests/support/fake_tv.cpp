@@ -3,6 +3,7 @@
 #include "app/core/detached_task.h"
 #include "app/users/device/device_id_provider.h"
 #include "platform/securestore/in_memory_secure_store.h"
+#include "tests/support/run_task.h"
 
 namespace tavelin::testing {
 
@@ -19,6 +20,9 @@ FakeTv::~FakeTv()
 {
     alive_.reset();
     pending_.reset();
+    // A claim still on its way ends while the client it speaks through is
+    // there; its frames would wait for a reply for good once it is gone.
+    waitUntil([running = running_] { return *running == 0; });
 }
 
 QCoro::Task<> FakeTv::signIn(QString email, QString password)
@@ -55,6 +59,12 @@ void FakeTv::listen()
 QCoro::Task<> FakeTv::take(QString commandId)
 {
     const std::weak_ptr<bool> alive = alive_;
+    struct Running {
+        std::shared_ptr<int> count;
+        ~Running() { --*count; }
+    };
+    ++*running_;
+    const Running running{running_};
     auto claiming = repository_->claim(commandId);
     const Result<RemotePlayClaim> claim = co_await claiming;
     if (alive.expired() || !claim.isSuccess() || !*claim.value()) co_return;

@@ -66,6 +66,8 @@ private:
     QStringList seen_;
     int answered_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The claims (and their answers) on their way.
+    std::shared_ptr<int> running_ = std::make_shared<int>(0);
 };
 
 } // namespace tavelin::testing

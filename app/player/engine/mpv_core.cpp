@@ -35,7 +35,8 @@ struct MpvCore::Relay {
     std::mutex mutex;
     QObject* target = nullptr;
     std::atomic<bool> posted{false};
-    QList<FfmpegLogLine> ffmpegLines;
+    QList<RelayedFfmpegLine> ffmpegLines;
+    std::uint64_t load = 0;
 
     // Called with the mutex held.
     void post()
@@ -123,15 +124,21 @@ FfmpegLogRouter::Receiver MpvCore::ffmpegLogReceiver() const
     return [relay = relay_](const FfmpegLogLine& line) {
         std::lock_guard lock(relay->mutex);
         if (!relay->target) return;
-        relay->ffmpegLines.append(line);
+        relay->ffmpegLines.append({line, relay->load});
         relay->post();
     };
 }
 
-QList<FfmpegLogLine> MpvCore::takeFfmpegLines()
+QList<RelayedFfmpegLine> MpvCore::takeFfmpegLines()
 {
     std::lock_guard lock(relay_->mutex);
     return std::exchange(relay_->ffmpegLines, {});
+}
+
+std::uint64_t MpvCore::beginLoad()
+{
+    std::lock_guard lock(relay_->mutex);
+    return ++relay_->load;
 }
 
 int pendingMpvTeardowns()

@@ -7,12 +7,20 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
 struct mpv_handle;
 
 namespace tavelin {
+
+// One of ffmpeg's lines, with the load of the core that had been asked for
+// when it came (see `MpvCore::beginLoad`).
+struct RelayedFfmpegLine {
+    FfmpegLogLine line;
+    std::uint64_t load = 0;
+};
 
 // How a libmpv core is set up: "libmpv" for a picture through the render
 // API, "null" where no picture is needed; an empty audio output keeps mpv's
@@ -49,7 +57,11 @@ public:
     // target; the target takes them after each mpv event it reads, so a
     // line logged before mpv's reaction to it is handled first.
     FfmpegLogRouter::Receiver ffmpegLogReceiver() const;
-    QList<FfmpegLogLine> takeFfmpegLines();
+    QList<RelayedFfmpegLine> takeFfmpegLines();
+    // Marks the lines that come from now on as lines of a new load and
+    // gives its number. mpv's events and ffmpeg's lines reach the target by
+    // two ways: a line of the load may be read before mpv's start of it.
+    std::uint64_t beginLoad();
 
 private:
     struct Relay;

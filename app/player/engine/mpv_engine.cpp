@@ -291,6 +291,8 @@ void MpvEngine::letMediaGo()
     loadReply_ = 0;
     loadEntry_.reset();
     current_ = false;
+    awaitingStart_ = false;
+    earlyLines_.clear();
     pictureQuery_ = 0;
     publishPictureWidth(std::nullopt);
 }
@@ -334,6 +336,8 @@ QCoro::Task<> MpvEngine::open(QString url, OrderedTextMap requestHeaders)
     }
     const QString what = QStringLiteral("Failed to open");
     // The load's reply names the playlist entry whose media will be ours.
+    load_ = core_->beginLoad();
+    awaitingStart_ = true;
     loadReply_ = sendCommand({QStringLiteral("loadfile"), url, QStringLiteral("replace")}, what);
     co_await awaitReply(replies_.at(loadReply_), what);
 }
@@ -400,9 +404,18 @@ void MpvEngine::pump()
     core_->rearmWakeup();
     while (self && core_) {
         mpv_event* next = mpv_wait_event(core_->handle(), 0);
-        // ffmpeg's lines that came in meanwhile happened before the event.
-        for (const FfmpegLogLine& line : core_->takeFfmpegLines()) {
-            onLogLine(line.isError, line.prefix, line.text);
+        // ffmpeg's lines that came in meanwhile happened before the event,
+        // or after mpv queued it: the network layer's word on the latest
+        // load (a refused connection, an HTTP status) may be read here
+        // before the start of that load, when this thread was busy, and is
+        // kept for it. What the demuxers and decoders say then is of the
+        // media the load replaces, which goes on speaking while it closes.
+        for (const RelayedFfmpegLine& relayed : core_->takeFfmpegLines()) {
+            if (awaitingStart_ && !inFile_ && relayed.load == load_ && relayed.line.prefix == QStringLiteral("ffmpeg")) {
+                earlyLines_.append(relayed.line);
+                continue;
+            }
+            onLogLine(relayed.line.isError, relayed.line.prefix, relayed.line.text);
             if (!self || !core_) return;
         }
         if (next->event_id == MPV_EVENT_NONE) return;
@@ -425,6 +438,14 @@ void MpvEngine::handle(const mpv_event& event)
             Q_EMIT completedChanged(false);
         }
         updateBuffering();
+        if (current_) {
+            awaitingStart_ = false;
+            QPointer<MpvEngine> self(this);
+            for (const FfmpegLogLine& line : std::exchange(earlyLines_, {})) {
+                onLogLine(line.isError, line.prefix, line.text);
+                if (!self || !core_) return;
+            }
+        }
         break;
     case MPV_EVENT_FILE_LOADED:
         fileLoaded_ = true;

@@ -102,6 +102,12 @@ private:
     // is the one of the latest load.
     bool inFile_ = false;
     bool current_ = false;
+    // The number of the latest load (`MpvCore::beginLoad`), whether mpv's
+    // start of it is still to be read, and ffmpeg's lines of that load that
+    // were read before it: they are handled once it starts.
+    std::uint64_t load_ = 0;
+    bool awaitingStart_ = false;
+    QList<FfmpegLogLine> earlyLines_;
     // The width of the video output asked for at its last reconfiguration.
     std::uint64_t pictureQuery_ = 0;
     std::optional<int> pictureWidth_;

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QTcpServer>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace tavelin {
@@ -245,6 +247,31 @@ TEST_F(MpvEngineTest, ErrorTextsOfRealFailuresClassify)
         EXPECT_FALSE(scrubbed.contains(u"127.0.0.1:"_qs + QString::number(server.port()))) << c.label;
         engine->dispose();
     }
+}
+
+TEST_F(MpvEngineTest, WhyALoadFailedIsKeptWhenTheUiThreadReadsItsStartLate)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString refused = u"http://127.0.0.1:"_qs + QString::number(closed.serverPort()) + u"/live.ts"_qs;
+    closed.close();
+    auto engine = createMediaPlayer(false, kHeadless);
+    QStringList errors;
+    QObject::connect(engine.get(), &MediaEngine::errorOccurred, [&](const QString& text) { errors.append(text); });
+
+    // The UI thread is busy right after the load is on its way, as after a
+    // heavy frame: mpv starts the load and ffmpeg is refused meanwhile, so
+    // the engine reads the start only after ffmpeg's line.
+    const auto openThenStayBusy = [&]() -> QCoro::Task<> {
+        co_await engine->open(refused, {});
+        std::this_thread::sleep_for(500ms);
+    };
+    runTask(openThenStayBusy());
+    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }, 20s));
+    // ffmpeg's refused connection, before mpv's own words for the end.
+    EXPECT_EQ(classifyError(scrubErrorText(errors.first())), PlaybackFailureClass::transientNetwork)
+        << errors.join(u'\n').toStdString();
+    engine->dispose();
 }
 
 TEST_F(MpvEngineTest, EveryPlayerHearsFfmpegWhileAnotherExistsOrGoes)
