@@ -388,22 +388,22 @@ const std::vector<Entry>& compositionTable()
         lazy<RemotePlayExecutor>(types<NavigationService, GetAllAccounts, SelectAccount, GetSeriesDetailsUseCase, AppLogger>()),
         lazy<RemotePlayReceiver>(types<WatchPendingCommands, ClaimRemotePlay, AckRemotePlay, RemotePlayExecutor, BackendClient, AnalyticsService>()),
         // Screen controllers
-        factory<AccountsScreen>(types<AccountsController, DialogService, NavigationService, AppLogger, PageMarkerService, PanelInfoController, Translator, SessionSignOut>()),
-        factory<HomeController>(types<DialogService, NavigationService, AppLogger, PageMarkerService, HomeSession>()),
-        factory<CategoryVisibilityPageController>(types<DialogService, NavigationService, AppLogger, PageMarkerService, CategoryVisibilityController>()),
-        factory<ContentDetailsController>(types<DialogService, NavigationService, AppLogger, PageMarkerService, AnalyticsService>()),
-        factory<FavoritesPageController>(types<DialogService, NavigationService, AppLogger, PageMarkerService>()),
-        factory<SearchController>(types<DialogService, NavigationService, AppLogger, PageMarkerService, AnalyticsService, GetRecentSearches, RecordRecentSearch, ClearRecentSearches>()),
-        factory<PlayerScreenController>(types<DialogService, NavigationService, AppLogger, PageMarkerService>()),
-        factory<LoginScreenController>(types<DialogService, NavigationService, AppLogger, PageMarkerService, DialogService, AuthController, StartGuestSession>()),
-        factory<SignUpScreenController>(types<DialogService, NavigationService, AppLogger, PageMarkerService, DialogService, AuthController>()),
-        factory<ForgotPasswordScreen>(),
-        factory<ChangePasswordScreen>(),
-        factory<DeleteAccountScreen>(),
-        factory<ApproveTvLoginScreenController>(),
-        factory<SupportTicketsScreen>(),
-        factory<CreateSupportTicketScreen>(),
-        factory<SupportThreadScreen>(),
+        factory<AccountsScreen>(types<AccountsController, AppLogger, NavigationService, DialogService, PageMarkerService, PanelInfoController, Translator, SessionSignOut>()),
+        factory<HomeController>(types<AppLogger, NavigationService, DialogService, PageMarkerService, HomeSession>()),
+        factory<CategoryVisibilityPageController>(types<AppLogger, NavigationService, DialogService, PageMarkerService, CategoryVisibilityController>()),
+        factory<ContentDetailsController>(types<AppLogger, NavigationService, DialogService, PageMarkerService, AnalyticsService>()),
+        factory<FavoritesPageController>(types<AppLogger, NavigationService, DialogService, PageMarkerService>()),
+        factory<SearchController>(types<AppLogger, NavigationService, DialogService, PageMarkerService, AnalyticsService, GetRecentSearches, RecordRecentSearch, ClearRecentSearches>()),
+        factory<PlayerScreenController>(types<AppLogger, NavigationService, DialogService, PageMarkerService>()),
+        factory<LoginScreenController>(types<AppLogger, NavigationService, DialogService, PageMarkerService, DialogService, AuthController, StartGuestSession>()),
+        factory<SignUpScreenController>(types<AppLogger, NavigationService, DialogService, PageMarkerService, DialogService, AuthController>()),
+        factory<ForgotPasswordScreen>(types<DialogService, NavigationService, AppLogger, AnalyticsService, SendPasswordResetCode, ResetPasswordWithCode>()),
+        factory<ChangePasswordScreen>(types<AppLogger, NavigationService, DialogService, PageMarkerService, GetCurrentUser, SendPasswordChangeCode, UpdatePassword>()),
+        factory<DeleteAccountScreen>(types<DialogService, NavigationService, AppLogger, GetCurrentUser, RequestAccountDeletionCode, DeleteOwnAccount, SignOut>()),
+        factory<ApproveTvLoginScreenController>(types<DialogService, NavigationService, AppLogger, TvLoginApprovalController, QrScannerService, NavigationService>()),
+        factory<SupportTicketsScreen>(types<AppLogger, NavigationService, DialogService, PageMarkerService, SupportInbox, AppLogger, DeleteSupportTicket, SetSupportTicketOpen, LoadSupportTickets, Translator>()),
+        factory<CreateSupportTicketScreen>(types<AppLogger, NavigationService, DialogService, PageMarkerService, AppLogger, OpenSupportTicket, Translator>()),
+        factory<SupportThreadScreen>(types<AppLogger, NavigationService, DialogService, PageMarkerService, LoadSupportTicket, SendSupportMessage, SetSupportTicketOpen, MarkSupportTicketRead, SupportInbox, Translator, AppLogger>()),
     };
     return table;
 }
@@ -500,9 +500,9 @@ TEST_F(CompositionTableTest, NothingIsBuiltBeforeItsFirstLookup)
         }
         return out;
     };
-    EXPECT_EQ(namesOf(built()), QString());
+    EXPECT_EQ(namesOf(built()).toStdString(), "");
     locator.get<PlaylistGuideService>();
-    EXPECT_EQ(namesOf(built()), namesOf(types<AppLogger, PlaylistGuideService>()));
+    EXPECT_EQ(namesOf(built()).toStdString(), namesOf(types<AppLogger, PlaylistGuideService>()).toStdString());
 }
 
 // What each factory looks up, in order, the first time it runs, so its
@@ -517,7 +517,7 @@ TEST_F(CompositionTableTest, AFirstLookupLooksUpItsDependenciesInTheTablesOrder)
             if (depth == 1) direct.push_back(type);
         });
         ASSERT_NO_THROW(row.lookUp(locator));
-        EXPECT_EQ(namesOf(direct), namesOf(row.looksUp));
+        EXPECT_EQ(namesOf(direct).toStdString(), namesOf(row.looksUp).toStdString());
     }
 }
 

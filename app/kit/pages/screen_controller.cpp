@@ -7,9 +7,11 @@
 
 namespace tavelin {
 
+// The members, and so the lookups, in the order logger, navigation, dialogs
+// (the arguments of one call would be looked up in the compiler's order).
 ScreenController::ScreenController(QObject* parent)
-    : ScreenController(ServiceLocator::instance().get<AppLogger>(), ServiceLocator::instance().get<NavigationService>(),
-        ServiceLocator::instance().get<DialogService>(), parent)
+    : QObject(parent), logger_(ServiceLocator::instance().get<AppLogger>()), navigation_(ServiceLocator::instance().get<NavigationService>()),
+      dialogs_(ServiceLocator::instance().get<DialogService>())
 {
     // The container is ready for pages once its marker can be had.
     (void)ServiceLocator::instance().get<PageMarkerService>();
