@@ -6,6 +6,8 @@
 #include "tests/support/recording_analytics.h"
 #include "tests/support/remote_play_world.h"
 
+#include <QPointer>
+
 namespace tavelin {
 namespace {
 
@@ -409,13 +411,18 @@ TEST_F(ContentDetailRemotePlayScreenTest, AFilmAndAChannelGoToTheOneTvWithAPress
 
 TEST_F(ContentDetailRemotePlayScreenTest, WithoutATvOrWithTheSwitchOffThereIsNoButton)
 {
-    ASSERT_NE(openDetail(film()), nullptr) << warnings.join('\n').toStdString();
+    const QPointer<QQuickItem> firstPage = openDetail(film());
+    ASSERT_NE(firstPage, nullptr) << warnings.join('\n').toStdString();
     ASSERT_TRUE(waitUntil([&] { return !tvWorld.standin.requestsTo("/rest/v1/rpc/list_playback_targets").isEmpty(); }));
     tvWorld.settle();
     EXPECT_FALSE(shown(QStringLiteral("playOnTvButton"))) << "no TV on the account";
     navigation->popRouteIfPossible();
     ASSERT_TRUE(waitUntil([&] { return navigation->topRoute() == QStringLiteral("home"); }));
     scheduler->advance(Milliseconds(1000));
+    // The page that went, and its button's watch of the TVs, are gone before
+    // a TV comes online.
+    ASSERT_TRUE(waitUntil([&] { return firstPage.isNull(); }));
+    tvWorld.settle();
 
     auto tv = tvWorld.bringUpTv(QStringLiteral("tv-living-room"));
     FeatureFlags::instance().readFrom(json::object{{"remote_play_enabled", false}});

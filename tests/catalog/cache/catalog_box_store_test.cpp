@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace tavelin {
 namespace {
 
@@ -432,7 +434,17 @@ TEST_F(CatalogBoxStoreTest, AListIsNotReadWhileItIsWritten)
     runTask(std::move(firstWrite));
     ASSERT_TRUE(readDuringWrite && secondWrite);
     EXPECT_FALSE(runTask(std::move(*readDuringWrite)).has_value());
-    if (!secondWrite->isReady()) EXPECT_FALSE(runTask(store->readCachedMovies(kAccount)).has_value());
+    // Between the two ends, a read finds nothing or one load's whole list
+    // (the first's, until the second marks the list for its first change),
+    // never a mix of the two.
+    if (!secondWrite->isReady()) {
+        const std::optional<QList<Movie>> between = runTask(store->readCachedMovies(kAccount));
+        if (between) {
+            const auto again = std::count_if(between->begin(), between->end(), [](const Movie& movie) { return movie.name.endsWith(u" (again)"); });
+            EXPECT_EQ(between->size(), 2000);
+            EXPECT_TRUE(again == 0 || again == 2000) << again << " of the second load's names among the first's";
+        }
+    }
     runTask(std::move(*secondWrite));
     const std::optional<QList<Movie>> read = runTask(store->readCachedMovies(kAccount));
     ASSERT_TRUE(read.has_value());
