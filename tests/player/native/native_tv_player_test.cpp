@@ -266,6 +266,10 @@ TEST_F(NativeTvPlayerTest, SeekableIsTakenOnlyWithADuration)
     }
     auto open = start(player.openMedia(QStringLiteral("http://a.example/next"), {}, 0s, std::nullopt));
     EXPECT_EQ(player.seekable(), std::nullopt) << "a new open clears it";
+    // The open still waits for the surface: it ends here, while its outcome
+    // is there to take it.
+    player.dispose();
+    EXPECT_TRUE(open->result.has_value());
 }
 
 TEST_F(NativeTvPlayerTest, DisposeCancelsWhatWaitsSaysDisposeOnceAndIgnoresLaterEvents)
