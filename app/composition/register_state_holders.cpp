@@ -111,7 +111,7 @@ void registerStateHolders(ServiceLocator& locator)
             std::shared_ptr<AuthController> auth = locator.get<AuthController>();
             startDetached(signOutThrough(auth));
         };
-        return std::make_shared<HomeSession>(HomeSession{[guest] { return guest->isGuestSessionNow(); }, startSignOut, desktopSettingsTabUrl()});
+        return std::make_shared<HomeSession>(HomeSession{[guest] { return guest->isGuestSessionNow(); }, startSignOut, desktopSettingsTabUrl(), compactSettingsScreenUrl()});
     });
     // One per owner: the app root looks it up once and hands it to every screen.
     locator.registerFactory<NowNextController>([&locator] {

@@ -35,6 +35,11 @@ QUrl desktopSettingsTabUrl()
     return QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/Settings/qml/DesktopSettingsTab.qml"));
 }
 
+QUrl compactSettingsScreenUrl()
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Tavelin/Settings/qml/SettingsScreen.qml"));
+}
+
 DesktopSettingsModel::DesktopSettingsModel(QObject* parent)
     : DesktopSettingsModel(createDesktopSettingsController, ServiceLocator::instance().get<Translator>(), parent)
 {
@@ -163,10 +168,7 @@ bool DesktopSettingsModel::loading() const
 
 QString DesktopSettingsModel::profileForm() const
 {
-    const DesktopSettingsState& current = state();
-    if (current.user) return QStringLiteral("user");
-    if (guest_) return QStringLiteral("guest");
-    return current.loading ? QStringLiteral("loading") : QStringLiteral("unknown");
+    return settingsProfileForm(state(), guest_);
 }
 
 QString DesktopSettingsModel::displayName() const

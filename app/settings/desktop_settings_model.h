@@ -25,8 +25,10 @@ class Translator;
 
 // The page of home's settings tab (DesktopSettingsTab.qml).
 QUrl desktopSettingsTabUrl();
+// The compact home's settings tab (SettingsScreen.qml), given `home` as well.
+QUrl compactSettingsScreenUrl();
 
-// What the desktop settings page binds to: the page's own
+// What the desktop settings page and the compact settings list bind to: the page's own
 // DesktopSettingsController, made when the page is given the home route's
 // controller and closed with the page, and what the sections read once
 // when they are built (the guest test, the sections shown, the version, the

@@ -48,4 +48,11 @@ bool DesktopSettingsState::operator==(const DesktopSettingsState& other) const
     return section == other.section && user == other.user && sameSource(currentSource, other.currentSource) && loading == other.loading;
 }
 
+QString settingsProfileForm(const DesktopSettingsState& state, bool guestSession)
+{
+    if (state.user) return QStringLiteral("user");
+    if (guestSession) return QStringLiteral("guest");
+    return state.loading ? QStringLiteral("loading") : QStringLiteral("unknown");
+}
+
 } // namespace tavelin

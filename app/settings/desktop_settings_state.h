@@ -38,4 +38,8 @@ struct DesktopSettingsState {
     bool operator==(const DesktopSettingsState& other) const;
 };
 
+// Which profile header the settings show: "user" once the user is read,
+// "guest" in a guest session, else "loading" while reading and "unknown".
+QString settingsProfileForm(const DesktopSettingsState& state, bool guestSession);
+
 } // namespace tavelin

@@ -12,7 +12,10 @@ LanguageOptionsModel::LanguageOptionsModel(std::shared_ptr<Translator> translato
     : QAbstractListModel(parent), translator_(std::move(translator))
 {
     connect(translator_.get(), &Translator::localeChanged, this,
-        [this] { Q_EMIT dataChanged(index(0), index(rowCount() - 1), {CurrentRole}); });
+        [this] {
+            Q_EMIT dataChanged(index(0), index(rowCount() - 1), {CurrentRole});
+            Q_EMIT currentChanged();
+        });
 }
 
 int LanguageOptionsModel::rowCount(const QModelIndex& parent) const
@@ -32,6 +35,11 @@ QVariant LanguageOptionsModel::data(const QModelIndex& index, int role) const
     case CurrentRole: return currentAppLanguage(translator_->locale()).locale == option.locale;
     default: return {};
     }
+}
+
+QString LanguageOptionsModel::currentNativeName() const
+{
+    return currentAppLanguage(translator_->locale()).nativeName;
 }
 
 QHash<int, QByteArray> LanguageOptionsModel::roleNames() const

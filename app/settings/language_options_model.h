@@ -14,6 +14,8 @@ class Translator;
 class LanguageOptionsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
+    // The current language's own name ("Deutsch").
+    Q_PROPERTY(QString currentNativeName READ currentNativeName NOTIFY currentChanged)
 
 public:
     enum Role { LocaleRole = Qt::UserRole + 1, NativeNameRole, LabelKeyRole, CurrentRole };
@@ -24,6 +26,10 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+    QString currentNativeName() const;
+
+Q_SIGNALS:
+    void currentChanged();
 
 private:
     std::shared_ptr<Translator> translator_;

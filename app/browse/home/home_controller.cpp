@@ -33,9 +33,10 @@ HomeController::Providers providersFromContainer()
 HomeSession sessionFromContainer()
 {
     ServiceLocator& locator = ServiceLocator::instance();
-    const QUrl settingsTab = locator.isRegistered<HomeSession>() ? locator.get<HomeSession>()->settingsTab : QUrl();
+    const std::shared_ptr<HomeSession> registered = locator.isRegistered<HomeSession>() ? locator.get<HomeSession>() : nullptr;
     return {[] { return ServiceLocator::instance().get<HomeSession>()->isGuestNow(); },
-        [] { ServiceLocator::instance().get<HomeSession>()->startSignOut(); }, settingsTab};
+        [] { ServiceLocator::instance().get<HomeSession>()->startSignOut(); }, registered ? registered->settingsTab : QUrl(),
+        registered ? registered->compactSettingsTab : QUrl()};
 }
 
 const QString kSignIn = QStringLiteral("sign-in");

@@ -55,6 +55,8 @@ struct HomeSession {
     std::function<void()> startSignOut;
     // The settings tab's page; it is given this controller as `home`.
     QUrl settingsTab;
+    // The same for the compact home's settings tab.
+    QUrl compactSettingsTab;
 };
 
 // The screen controller of the route "home": starts the home content and
@@ -70,6 +72,7 @@ class HomeController : public ScreenController {
     QML_UNCREATABLE("Screen controllers come from their route")
     Q_PROPERTY(int selectedTab READ selectedTab NOTIFY selectedTabChanged)
     Q_PROPERTY(QUrl settingsTab READ settingsTab CONSTANT)
+    Q_PROPERTY(QUrl compactSettingsTab READ compactSettingsTab CONSTANT)
 
 public:
     static inline const QString kRoute = QStringLiteral("home");
@@ -96,6 +99,7 @@ public:
 
     int selectedTab() const { return selectedTab_; }
     QUrl settingsTab() const { return session_.settingsTab; }
+    QUrl compactSettingsTab() const { return session_.compactSettingsTab; }
     Q_INVOKABLE void selectTab(int index);
 
     void openContentDetail(const CatalogItem& item, const QString& contentType);

@@ -3,9 +3,11 @@ import Tavelin.Kit
 import Tavelin.Settings
 
 // The consent to analytics and crash reports as a switch row, with a
-// controller of its own. Turning it off takes effect at once, without a question.
+// controller of its own. Turning it off takes effect at once, without a
+// question, except in the compact form, which asks first.
 ActivatableSurface {
     id: root
+    property bool compact: false
     signal saveFailed()
     readonly property bool checked: consent.enabled
 
@@ -19,6 +21,7 @@ ActivatableSurface {
 
     AnalyticsConsentSwitchModel {
         id: consent
+        compact: root.compact
         onSaveFailed: root.saveFailed()
     }
 
@@ -57,7 +60,7 @@ ActivatableSurface {
             Text {
                 textFormat: Text.PlainText
                 width: parent.width
-                text: Tr.t("analytics_consent_subtitle")
+                text: Tr.t(root.compact ? "analytics_consent_subtitle_short" : "analytics_consent_subtitle")
                 color: AppTheme.colors.textSecondary
                 font: AppTheme.textFont(13)
                 wrapMode: Text.Wrap

@@ -100,7 +100,7 @@ struct HomeWorld {
     // A signed-in session unless `guest`; sign-outs are counted.
     HomeSession session()
     {
-        return {[this] { return guest; }, [this] { ++signOutsStarted; }, settingsTab};
+        return {[this] { return guest; }, [this] { ++signOutsStarted; }, settingsTab, compactSettingsTab};
     }
 
     // The controller bound to a page that has started, as the navigator does it.
@@ -134,6 +134,7 @@ struct HomeWorld {
     int signOutsStarted = 0;
     // The page of the settings tab; none for the browse screens' own tests.
     QUrl settingsTab;
+    QUrl compactSettingsTab;
     HomeController* controller = nullptr;
     QPointer<PageLifecycleHost> page;
 };
