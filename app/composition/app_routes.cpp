@@ -16,6 +16,7 @@
 #include "app/kit/navigation/navigation_service.h"
 #include "app/playerpage/player_screen_controller.h"
 #include "app/root/gate/follow_gate.h"
+#include "app/settings/tv/tv_settings_screen.h"
 #include "app/signin/login_screen_controller.h"
 #include "app/signin/sign_up_screen_controller.h"
 #include "app/useraccount/change_password_screen.h"
@@ -55,6 +56,8 @@ RouteTable appRouteTable()
         controllerFromContainer<ChangePasswordScreen>(changePasswordRoute()),
         controllerFromContainer<DeleteAccountScreen>(deleteAccountRoute()),
         controllerFromContainer<ApproveTvLoginScreenController>(approveTvLoginRoute()),
+        controllerFromContainer<TvSettingsScreen>(tvSettingsRoute()),
+        tvLanguageRoute(),
         controllerFromContainer<SupportTicketsScreen>(supportTicketsRoute()),
         controllerFromContainer<CreateSupportTicketScreen>(createSupportTicketRoute()),
         controllerFromContainer<SupportThreadScreen>(supportThreadRoute()),

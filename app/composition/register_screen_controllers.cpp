@@ -15,6 +15,7 @@
 #include "app/playerpage/menus/player_screen_menus.h"
 #include "app/playerpage/player_screen_controller.h"
 #include "app/root/app_root.h"
+#include "app/settings/tv/tv_settings_screen.h"
 #include "app/signin/login_screen_controller.h"
 #include "app/signin/sign_up_screen_controller.h"
 #include "app/tvlogin/approve_tv_login_screen_controller.h"
@@ -64,6 +65,8 @@ void registerScreenControllers(ServiceLocator& locator)
     locator.registerFactory<ChangePasswordScreen>([] { return std::make_shared<ChangePasswordScreen>(); });
     locator.registerFactory<DeleteAccountScreen>([] { return std::make_shared<DeleteAccountScreen>(); });
     locator.registerFactory<ApproveTvLoginScreenController>([] { return std::make_shared<ApproveTvLoginScreenController>(); });
+    // The remote-control settings list, never opened by the desktop shell.
+    locator.registerFactory<TvSettingsScreen>([] { return std::make_shared<TvSettingsScreen>(); });
     locator.registerFactory<SupportTicketsScreen>([] { return std::make_shared<SupportTicketsScreen>(); });
     locator.registerFactory<CreateSupportTicketScreen>([] { return std::make_shared<CreateSupportTicketScreen>(); });
     locator.registerFactory<SupportThreadScreen>([] { return std::make_shared<SupportThreadScreen>(); });

@@ -94,6 +94,7 @@
 #include "app/root/app_root.h"
 #include "app/root/initial_route.h"
 #include "app/settings/desktop_settings_model.h"
+#include "app/settings/tv/tv_settings_screen.h"
 #include "app/signin/auth_controller.h"
 #include "app/signin/login_screen_controller.h"
 #include "app/signin/sign_up_screen_controller.h"
@@ -401,6 +402,7 @@ const std::vector<Entry>& compositionTable()
         factory<ChangePasswordScreen>(types<AppLogger, NavigationService, DialogService, PageMarkerService, GetCurrentUser, SendPasswordChangeCode, UpdatePassword>()),
         factory<DeleteAccountScreen>(types<DialogService, NavigationService, AppLogger, GetCurrentUser, RequestAccountDeletionCode, DeleteOwnAccount, SignOut>()),
         factory<ApproveTvLoginScreenController>(types<DialogService, NavigationService, AppLogger, TvLoginApprovalController, QrScannerService, NavigationService>()),
+        factory<TvSettingsScreen>(types<AppLogger, NavigationService, DialogService, PageMarkerService, PlayerSettingsController, Translator>()),
         factory<SupportTicketsScreen>(types<AppLogger, NavigationService, DialogService, PageMarkerService, SupportInbox, AppLogger, DeleteSupportTicket, SetSupportTicketOpen, LoadSupportTickets, Translator>()),
         factory<CreateSupportTicketScreen>(types<AppLogger, NavigationService, DialogService, PageMarkerService, AppLogger, OpenSupportTicket, Translator>()),
         factory<SupportThreadScreen>(types<AppLogger, NavigationService, DialogService, PageMarkerService, LoadSupportTicket, SendSupportMessage, SetSupportTicketOpen, MarkSupportTicketRead, SupportInbox, Translator, AppLogger>()),

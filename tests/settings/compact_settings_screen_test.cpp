@@ -1,18 +1,9 @@
+#include "app/kit/config/feature_flags.h"
 #include "app/kit/support/support_unread_mark.h"
 #include "app/kit/telemetry/analytics_consent.h"
-#include "app/kit/config/feature_flags.h"
 #include "app/settings/desktop_settings_model.h"
-#include "tests/browse/home/home_scene.h"
-#include "tests/support/quick_items.h"
+#include "tests/settings/settings_window_test.h"
 #include "tests/support/screenshots.h"
-#include "tests/support/source_path.h"
-#include "tests/support/stand_in_route.h"
-
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
-
-#include <gtest/gtest.h>
 
 namespace tavelin {
 namespace {
@@ -20,60 +11,28 @@ namespace {
 using testing::findItem;
 using testing::waitUntil;
 
-// A page of this folder's, or of another test folder's through "../".
-QUrl testQml(const char* path)
-{
-    return QUrl::fromLocalFile(testing::sourceFolderOf(__FILE__).filePath(QStringLiteral("qml/") + QLatin1String(path)));
-}
-
-// The compact settings list in a phone-sized window with the app's navigator
-// and dialog host, over the real home controller; the pages it leads to
-// stand in.
-class CompactSettingsScreenTest : public ::testing::Test {
+// The compact settings list in a phone-sized window, over the real home
+// controller; the pages it leads to stand in.
+class CompactSettingsScreenTest : public testing::SettingsWindowTest {
 protected:
     void SetUp() override
     {
         RouteEntry home = scene.home;
-        home.page = testQml("CompactSettingsTestPage.qml");
+        home.page = settingsQml(QStringLiteral("CompactSettingsTestPage.qml"));
         navigation->registerRoutes({home});
-        for (const char* route : {"login", "account-management", "category-visibility", "change-password", "favorites", "approve-tv-login",
-                 "support", "delete-account"}) {
-            navigation->registerRoutes({testing::standInRoute(QString::fromLatin1(route), testQml("../../browse/home/qml/HomeStubPage.qml"))});
-        }
-        QObject::connect(&engine, &QQmlApplicationEngine::warnings, [this](const QList<QQmlError>& list) {
-            for (const QQmlError& error : list) warnings.append(error.toString());
-        });
-        scene.answerWith(testing::generatedCatalogue(6));
-        signIn();
+        standIn({"login", "account-management", "category-visibility", "change-password", "favorites", "approve-tv-login", "support", "delete-account"});
     }
     void TearDown() override
     {
-        if (window) window->close();
-        engine.clearComponentCache();
         FeatureFlags::instance().reset();
         SupportUnreadMark::instance().follow(nullptr, {});
-        scene.translator->setLocale(QStringLiteral("en_US"));
-    }
-    void signIn()
-    {
-        world.guest = false;
-        scene.auth->currentUser = Result<std::optional<AppUser>>::success(
-            AppUser{QStringLiteral("u-1"), QStringLiteral("ada@example.com"), QStringLiteral("Ada Lovelace"), std::nullopt, true, true});
-    }
-    void beGuest()
-    {
-        world.guest = true;
-        scene.auth->currentUser = Result<std::optional<AppUser>>::success(std::nullopt);
+        SettingsWindowTest::TearDown();
     }
 
     // The list in a window of a phone's size, once the account header is read.
     void openList(QSize size = QSize(400, 860))
     {
-        engine.load(QUrl::fromLocalFile(testing::sourceFolderOf(__FILE__).filePath(QStringLiteral("../browse/home/qml/HomeTestWindow.qml"))));
-        ASSERT_FALSE(engine.rootObjects().isEmpty()) << warnings.join('\n').toStdString();
-        window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-        window->resize(size);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(openWindow(settingsQml(QStringLiteral("../../browse/home/qml/HomeTestWindow.qml")), size)) << warnings.join('\n').toStdString();
         navigation->pushRoute(QStringLiteral("home"));
         ASSERT_TRUE(waitUntil([&] { return shown("compactSettingsScreen"); })) << warnings.join('\n').toStdString();
         ASSERT_TRUE(waitUntil([&] { return world.guest ? shown("guestAccountCard") : textOf("headerSubtitle") != QStringLiteral("…"); }));
@@ -88,13 +47,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return shown("compactSettingsScreen"); }));
         ASSERT_TRUE(waitUntil([&] { return world.guest ? shown("guestAccountCard") : textOf("headerSubtitle") != QStringLiteral("…"); }));
     }
-    QQuickItem* find(const char* name) const { return window ? findItem(window->contentItem(), QString::fromLatin1(name)) : nullptr; }
-    bool shown(const char* name) const
-    {
-        QQuickItem* item = find(name);
-        return item && item->isVisible();
-    }
-    QString textOf(const char* name) const { return find(name) ? find(name)->property("text").toString() : QString(); }
     QString titleOf(const char* row) const { return findItem(find(row), QStringLiteral("rowTitle"))->property("text").toString(); }
     // The list's rows as shown, top to bottom.
     QStringList shownRows() const
@@ -114,27 +66,14 @@ protected:
         const qreal top = item->mapToItem(find("compactSettingsRows"), QPointF(0, 0)).y();
         const qreal most = std::max<qreal>(0, list->property("contentHeight").toReal() - list->height());
         list->setProperty("contentY", std::clamp<qreal>(top - 80, 0, most));
-        QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        click(item);
     }
-    void click(QQuickItem* item)
-    {
-        ASSERT_NE(item, nullptr);
-        QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-    }
-    QString route() const { return navigation->topRoute(); }
     QQuickItem* dialog(const char* name) { return waitUntil([&] { return shown(name); }) ? find(name) : nullptr; }
     void keep(const QString& state, const QString& language = QStringLiteral("en-US"))
     {
         if (!testing::screenshotsWanted()) return;
         EXPECT_FALSE(testing::keepScreenshot(window, QStringLiteral("compact-settings"), state, language).isEmpty());
     }
-
-    testing::ShellWorld world;
-    testing::HomeScene scene{world, world.clock};
-    std::shared_ptr<NavigationService> navigation = scene.navigation;
-    QQmlApplicationEngine& engine = scene.engine;
-    QQuickWindow* window = nullptr;
-    QStringList warnings;
 };
 
 TEST_F(CompactSettingsScreenTest, TheRowsOfAUserAndOfAGuest)
@@ -210,10 +149,7 @@ TEST_F(CompactSettingsScreenTest, TheRowsLeadToTheirPagesAndSignOutAsks)
         SCOPED_TRACE(c.row);
         tap(c.row);
         EXPECT_TRUE(waitUntil([&] { return route() == QString::fromLatin1(c.route); })) << route().toStdString();
-        navigation->popRouteIfPossible();
-        ASSERT_TRUE(waitUntil([&] { return route() == QStringLiteral("home") && !find("navigator")->property("busy").toBool(); }));
-        // The navigation takes no new route until the pop's transition has ended.
-        world.scheduler->advance(Milliseconds(300));
+        popBackTo(QStringLiteral("home"));
     }
 
     tap("signOutRow");
