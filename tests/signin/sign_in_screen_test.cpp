@@ -219,6 +219,46 @@ TEST_F(SignInScreenTest, TheLoginFormValidatesOnSubmitAndSignsInWithTheTrimmedAd
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
+// In a phone-sized window the login page takes its narrow form: the
+// e-mail form first, the same checks on submit, the ways to the reset,
+// sign-up and guest, and the same sign-in; the desktop width brings the
+// wide card back.
+TEST_F(SignInScreenTest, ANarrowWindowShowsTheNarrowLoginFormWhichSignsInToo)
+{
+    ASSERT_NE(openLogin(), nullptr) << warnings.join('\n').toStdString();
+    EXPECT_EQ(find(QStringLiteral("narrowEmailField")), nullptr) << "the desktop window takes the wide card";
+    window->resize(400, 860);
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("narrowEmailField")) && find(QStringLiteral("narrowEmailField"))->isVisible(); }));
+    EXPECT_FALSE(find(QStringLiteral("authScroll"))->isVisible());
+    EXPECT_LE(find(QStringLiteral("narrowCard"))->width(), 400);
+    EXPECT_EQ(textOf(currentPage(), QStringLiteral("narrowLoginTitle")), translator->t(QStringLiteral("title_login")));
+    for (const char* shownItem : {"narrowForgotPasswordLink", "narrowAppleButton", "narrowGoogleButton", "narrowCreateAccountLink", "narrowGuestButton"}) {
+        EXPECT_TRUE(find(QString::fromLatin1(shownItem))->isVisible()) << shownItem;
+    }
+    screenshot(QStringLiteral("login-narrow"), QStringLiteral("empty"));
+
+    setField(QStringLiteral("narrowEmailField"), QStringLiteral("ada.example.com"));
+    pressEnterIn(QStringLiteral("narrowPasswordField"));
+    EXPECT_EQ(errorOf(QStringLiteral("narrowEmailField")), QStringLiteral("error_email_invalid"));
+    EXPECT_EQ(errorOf(QStringLiteral("narrowPasswordField")), QStringLiteral("error_password_required"));
+    screenshot(QStringLiteral("login-narrow"), QStringLiteral("validation-error"));
+    QTest::qWait(50);
+    EXPECT_TRUE(passwordSignIns().isEmpty());
+
+    window->resize(1280, 820);
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("authScroll"))->isVisible(); }));
+    EXPECT_EQ(find(QStringLiteral("narrowEmailField")), nullptr);
+    window->resize(400, 860);
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("narrowEmailField")) && find(QStringLiteral("narrowEmailField"))->isVisible(); }));
+    setField(QStringLiteral("narrowEmailField"), kEmail);
+    setField(QStringLiteral("narrowPasswordField"), kPassword);
+    click(find(QStringLiteral("narrowLoginButton")));
+    ASSERT_TRUE(waitUntil([&] { return passwordSignIns().size() == 1; }));
+    ASSERT_NE(settledOn(QStringLiteral("accountManagementPage")), nullptr) << navigation->routeNames().join(u',').toStdString();
+    EXPECT_EQ(navigation->routeNames(), QStringList{QStringLiteral("account-management")});
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
 TEST_F(SignInScreenTest, WhileASignInRunsEveryControlIsDisabledAndEnterDoesNothing)
 {
     ASSERT_NE(openLogin(), nullptr);

@@ -279,6 +279,50 @@ TEST_F(AccountPagesScreenTest, TheForgottenPasswordPagesStepByStep)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
+// In a phone-sized window the page takes its narrow form: the app bar, the
+// same two steps, a code field that keeps six digits at most, and the same
+// outcome.
+TEST_F(AccountPagesScreenTest, TheNarrowForgottenPasswordPageInAPhoneSizedWindow)
+{
+    ASSERT_NE(open(ForgotPasswordScreen::kRoute, QStringLiteral("forgotPasswordPage")), nullptr) << warnings.join('\n').toStdString();
+    EXPECT_EQ(find(QStringLiteral("narrowEmailField")), nullptr) << "the desktop window takes the wide card";
+    window->resize(400, 820);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("narrowEmailField")); }));
+    EXPECT_FALSE(shown(QStringLiteral("authScroll")));
+    EXPECT_EQ(lineOf(QStringLiteral("pageTitle")), t("title_forgot_password"));
+    EXPECT_EQ(lineOf(QStringLiteral("narrowForgotMessage")), t("message_forgot_password_instructions"));
+    keep(QStringLiteral("forgot-password-narrow"), QStringLiteral("email"));
+
+    fill(QStringLiteral("narrowEmailField"), QStringLiteral("ada.example.com"));
+    click(QStringLiteral("narrowSubmitButton"));
+    EXPECT_EQ(fieldError(QStringLiteral("narrowEmailField")), t("error_email_invalid"));
+    EXPECT_TRUE(scene.auth->calls.filter(QStringLiteral("sendPasswordResetCode")).isEmpty());
+
+    fill(QStringLiteral("narrowEmailField"), QStringLiteral("ada@example.com"));
+    click(QStringLiteral("narrowSubmitButton"));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("narrowCodeField")); }));
+    EXPECT_EQ(scene.auth->calls.filter(QStringLiteral("sendPasswordResetCode")).size(), 1);
+    EXPECT_EQ(lineOf(QStringLiteral("narrowForgotMessage")), scene.translator->t(QStringLiteral("message_verification_code_sent"), {{"email", "ada@example.com"}}));
+
+    // Typed, the code keeps its digits, six at most.
+    QQuickItem* code = findItem(find(QStringLiteral("narrowCodeField")), QStringLiteral("fieldInput"));
+    code->forceActiveFocus();
+    for (const char ch : QByteArrayLiteral("12a34567")) if (ch) QTest::keyClick(window, ch);
+    EXPECT_EQ(typed(QStringLiteral("narrowCodeField")), QStringLiteral("123456"));
+    fill(QStringLiteral("narrowNewPasswordField"), QStringLiteral("a new secret 1"));
+    fill(QStringLiteral("narrowConfirmPasswordField"), QStringLiteral("another secret"));
+    click(QStringLiteral("narrowSubmitButton"));
+    EXPECT_EQ(fieldError(QStringLiteral("narrowConfirmPasswordField")), t("error_passwords_do_not_match"));
+    keep(QStringLiteral("forgot-password-narrow"), QStringLiteral("code-field-errors"));
+
+    fill(QStringLiteral("narrowConfirmPasswordField"), QStringLiteral("a new secret 1"));
+    click(QStringLiteral("narrowSubmitButton"));
+    ASSERT_NE(settledOn(QStringLiteral("homePage")), nullptr);
+    EXPECT_EQ(snacks, QStringList{QStringLiteral("message_password_reset_success")});
+    EXPECT_TRUE(scene.auth->calls.contains(QStringLiteral("resetPasswordWithCode 123456 ada@example.com a new secret 1")));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
 // The deletion's steps: the warning, a request the service refuses (shown,
 // the warning stays), the code step, a second code within the minute (the
 // line says one was sent) and a refused code, with nothing deleted.

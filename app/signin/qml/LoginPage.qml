@@ -5,17 +5,26 @@ import Tavelin.SignIn
 // The route "login", wide: Apple and Google sign-in, the e-mail form with the
 // way to the password reset (while the program has that page), the way to
 // sign-up and continue as guest. While a sign-in runs every control is
-// disabled and Enter does nothing.
+// disabled and Enter does nothing. A narrow window shows the narrow form.
 PageBase {
     id: page
     objectName: "loginPage"
     readonly property var screen: controller
     readonly property bool busy: screen ? screen.busy : false
+    readonly property bool narrow: NarrowLayout.applies(width)
 
-    Component.onCompleted: emailField.forceActiveFocus()
+    Component.onCompleted: if (!narrow) emailField.forceActiveFocus()
 
+    Loader {
+        objectName: "narrowLogin"
+        anchors.fill: parent
+        active: page.narrow
+        focus: active
+        sourceComponent: LoginNarrowBody { screen: page.screen }
+    }
     AuthPageFrame {
         anchors.fill: parent
+        visible: !page.narrow
 
         AuthHeader {
             title: Tr.t("title_login")

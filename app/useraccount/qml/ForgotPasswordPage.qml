@@ -5,19 +5,28 @@ import Tavelin.UserAccount
 
 // The route "forgot-password", wide, in the sign-in card: the address, then
 // the mailed code with the new password typed twice. While a request runs
-// the fields and buttons take nothing.
+// the fields and buttons take nothing. A narrow window shows the narrow page.
 PageBase {
     id: page
     objectName: "forgotPasswordPage"
     readonly property var screen: controller
     readonly property bool busy: screen ? screen.busy : false
     readonly property bool codeStep: screen ? screen.codeStep : false
+    readonly property bool narrow: NarrowLayout.applies(width)
 
-    Component.onCompleted: emailField.forceActiveFocus()
-    onCodeStepChanged: if (codeStep) codeField.forceActiveFocus()
+    Component.onCompleted: if (!narrow) emailField.forceActiveFocus()
+    onCodeStepChanged: if (codeStep && !narrow) codeField.forceActiveFocus()
 
+    Loader {
+        objectName: "narrowForgotPassword"
+        anchors.fill: parent
+        active: page.narrow
+        focus: active
+        sourceComponent: ForgotPasswordNarrowBody { screen: page.screen }
+    }
     AuthPageFrame {
         anchors.fill: parent
+        visible: !page.narrow
 
         AuthHeader {
             title: Tr.t("title_forgot_password")
