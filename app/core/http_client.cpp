@@ -184,9 +184,17 @@ QCoro::Task<HttpResponse> HttpClient::stream(HttpRequest request, std::function<
     qrequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
     QNetworkAccessManager& manager = networkManagerForThisThread();
-    QNetworkReply* raw = request.body.isEmpty() && request.method == "GET"
-        ? manager.get(qrequest)
-        : manager.sendCustomRequest(qrequest, request.method, request.body);
+    // GET and HEAD go through their own calls: sent as a custom verb, Qt
+    // would wait for the body a HEAD reply's Content-Length announces but
+    // never sends, holding the connection for the next request.
+    QNetworkReply* raw = nullptr;
+    if (request.body.isEmpty() && request.method == "GET") {
+        raw = manager.get(qrequest);
+    } else if (request.body.isEmpty() && request.method == "HEAD") {
+        raw = manager.head(qrequest);
+    } else {
+        raw = manager.sendCustomRequest(qrequest, request.method, request.body);
+    }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(raw, [](QNetworkReply* r) {
         r->disconnect();
         if (r->isRunning()) r->abort();

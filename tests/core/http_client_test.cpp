@@ -4,6 +4,7 @@
 #include "tests/support/scripted_http_server.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,72 @@ TEST_F(HttpClientTest, TransportFailuresCarryTheClassifierTexts)
     ASSERT_TRUE(lookupError.has_value());
     EXPECT_EQ(lookupError->kind(), HttpErrorKind::hostLookup);
     EXPECT_TRUE(lookupError->text().contains(QStringLiteral("Failed host lookup")));
+}
+
+// Answers as servers usually do: every request on one kept connection, a
+// HEAD with the Content-Length its GET would have and no body.
+class KeepAliveServer : public QObject {
+public:
+    KeepAliveServer()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                ++connections;
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] { answer(socket, *buffer); });
+            }
+        });
+    }
+
+    QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path)); }
+
+    QTcpServer server;
+    int connections = 0;
+    QList<QByteArray> methods;
+
+private:
+    void answer(QTcpSocket* socket, QByteArray& buffer)
+    {
+        buffer += socket->readAll();
+        for (;;) {
+            const qsizetype end = buffer.indexOf("\r\n\r\n");
+            if (end < 0) return;
+            const QByteArray head = buffer.left(end);
+            qsizetype length = 0;
+            for (const QByteArray& line : head.split('\n')) {
+                if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
+            }
+            if (buffer.size() < end + 4 + length) return;
+            buffer.remove(0, end + 4 + length);
+            const QByteArray method = head.left(head.indexOf(' '));
+            methods.append(method);
+            socket->write(method == "HEAD" ? QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 42\r\n\r\n")
+                                           : QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nreply"));
+        }
+    }
+};
+
+TEST(HttpClientHeadTest, AHeadEndsWithItsHeaderAndLeavesTheConnectionToTheNextRequest)
+{
+    KeepAliveServer server;
+    ASSERT_TRUE(server.server.isListening());
+    HttpClient client;
+    HttpRequest head;
+    head.url = server.url(QStringLiteral("/health"));
+    head.method = "HEAD";
+    head.timeout = Milliseconds(3000);
+    const HttpResponse answered = runTask(client.send(head));
+    EXPECT_EQ(answered.status, 200);
+    EXPECT_TRUE(answered.body.isEmpty()) << "the announced length is the GET's, not a body to wait for";
+
+    HttpRequest post;
+    post.url = server.url(QStringLiteral("/rpc"));
+    post.method = "POST";
+    post.body = "{}";
+    post.timeout = Milliseconds(3000);
+    EXPECT_EQ(runTask(client.send(post)).body, QByteArray("reply"));
+    EXPECT_EQ(server.methods, (QList<QByteArray>{"HEAD", "POST"}));
 }
 
 TEST_F(HttpClientTest, RouteOverrideSendsAFixedPortToLoopback)
