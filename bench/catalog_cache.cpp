@@ -11,7 +11,9 @@
 // event loop ("ui_block_ms", how late a 1 ms timer came) and the most
 // processor time it spent between two turns ("ui_busy_ms"); two more runs
 // split that time between the cache's own work and the box store's opening
-// and closing.
+// and closing. The cached snapshot and its plain SQLite baseline also give
+// the processor time of every thread of the run ("cpu_ms"): the work that
+// the workers spread, and that a loaded machine has to find room for.
 #include "app/catalog/cache/catalog_box_store.h"
 #include "app/catalog/cache/catalog_cache_entries.h"
 #include "app/catalog/loading/catalog_repository.h"
@@ -33,6 +35,8 @@
 #include <sqlite3.h>
 
 #include <random>
+
+#include <time.h>
 
 namespace {
 
@@ -252,11 +256,29 @@ void selectAll(sqlite3* db, const char* table, Take take)
     sqlite3_finalize(statement);
 }
 
+// The processor time of the whole process, every thread, in milliseconds.
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Reports the processor time spent since it was made, per iteration.
+struct ProcessCpu {
+    double start = processCpuMs();
+    void report(benchmark::State& state) const
+    {
+        state.counters["cpu_ms"] = benchmark::Counter(processCpuMs() - start, benchmark::Counter::kAvgIterations);
+    }
+};
+
 void BM_CachedSnapshotInANewRun(benchmark::State& state)
 {
     const QString folder = writtenFolder().path();
     UiBlocks block;
     qsizetype items = 0;
+    const ProcessCpu cpu;
     for (auto _ : state) {
         Run run(folder);
         CatalogRepository repository(nullptr, run.cache, std::make_shared<AppLogger>(), nullptr, nullptr);
@@ -264,6 +286,7 @@ void BM_CachedSnapshotInANewRun(benchmark::State& state)
         items = read.value()->movies.size() + read.value()->series.size() + read.value()->liveStreams.size();
         if (items != kMovies + kSeries + kChannels) state.SkipWithError("items missing");
     }
+    cpu.report(state);
     state.counters["items"] = static_cast<double>(items);
     block.report(state);
 }
@@ -312,6 +335,7 @@ void BM_PlainSqliteSelectParseAndBuildRecords(benchmark::State& state)
     const QByteArray path = plainDatabase().toUtf8();
     const Instant now = systemClock()->now();
     qsizetype items = 0;
+    const ProcessCpu cpu;
     for (auto _ : state) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -335,6 +359,7 @@ void BM_PlainSqliteSelectParseAndBuildRecords(benchmark::State& state)
         if (items != kMovies + kSeries + kChannels) state.SkipWithError("items missing");
         benchmark::DoNotOptimize(snapshot);
     }
+    cpu.report(state);
     state.counters["items"] = static_cast<double>(items);
 }
 

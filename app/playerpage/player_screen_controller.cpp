@@ -9,6 +9,7 @@
 #include "app/kit/localization/translator.h"
 #include "app/player/engine/player_controller.h"
 #include "app/player/engine/player_item_opener.h"
+#include "app/player/native/picture_in_picture_controller.h"
 #include "app/player/session/resume_point.h"
 #include "app/player/settings/player_settings_controller.h"
 #include "app/providers/accounts/account_use_cases.h"
@@ -66,6 +67,8 @@ void PlayerScreenController::onStart()
     continueWatching_ = locator.get<ContinueWatchingController>();
     settings_ = locator.get<PlayerSettingsController>();
     translator_ = locator.get<Translator>();
+    pip_ = locator.get<PictureInPictureController>();
+    connect(pip_.get(), &PictureInPictureController::stateChanged, this, &PlayerScreenController::pictureInPictureChanged);
     // The desktop build always plays through libmpv.
     player_ = locator.get<PlayerController>(false);
     engine_ = player_->dependencies().engine;
@@ -115,6 +118,7 @@ void PlayerScreenController::onClose()
         }
         if (!engine_->isDisposed()) engine_->dispose();
     }
+    if (pip_) pip_->close();
     markInactive();
 }
 
@@ -538,6 +542,23 @@ void PlayerScreenController::commitSeekDrag()
 }
 
 void PlayerScreenController::exit() { startDetached(exitPlayer()); }
+
+bool PlayerScreenController::stopForClose()
+{
+    if (exiting_) return false;
+    exiting_ = true;
+    if (player_) player_->pause();
+    return true;
+}
+
+void PlayerScreenController::togglePictureInPicture()
+{
+    if (!pip_) return;
+    // The answer to "enter" may come after the page closed: the call keeps the controller.
+    startDetached([](std::shared_ptr<PictureInPictureController> pip) -> QCoro::Task<> { co_await pip->toggle(); }(pip_));
+}
+
+bool PlayerScreenController::pictureInPictureActive() const { return pip_ && pip_->state().active; }
 
 void PlayerScreenController::runMenu(const PlayerMenuHooks::Menu& menu)
 {

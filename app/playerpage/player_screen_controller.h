@@ -31,6 +31,7 @@ class MediaEngine;
 class PlayerController;
 class PlayerItemOpener;
 class PlayerSettingsController;
+class PictureInPictureController;
 class Translator;
 
 // The menus of the controls' action row. Each runs while the controls are
@@ -95,6 +96,8 @@ class PlayerScreenController : public ScreenController, public RemotePlayRequest
     Q_PROPERTY(bool audioMenuAvailable READ audioMenuAvailable CONSTANT)
     Q_PROPERTY(bool aspectMenuAvailable READ aspectMenuAvailable CONSTANT)
     Q_PROPERTY(bool settingsMenuAvailable READ settingsMenuAvailable CONSTANT)
+    // The platform shows this screen's video as picture-in-picture; never on the desktop.
+    Q_PROPERTY(bool pictureInPictureActive READ pictureInPictureActive NOTIFY pictureInPictureChanged)
 
 public:
     static inline const QString kRoute = QStringLiteral("player");
@@ -125,6 +128,11 @@ public:
     std::optional<int> lastChannelIndex() const;
     std::optional<int> lastOpenedIndex() const { return lastOpenedIndex_; }
     const PlayerQueueItem* currentQueueItem() const;
+    // The screen's own picture-in-picture; none before start.
+    PictureInPictureController* pictureInPicture() const { return pip_.get(); }
+    // Shown in the mini player instead of its page.
+    bool isMinimised() const { return minimised_; }
+    void setMinimised(bool minimised) { minimised_ = minimised; }
 
     // Commands; the asynchronous ones also run from QML without waiting.
     QCoro::Task<> startCurrentItem();
@@ -171,6 +179,11 @@ public:
     Q_INVOKABLE void openAudioMenu();
     Q_INVOKABLE void openAspectMenu();
     Q_INVOKABLE void openSettingsMenu();
+    // Leaves picture-in-picture while it shows, enters it while it can.
+    Q_INVOKABLE void togglePictureInPicture();
+    // The mini player's close: playback stops once, the first time only;
+    // false when the screen was already on its way out.
+    bool stopForClose();
 
     QObject* engineObject() const;
     QString contentType() const;
@@ -211,12 +224,14 @@ public:
     bool audioMenuAvailable() const;
     bool aspectMenuAvailable() const;
     bool settingsMenuAvailable() const;
+    bool pictureInPictureActive() const;
 
 Q_SIGNALS:
     void playerChanged();
     void playbackChanged();
     void queueChanged();
     void upNextChanged();
+    void pictureInPictureChanged();
     // The page shows it as a snack bar replacing the one on screen.
     void resumeNoticeRequested(const QString& text, const QString& actionLabel, int durationMs);
 
@@ -244,6 +259,7 @@ private:
     std::shared_ptr<Scheduler> scheduler_;
     std::shared_ptr<PlayerController> player_;
     std::shared_ptr<MediaEngine> engine_;
+    std::shared_ptr<PictureInPictureController> pip_;
     std::unique_ptr<PlayerItemOpener> opener_;
     std::optional<ProviderAccount> account_;
     int currentIndex_ = 0;
@@ -254,6 +270,7 @@ private:
     int openGeneration_ = 0;
     std::optional<int> lastOpenedIndex_;
     bool exiting_ = false;
+    bool minimised_ = false;
     bool closed_ = false;
     bool teardownStarted_ = false;
     QMetaObject::Connection stateSubscription_;

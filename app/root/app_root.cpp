@@ -18,6 +18,8 @@
 #include "app/kit/theme/theme_variant_model.h"
 #include "app/player/remote/remote_play_receiver.h"
 #include "app/player/settings/player_settings_controller.h"
+#include "app/playerpage/mini/mini_player_route_observer.h"
+#include "app/playerpage/mini/mini_player_service.h"
 #include "app/root/gate/app_dialogs_host.h"
 #include "app/root/gate/app_gate_view.h"
 #include "app/root/gate/follow_gate.h"
@@ -65,6 +67,11 @@ AppRoot::AppRoot(QString initialRouteName, ServiceLocator& locator, std::shared_
     if (locator_.isRegistered<AnalyticsService>()) observers_.push_back(locator_.get<ScreenTimeTracker>());
     for (const auto& observer : observers_) navigation_->addObserver(observer.get());
     navigation_->addObserver(routeChanges_.get());
+    // Last, so the others have seen a removal before the mini player acts on it.
+    const auto miniPlayer = locator_.get<MiniPlayerService>();
+    miniPlayerRoutes_ = std::make_unique<MiniPlayerRouteObserver>(miniPlayer);
+    navigation_->addObserver(miniPlayerRoutes_.get());
+    miniPlayer_ = std::make_unique<MiniPlayerView>(miniPlayer);
 
     const auto launcher = locator_.get<UrlLauncher>();
     gateView_ = std::make_unique<AppGateView>(gate_, translator_, launcher, *navigation_);
@@ -80,6 +87,7 @@ AppRoot::AppRoot(QString initialRouteName, ServiceLocator& locator, std::shared_
 AppRoot::~AppRoot()
 {
     if (currentSlot() == this) currentSlot() = nullptr;
+    navigation_->removeObserver(miniPlayerRoutes_.get());
     navigation_->removeObserver(routeChanges_.get());
     for (const auto& observer : observers_) navigation_->removeObserver(observer.get());
     dialogs_.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/scheduler.h"
+#include "app/playerpage/mini/mini_player_view.h"
 #include "app/root/gate/app_dialogs_host.h"
 #include "app/root/gate/app_gate_view.h"
 #include "app/root/splash_overlay_state.h"
@@ -23,6 +24,7 @@ class ConnectivityModel;
 class ContinueWatchingController;
 class FavoritesController;
 class GateFollower;
+class MiniPlayerRouteObserver;
 class NavigationService;
 class NavigatorObserver;
 class NowNextController;
@@ -55,6 +57,7 @@ class AppRoot : public QObject {
     Q_PROPERTY(tavelin::AppGateView* gate READ gateView CONSTANT)
     Q_PROPERTY(tavelin::AppDialogsHost* dialogs READ dialogsHost CONSTANT)
     Q_PROPERTY(tavelin::SplashOverlayState* splash READ splash CONSTANT)
+    Q_PROPERTY(tavelin::MiniPlayerView* miniPlayer READ miniPlayer CONSTANT)
 
 public:
     AppRoot(QString initialRouteName, ServiceLocator& locator, std::shared_ptr<Scheduler> scheduler = systemScheduler(),
@@ -89,6 +92,7 @@ public:
     AppGateView* gateView() const { return gateView_.get(); }
     AppDialogsHost* dialogsHost() const { return dialogs_.get(); }
     SplashOverlayState* splash() const { return splash_.get(); }
+    MiniPlayerView* miniPlayer() const { return miniPlayer_.get(); }
     RouteChangeNotifier& routeChanges() const { return *routeChanges_; }
 
 Q_SIGNALS:
@@ -116,6 +120,8 @@ private:
     std::shared_ptr<CategoryVisibilityController> categoryVisibility_;
     std::shared_ptr<NowNextController> nowNext_;
     std::unique_ptr<RouteChangeNotifier> routeChanges_;
+    std::unique_ptr<MiniPlayerRouteObserver> miniPlayerRoutes_;
+    std::unique_ptr<MiniPlayerView> miniPlayer_;
     std::vector<std::shared_ptr<NavigatorObserver>> observers_;
     std::unique_ptr<GateFollower> follower_;
     std::unique_ptr<AppGateView> gateView_;

@@ -113,12 +113,20 @@ QByteArray BoxCipher::Batch::seal(QByteArrayView plain, QByteArrayView associate
 
 std::optional<QByteArray> BoxCipher::Batch::open(QByteArrayView sealed, QByteArrayView associatedData)
 {
+    QByteArray plain;
+    if (!openInto(sealed, associatedData, plain)) return std::nullopt;
+    return plain;
+}
+
+bool BoxCipher::Batch::openInto(QByteArrayView sealed, QByteArrayView associatedData, QByteArray& plain)
+{
     if (sealed.size() < kNonceSize + kTagSize) {
-        return std::nullopt;
+        plain.clear();
+        return false;
     }
     const qsizetype cipherLength = sealed.size() - kNonceSize - kTagSize;
     const unsigned char* in = bytes(sealed);
-    QByteArray plain(cipherLength, Qt::Uninitialized);
+    plain.resize(cipherLength);
     auto* out = reinterpret_cast<unsigned char*>(plain.data());
     int length = 0;
     // The tag is only read by the library, the cast is what its API wants.
@@ -131,9 +139,10 @@ std::optional<QByteArray> BoxCipher::Batch::open(QByteArrayView sealed, QByteArr
         && EVP_DecryptFinal_ex(decrypt_, out + length, &length) == 1;
     if (!ok) {
         OPENSSL_cleanse(plain.data(), static_cast<std::size_t>(plain.size()));
-        return std::nullopt;
+        plain.clear();
+        return false;
     }
-    return plain;
+    return true;
 }
 
 } // namespace tavelin

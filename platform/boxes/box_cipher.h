@@ -42,6 +42,9 @@ public:
 
         QByteArray seal(QByteArrayView plain, QByteArrayView associatedData);
         std::optional<QByteArray> open(QByteArrayView sealed, QByteArrayView associatedData);
+        // The same into `plain`, whose memory is reused from one value to the
+        // next; false (and `plain` wiped) when the value does not open.
+        bool openInto(QByteArrayView sealed, QByteArrayView associatedData, QByteArray& plain);
 
     private:
         evp_cipher_ctx_st* encrypt_ = nullptr;

@@ -70,10 +70,16 @@ void keepToOwner(const QString& path)
     }
 }
 
-// One stored entry as read from the file, still sealed.
-struct SealedRow {
-    std::int64_t seq = 0;
-    QByteArray data;
+// Every stored entry as read from the file, still sealed: their bytes one
+// after another in one buffer, so that reading a large box allocates (and
+// its workers free) no memory per entry.
+struct SealedRows {
+    std::vector<std::int64_t> seqs;
+    std::vector<std::pair<qsizetype, qsizetype>> spans; // offset and size in bytes
+    QByteArray bytes;
+
+    std::size_t size() const { return seqs.size(); }
+    QByteArrayView at(std::size_t i) const { return QByteArrayView(bytes).sliced(spans[i].first, spans[i].second); }
 };
 
 // What one sealed entry opened to, or why it did not.
@@ -86,18 +92,17 @@ struct OpenedRow {
 // Below this many entries a box is opened on the thread that loads it.
 constexpr std::size_t kRowsPerPart = 8192;
 
-void openRange(std::vector<SealedRow>& sealed, std::vector<OpenedRow>& opened, std::size_t begin, std::size_t end, const BoxCipher& cipher,
+void openRange(const SealedRows& sealed, std::vector<OpenedRow>& opened, std::size_t begin, std::size_t end, const BoxCipher& cipher,
     const QByteArray& associatedData)
 {
     BoxCipher::Batch batch(cipher);
+    QByteArray plain;
     for (std::size_t i = begin; i < end; ++i) {
-        const std::optional<QByteArray> plain = batch.open(sealed[i].data, associatedData);
-        sealed[i].data = QByteArray();
-        if (!plain) {
+        if (!batch.openInto(sealed.at(i), associatedData, plain)) {
             opened[i].damage = "the entry fails authentication";
             continue;
         }
-        auto entry = BoxFile::decodeEntry(*plain);
+        auto entry = BoxFile::decodeEntry(plain);
         if (!entry) {
             opened[i].damage = "the entry is malformed";
             continue;
@@ -107,9 +112,9 @@ void openRange(std::vector<SealedRow>& sealed, std::vector<OpenedRow>& opened, s
     }
 }
 
-// Opens every sealed entry (and lets go of its sealed bytes), in parts on
-// the thread pool when there are many; the result keeps the file's order.
-std::vector<OpenedRow> openAll(std::vector<SealedRow>& sealed, const BoxCipher& cipher, const QByteArray& associatedData)
+// Opens every sealed entry, in parts on the thread pool when there are many;
+// the result keeps the file's order.
+std::vector<OpenedRow> openAll(const SealedRows& sealed, const BoxCipher& cipher, const QByteArray& associatedData)
 {
     std::vector<OpenedRow> opened(sealed.size());
     if (sealed.size() < 2 * kRowsPerPart) {
@@ -254,9 +259,13 @@ BoxFile::Loaded BoxFile::load(const QString& path, const QString& boxName, const
         }
         // The sealed entries are read first, then opened on several workers
         // when there are many: opening them is most of a large box's load.
-        std::vector<SealedRow> sealed;
+        SealedRows sealed;
         while ((code = sqlite3_step(rows.handle)) == SQLITE_ROW) {
-            sealed.push_back(SealedRow{sqlite3_column_int64(rows.handle, 0), columnBlob(rows.handle, 1)});
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(rows.handle, 1));
+            const qsizetype size = sqlite3_column_bytes(rows.handle, 1);
+            sealed.seqs.push_back(sqlite3_column_int64(rows.handle, 0));
+            sealed.spans.emplace_back(sealed.bytes.size(), size);
+            sealed.bytes.append(data, size);
         }
         if (code != SQLITE_DONE) {
             file->fail(code, QStringLiteral("Cannot read box file ") + path);
@@ -267,10 +276,10 @@ BoxFile::Loaded BoxFile::load(const QString& path, const QString& boxName, const
             // The key check has passed, so the file is ours and under this
             // key: an entry that does not open is damage to that entry alone.
             if (opened[i].damage) {
-                loaded.damaged.push_back(DamagedBoxRow{sealed[i].seq, QString::fromLatin1(opened[i].damage)});
+                loaded.damaged.push_back(DamagedBoxRow{sealed.seqs[i], QString::fromLatin1(opened[i].damage)});
                 continue;
             }
-            loaded.rows.push_back(BoxFileRow{sealed[i].seq, std::move(opened[i].key), std::move(opened[i].value)});
+            loaded.rows.push_back(BoxFileRow{sealed.seqs[i], std::move(opened[i].key), std::move(opened[i].value)});
         }
     }
     file->prepareStatements();

@@ -191,6 +191,9 @@ TEST_F(JourneyScreenTest, TheDemoAccountAddsAPanelAndPlaysAFilmUprightAndMoving)
     press(Qt::Key_Escape);
     ASSERT_NE(waitForPage(QStringLiteral("contentDetailPage")), nullptr);
     EXPECT_EQ(routes(), (QStringList{QStringLiteral("home"), QStringLiteral("content-detail")}));
+    // The desktop never minimises: the player leaves nothing floating over the pages.
+    ASSERT_NE(findInWindow(QStringLiteral("miniPlayerHost")), nullptr);
+    EXPECT_EQ(findInWindow(QStringLiteral("miniPlayerSurface")), nullptr);
     step(QStringLiteral("back-on-detail"));
 }
 

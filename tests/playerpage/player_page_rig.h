@@ -8,6 +8,7 @@
 #include "app/kit/pages/dialog_service.h"
 #include "app/kit/pages/page_lifecycle_host.h"
 #include "app/kit/pages/page_marker_service.h"
+#include "app/player/native/picture_in_picture_controller.h"
 #include "app/player/settings/player_settings_controller.h"
 #include "app/playerpage/player_screen_controller.h"
 #include "tests/catalog/lists/user_list_fakes.h"
@@ -71,9 +72,16 @@ inline PlayerPageParams movie(const QString& id = QStringLiteral("m1"))
     return params;
 }
 
+// A page owns its controller; the mini player is handed a view of it.
+inline std::shared_ptr<PlayerScreenController> viewOf(PlayerScreenController* controller)
+{
+    return std::shared_ptr<PlayerScreenController>(std::shared_ptr<void>(), controller);
+}
+
 // Everything the player page takes from the container, over fakes: the
 // user lists and accounts in memory, stream sources from a script, an
-// engine of the test's choosing, time in the test's hands.
+// engine of the test's choosing, time in the test's hands, a platform's
+// picture-in-picture without a native side unless a test gives it one.
 class PlayerPageWorld {
 public:
     using EngineMaker = std::function<std::shared_ptr<MediaEngine>()>;
@@ -98,6 +106,7 @@ public:
         locator.registerSingleton<LoadContinueWatchingUseCase>(loadProgress);
         locator.registerSingleton<ContinueWatchingController>(continueWatching);
         locator.registerSingleton<PlayerSettingsController>(settings);
+        locator.registerFactory<PictureInPictureController>([this] { return std::make_shared<PictureInPictureController>(pictureInPicture); });
         locator.registerFactoryWithParam<PlayerController, bool>([this](bool) {
             parts.engine = makeEngine_();
             auto made = makeController(parts);
@@ -174,6 +183,9 @@ public:
     std::shared_ptr<ScriptedStreamSource> sources = std::make_shared<ScriptedStreamSource>();
     std::shared_ptr<AppLifecycleObserver> lifecycle = std::make_shared<AppLifecycleObserver>(true);
     std::shared_ptr<DialogService> dialogs = std::make_shared<DialogService>(nullptr);
+    // The platform's picture-in-picture; a test plays its native side on `native`.
+    NativeMessengers native;
+    std::shared_ptr<PictureInPictureService> pictureInPicture = std::make_shared<PictureInPictureService>(native);
     std::shared_ptr<NavigationService> navigation =
         std::make_shared<NavigationService>(lists.logger, lifecycle, scheduler->clock(), scheduler);
     // The last controller the container made.

@@ -1,4 +1,5 @@
 #include "app/playerpage/player_screen_controller.h"
+#include "tests/player/native/fake_native_side.h"
 #include "tests/playerpage/player_page_rig.h"
 #include "tests/support/run_task.h"
 
@@ -533,6 +534,39 @@ TEST_F(PlayerScreenControllerTest, HandsOverTheCurrentEpisode)
     EXPECT_EQ(payload->title, u"Harbour Lights"_qs);
     EXPECT_EQ(payload->startPosition, std::optional<std::chrono::milliseconds>(90s));
     EXPECT_EQ(payload->wasPlaying, std::optional<bool>(true));
+}
+
+} // namespace
+} // namespace tavelin
+
+namespace tavelin {
+namespace {
+
+TEST_F(PlayerScreenControllerTest, ThePagesPictureInPictureFollowsThePlatformAndEndsWithThePage)
+{
+    testing::FakeNativeSide native(world.native, kPictureInPictureChannel);
+    auto* screen = world.open(testing::movie());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->pictureInPicture(), nullptr);
+    int changes = 0;
+    QObject::connect(screen, &PlayerScreenController::pictureInPictureChanged, [&] { ++changes; });
+    screen->togglePictureInPicture();
+    testing::deliver();
+    EXPECT_FALSE(screen->pictureInPictureActive());
+    EXPECT_TRUE(native.calls.isEmpty()) << "where the platform has none, nothing is asked";
+
+    world.pictureInPicture->report({.supported = true, .active = true});
+    EXPECT_TRUE(screen->pictureInPictureActive());
+    EXPECT_EQ(changes, 1);
+    screen->togglePictureInPicture();
+    testing::deliver();
+    EXPECT_EQ(native.methods(), QStringList{u"exit"_qs}) << "while it shows, the button leaves it";
+
+    world.navigation->popRouteIfPossible();
+    world.settle();
+    testing::deliver();
+    EXPECT_EQ(native.methods(), (QStringList{u"exit"_qs, u"exit"_qs, u"configure"_qs})) << "the closing page leaves and resets it";
+    EXPECT_EQ(native.calls.last().arguments.toMap().value(u"enabled"_qs), QVariant(false));
 }
 
 } // namespace

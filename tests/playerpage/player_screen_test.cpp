@@ -4,6 +4,7 @@
 #include "app/player/engine/mpv_engine.h"
 #include "app/player/engine/mpv_video_item.h"
 #include "app/storage/stored_record.h"
+#include "tests/player/native/fake_native_side.h"
 #include "tests/playerpage/player_page_rig.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/quick_items.h"
@@ -20,6 +21,7 @@
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -189,6 +191,32 @@ TEST_F(PlayerScreenTest, ALiveChannelFarBehindShowsTheLiveBadgeAndNoSeekBar)
     QQuickItem* badge = find(u"liveBadge"_qs);
     QTest::mouseClick(window, Qt::LeftButton, {}, badge->mapToScene(QPointF(badge->width() / 2, badge->height() / 2)).toPoint());
     ASSERT_TRUE(waitUntil([&] { return world.fakeEngine().opens.size() > opens; })) << "back to the live edge";
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+TEST_F(PlayerScreenTest, ThePictureInPictureButtonIsThereOnlyWhileThePlatformShowsTheVideo)
+{
+    testing::FakeNativeSide native(world.native, kPictureInPictureChannel);
+    ASSERT_NE(openPlayer(testing::movie()), nullptr) << warnings.join('\n').toStdString();
+    world.play(3600s, 60s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"topBar"_qs); }));
+    EXPECT_FALSE(shown(u"pictureInPictureButton"_qs)) << "the desktop never shows it";
+    EXPECT_TRUE(shown(u"fullscreenButton"_qs));
+
+    world.pictureInPicture->report({.supported = true, .active = true});
+    ASSERT_TRUE(waitUntil([&] { return shown(u"pictureInPictureButton"_qs); }));
+    EXPECT_EQ(find(u"pictureInPictureButton"_qs)->property("label").toString(), u"Picture in picture"_qs);
+    screen->showPointer();
+    // The action row places the new button in the next frame.
+    QSignalSpy frame(window, &QQuickWindow::frameSwapped);
+    ASSERT_TRUE(frame.wait());
+    keep(u"picture-in-picture"_qs);
+    QQuickItem* button = find(u"pictureInPictureButton"_qs);
+    QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return native.methods().contains(u"exit"_qs); }));
+
+    world.pictureInPicture->report({.supported = true});
+    ASSERT_TRUE(waitUntil([&] { return !shown(u"pictureInPictureButton"_qs); }));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 

@@ -1,5 +1,7 @@
 #include "app/kit/theme/app_theme.h"
 #include "app/kit/theme/theme_variant_model.h"
+#include "app/playerpage/mini/mini_player_service.h"
+#include "app/playerpage/player_screen_controller.h"
 #include "app/root/gate/follow_gate.h"
 #include "app/storage/stored_record.h"
 #include "tests/root/root_fixture.h"
@@ -296,6 +298,43 @@ TEST_F(AppRootScreenTest, AStickyWarningHasAWayOutButNoClickOutside)
     root.shell.scheduler->runDue();
     QCoreApplication::processEvents();
     EXPECT_FALSE(layer->isVisible()) << "closed for this run";
+}
+
+TEST_F(AppRootScreenTest, AMinimisedPlayerFloatsOverThePagesUntilItIsClosed)
+{
+    ASSERT_NE(open(QStringLiteral("home")), nullptr) << warnings.join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return showsPage("page-home"); }));
+    EXPECT_EQ(item("miniPlayerSurface"), nullptr) << "nothing floats while nothing is minimised";
+
+    // Only a TV minimises: here the service is handed a screen directly.
+    auto service = ServiceLocator::instance().get<MiniPlayerService>();
+    auto screen = std::make_shared<PlayerScreenController>();
+    service->minimise(screen, QRectF(0, 0, 1280, 820));
+    ASSERT_TRUE(waitUntil([&] { return item("miniPlayerSurface") != nullptr; }));
+    QQuickItem* surface = item("miniPlayerSurface");
+    ASSERT_TRUE(waitUntil([&] { return surface->position() == QPointF(948, 564); })) << "the entry ends at rest, bottom right";
+    EXPECT_EQ(surface->size(), QSizeF(320, 180));
+    EXPECT_TRUE(item("miniPlayerPlayPause")->isVisible());
+    EXPECT_EQ(item("miniPlayerClose")->property("label").toString(), QStringLiteral("Close the mini player"));
+    screenshot("mini-player", "over-home");
+
+    // Dragged to the left half, it lands at the left edge.
+    const QPoint from = surface->mapToScene(QPointF(160, 120)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step) QTest::mouseMove(window, from - QPoint(60 * step, 20 * step));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from - QPoint(600, 200));
+    ASSERT_TRUE(waitUntil([&] { return surface->x() == 12; })) << surface->x();
+    EXPECT_EQ(surface->y(), 364);
+    EXPECT_EQ(service->lastOffset(), QPointF(12, 364));
+    EXPECT_TRUE(service->isMinimised()) << "a drag is no tap";
+    screenshot("mini-player", "dropped-left");
+
+    click(item("miniPlayerClose"));
+    ASSERT_TRUE(waitUntil([&] { return item("miniPlayerSurface") == nullptr; }));
+    EXPECT_FALSE(service->isMinimised());
+    EXPECT_TRUE(screen->isExiting());
+    EXPECT_TRUE(showsPage("page-home"));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
 } // namespace

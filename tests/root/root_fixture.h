@@ -12,6 +12,7 @@
 #include "app/kit/connectivity/reachability_probe.h"
 #include "app/kit/localization/translator.h"
 #include "app/player/remote/remote_play_receiver.h"
+#include "app/playerpage/mini/mini_player_service.h"
 #include "app/root/app_root.h"
 #include "app/root/initial_route.h"
 #include "app/users/device/device_id_provider.h"
@@ -41,8 +42,8 @@ public:
 // The container as the app root finds it: the shell's services on manual
 // time, the runtime configuration over the real client and the service
 // stand-in, connectivity over a settable link and a probe of the stand-in,
-// the interface texts, the remote-play receiver over the stand-in, and a
-// session of nobody.
+// the interface texts, the remote-play receiver over the stand-in, an empty
+// mini player, and a session of nobody.
 class RootFixture {
 public:
     RootFixture()
@@ -72,6 +73,7 @@ public:
         // Built at its first lookup, as the container does.
         locator.registerLazySingleton<ConnectivityModel>(
             [this] { return std::make_shared<ConnectivityModel>(monitor, shell.lifecycle); });
+        locator.registerLazySingleton<MiniPlayerService>([this] { return std::make_shared<MiniPlayerService>(shell.navigation); });
         locator.registerLazySingleton<RemotePlayReceiver>([this] {
             auto remote = std::make_shared<BackendRemotePlayRepository>(
                 std::make_shared<RemotePlayApi>(client, std::make_shared<DeviceIdProvider>(keychain)), shell.logger);

@@ -5,6 +5,7 @@
 #include "tests/support/backend_standin/backend_standin.h"
 #include "tests/support/backend_standin/standin_service.h"
 #include "tests/support/manual_scheduler.h"
+#include "tests/support/requests_left_running.h"
 #include "tests/support/run_task.h"
 
 #include <QList>
@@ -33,6 +34,10 @@ protected:
         userId = standin.addUser(kEmail, kPassword);
         client = makeClient();
     }
+
+    // A feed's read or a send a test did not wait for ends before the
+    // client goes.
+    void TearDown() override { testing::endRequestsLeftRunning(); }
 
     std::unique_ptr<BackendClient> makeClient(std::optional<BackendConfig> config = std::nullopt)
     {

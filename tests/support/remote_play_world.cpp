@@ -1,9 +1,9 @@
 #include "tests/support/remote_play_world.h"
 
-#include "app/core/running_requests.h"
 #include "app/core/service_locator.h"
 #include "app/users/device/device_id_provider.h"
 #include "tests/support/backend_standin/standin_service.h"
+#include "tests/support/requests_left_running.h"
 #include "tests/support/run_task.h"
 
 #include <QElapsedTimer>
@@ -24,14 +24,7 @@ RemotePlayWorld::RemotePlayWorld()
     ready_ = true;
 }
 
-RemotePlayWorld::~RemotePlayWorld()
-{
-    // As the program does at its end: the requests a test left running (a
-    // send still waiting, a feed's read) end while the client they resume
-    // into is there; gone first, their late replies would resume into it.
-    abortRunningRequestsOfThisThread();
-    QCoreApplication::processEvents();
-}
+RemotePlayWorld::~RemotePlayWorld() { endRequestsLeftRunning(); }
 
 std::unique_ptr<FakeTv> RemotePlayWorld::bringUpTv(const QString& deviceId, const QString& email)
 {

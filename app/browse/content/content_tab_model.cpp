@@ -1,6 +1,6 @@
 #include "app/browse/content/content_tab_model.h"
 
-#include "app/browse/content/browse_layout.h"
+#include "app/browse/content/content_kinds.h"
 #include "app/browse/search/desktop_search_model.h"
 #include "app/browse/search/search_match.h"
 #include "app/core/message_key.h"
@@ -25,6 +25,22 @@ QHash<int, QByteArray> TileListModel::roleNames() const
     return {{ItemIdRole, "itemId"}, {TitleRole, "title"}, {ImageUrlRole, "imageUrl"}, {ProgressRole, "progress"}};
 }
 
+namespace {
+
+QString kindName(RailEntry::Kind kind)
+{
+    switch (kind) {
+    case RailEntry::Kind::continueWatching: return QStringLiteral("continueWatching");
+    case RailEntry::Kind::favorites: return QStringLiteral("favorites");
+    case RailEntry::Kind::watchLater: return QStringLiteral("watchLater");
+    case RailEntry::Kind::all: return QStringLiteral("all");
+    case RailEntry::Kind::category: break;
+    }
+    return QStringLiteral("category");
+}
+
+} // namespace
+
 int RailEntryListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(entries_.size());
@@ -40,13 +56,14 @@ QVariant RailEntryListModel::data(const QModelIndex& index, int role) const
     case IconRole: return entry.icon;
     case SelectedRole: return entry.selected;
     case CategoryIdRole: return entry.categoryId;
+    case KindRole: return kindName(entry.kind);
     default: return {};
     }
 }
 
 QHash<int, QByteArray> RailEntryListModel::roleNames() const
 {
-    return {{LabelKeyRole, "labelKey"}, {NameRole, "name"}, {IconRole, "icon"}, {SelectedRole, "selected"}, {CategoryIdRole, "categoryId"}};
+    return {{LabelKeyRole, "labelKey"}, {NameRole, "name"}, {IconRole, "icon"}, {SelectedRole, "selected"}, {CategoryIdRole, "categoryId"}, {KindRole, "kind"}};
 }
 
 void RailEntryListModel::show(std::vector<RailEntry> entries)
@@ -80,44 +97,6 @@ void ContentTabModel::activateCategoryEntry(int row)
 }
 
 namespace {
-
-// What a tile shows of each kind, and the tab settings that differ by kind.
-struct MovieTiles {
-    using Browsing = MovieBrowsing;
-    static constexpr bool offersWatchLater = true;
-    static QString contentType() { return QStringLiteral("movie"); }
-    static const QString& titleOf(const Movie& movie) { return movie.name; }
-    static TileData tileOf(const Movie& movie, const QHash<QString, WatchProgress>& progress)
-    {
-        return {movie.streamId, movie.name, movie.cover, tileProgressOf(progress, movie.streamId).value_or(-1)};
-    }
-    static QList<MediaCategory> categoriesOf(const CatalogSnapshot& snapshot) { return snapshot.vodCategories; }
-};
-
-struct SeriesTiles {
-    using Browsing = SeriesBrowsing;
-    static constexpr bool offersWatchLater = true;
-    static QString contentType() { return QStringLiteral("series"); }
-    static const QString& titleOf(const Series& series) { return series.name; }
-    static TileData tileOf(const Series& series, const QHash<QString, WatchProgress>& progress)
-    {
-        return {series.seriesId, series.name, series.cover, tileProgressOf(progress, series.seriesId).value_or(-1)};
-    }
-    static QList<MediaCategory> categoriesOf(const CatalogSnapshot& snapshot) { return snapshot.seriesCategories; }
-};
-
-struct LiveTiles {
-    using Browsing = LiveBrowsing;
-    static constexpr bool offersWatchLater = false;
-    static QString contentType() { return QStringLiteral("live"); }
-    // The display name when there is one, else the name.
-    static const QString& titleOf(const LiveStream& channel) { return LiveBrowsing::nameOf(channel); }
-    static TileData tileOf(const LiveStream& channel, const QHash<QString, WatchProgress>&)
-    {
-        return {channel.streamId.value_or(QString()), LiveBrowsing::nameOf(channel), channel.iconUrl.value_or(QString()), -1};
-    }
-    static QList<MediaCategory> categoriesOf(const CatalogSnapshot& snapshot) { return snapshot.liveCategories; }
-};
 
 template <class Kind>
 class TileListModelOf final : public TileListModel {

@@ -65,7 +65,7 @@ class RailEntryListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    enum Role { LabelKeyRole = Qt::UserRole + 1, NameRole, IconRole, SelectedRole, CategoryIdRole };
+    enum Role { LabelKeyRole = Qt::UserRole + 1, NameRole, IconRole, SelectedRole, CategoryIdRole, KindRole };
 
     using QAbstractListModel::QAbstractListModel;
 

@@ -50,10 +50,7 @@ void HomeShellModel::attach()
     HomeContentModel& content = *home->content();
     DesktopSearchModel& query = home->search();
     ContentBrowserScope& browsers = home->browsers();
-    const QPointer<HomeController> guard(home);
-    auto open = [guard](const CatalogItem& item, const QString& contentType) {
-        if (guard) guard->openContentDetail(item, contentType);
-    };
+    const ContentTabModel::Opener open = opener();
     movies_ = ContentTabModel::movies(browsers.movies(), content, query, open);
     series_ = ContentTabModel::series(browsers.series(), content, query, open);
     live_ = ContentTabModel::live(browsers.live(), content, query, open);
@@ -66,11 +63,22 @@ void HomeShellModel::attach()
     Q_EMIT currentTabChanged();
 }
 
+ContentTabModel::Opener HomeShellModel::opener() const
+{
+    const QPointer<HomeController> guard(controller_);
+    return [guard](const CatalogItem& item, const QString& contentType) {
+        if (guard) guard->openContentDetail(item, contentType);
+    };
+}
+
 void HomeShellModel::release()
 {
     for (const QMetaObject::Connection& connection : std::as_const(connections_)) disconnect(connection);
     connections_.clear();
     // The tab models follow the browser models, which go with the controller.
+    compactLive_.reset();
+    compactSeries_.reset();
+    compactMovies_.reset();
     live_.reset();
     series_.reset();
     movies_.reset();
@@ -153,6 +161,32 @@ ContentTabModel* HomeShellModel::tabModel(int index) const
     case DesktopTab::settings: return nullptr;
     }
     return nullptr;
+}
+
+CompactHomeTab* HomeShellModel::compactTab(int index)
+{
+    if (!movies_) return nullptr;
+    HomeController& home = *controller_;
+    ContentBrowserScope& browsers = home.browsers();
+    const ContentTabModel::Opener open = opener();
+    std::unique_ptr<CompactHomeTab>* slot = nullptr;
+    switch (desktopTabAt(index)) {
+    case DesktopTab::movies:
+        slot = &compactMovies_;
+        if (!*slot) *slot = CompactHomeTab::movies(browsers.movies(), *home.content(), open, systemClock());
+        break;
+    case DesktopTab::series:
+        slot = &compactSeries_;
+        if (!*slot) *slot = CompactHomeTab::series(browsers.series(), *home.content(), open, systemClock());
+        break;
+    case DesktopTab::tvChannels:
+        slot = &compactLive_;
+        if (!*slot) *slot = CompactHomeTab::live(browsers.live(), *home.content(), open, systemClock());
+        break;
+    case DesktopTab::settings: return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(slot->get(), QQmlEngine::CppOwnership);
+    return slot->get();
 }
 
 } // namespace tavelin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/browse/content/content_tab_model.h"
+#include "app/browse/home/compact_home_tab.h"
 
 #include <QList>
 #include <QObject>
@@ -61,6 +62,9 @@ public:
     Q_INVOKABLE void retry();
     // The tab model of a content tab; none for settings.
     Q_INVOKABLE ContentTabModel* tabModel(int index) const;
+    // What the compact home shows above a content tab's grid; made when a
+    // compact tab first asks, so the desktop never picks a spotlight.
+    Q_INVOKABLE CompactHomeTab* compactTab(int index);
 
 Q_SIGNALS:
     void controllerChanged();
@@ -71,6 +75,8 @@ Q_SIGNALS:
 private:
     void attach();
     void release();
+    // Opens a tile's detail screen while the controller is there.
+    ContentTabModel::Opener opener() const;
     std::optional<CatalogSnapshot> snapshot() const;
     void onContent();
 
@@ -78,6 +84,9 @@ private:
     std::unique_ptr<ContentTabModel> movies_;
     std::unique_ptr<ContentTabModel> series_;
     std::unique_ptr<ContentTabModel> live_;
+    std::unique_ptr<CompactHomeTab> compactMovies_;
+    std::unique_ptr<CompactHomeTab> compactSeries_;
+    std::unique_ptr<CompactHomeTab> compactLive_;
     QList<QMetaObject::Connection> connections_;
     int shownTab_ = 0;
 };

@@ -131,57 +131,75 @@ QCoro::Task<std::optional<QList<T>>> CatalogBoxStore::readCachedList(QString lab
         QStringList texts = co_await std::move(reading);
         const qsizetype total = texts.size();
         const Instant readAt = options_.clock->now();
-        // Decodes texts [begin, end); parts keep the box order.
-        auto decodeRange = [readAt](const QStringList& all, qsizetype begin, qsizetype end) {
-            ReadOutcome<T> outcome;
-            outcome.records.reserve(end - begin);
+        // Decodes texts [begin, end) into `into`, one after another from its
+        // start, and gives how many it put there; parts keep the box order.
+        auto decodeRange = [readAt](const QStringList& all, qsizetype begin, qsizetype end, T* into) {
+            qsizetype kept = 0;
             const auto reader = std::make_unique<EntryReader>();
             for (qsizetype i = begin; i < end; ++i) {
                 try {
                     std::optional<T> record = reader->read(all[i], [&](const json::object& entry) { return recordOf<T>(entry, readAt); });
-                    if (!record) {
-                        ++outcome.skipped;
-                        continue;
-                    }
-                    outcome.records.append(std::move(*record));
+                    if (record) into[kept++] = std::move(*record);
                 } catch (const std::exception&) {
-                    // An entry that cannot be read is counted and reported below.
-                    ++outcome.skipped;
+                    // Not kept: an entry that cannot be read is counted as
+                    // skipped and reported below.
                 }
             }
-            return outcome;
+            return kept;
+        };
+        // The whole list in one go, on the calling thread.
+        auto decodeAll = [decodeRange](const QStringList& all) {
+            ReadOutcome<T> whole;
+            whole.records.resize(all.size());
+            const qsizetype kept = decodeRange(all, 0, all.size(), whole.records.data());
+            whole.records.resize(kept);
+            whole.skipped = all.size() - kept;
+            return whole;
         };
         ReadOutcome<T> outcome;
+        const qsizetype parts = std::clamp<qsizetype>(total / kDecodePartSize, 1, kDecodeParts);
         if (total < kBackgroundListSize) {
-            outcome = decodeRange(texts, 0, total);
+            outcome = decodeAll(texts);
+        } else if (parts == 1) {
+            auto decoding = options_.executor->compute([decodeAll, texts = std::move(texts)]() { return decodeAll(texts); });
+            outcome = co_await std::move(decoding);
         } else {
             // A long list is shared among a few workers, so that a large
-            // catalogue is on screen sooner. The texts are shared, not copied,
-            // and the parts are joined on a worker too.
+            // catalogue is on screen sooner. The texts are shared, not copied;
+            // each part decodes into its own stretch of the one list of
+            // records, which is made, and closed up when entries were
+            // skipped, on a worker too.
             const auto shared = std::make_shared<const QStringList>(std::move(texts));
-            const qsizetype parts = std::clamp<qsizetype>(total / kDecodePartSize, 1, kDecodeParts);
             const qsizetype share = (total + parts - 1) / parts;
-            std::vector<QCoro::Task<ReadOutcome<T>>> decoding;
+            auto making = options_.executor->compute([total] { return std::make_shared<QList<T>>(total); });
+            const std::shared_ptr<QList<T>> records = co_await std::move(making);
+            T* const cells = records->data();
+            std::vector<QCoro::Task<qsizetype>> decoding;
+            std::vector<std::pair<qsizetype, qsizetype>> stretches;
             for (qsizetype start = 0; start < total; start += share) {
                 const qsizetype end = std::min(total, start + share);
-                decoding.push_back(options_.executor->compute([decodeRange, shared, start, end]() { return decodeRange(*shared, start, end); }));
+                stretches.emplace_back(start, end);
+                decoding.push_back(options_.executor->compute([decodeRange, shared, start, end, cells]() {
+                    return decodeRange(*shared, start, end, cells + start);
+                }));
             }
             auto joining = whenAll(std::move(decoding));
-            std::vector<ReadOutcome<T>> decoded = co_await std::move(joining);
-            if (decoded.size() == 1) {
-                outcome = std::move(decoded.front());
-            } else {
-                auto concatenating = options_.executor->compute([decoded = std::move(decoded), total]() mutable {
-                    ReadOutcome<T> joined;
-                    joined.records.reserve(total);
-                    for (ReadOutcome<T>& part : decoded) {
-                        joined.records.append(std::move(part.records));
-                        joined.skipped += part.skipped;
-                    }
-                    return joined;
-                });
-                outcome = co_await std::move(concatenating);
-            }
+            const std::vector<qsizetype> kept = co_await std::move(joining);
+            auto closing = options_.executor->compute([records, stretches, kept]() {
+                ReadOutcome<T> joined;
+                T* const cells = records->data();
+                qsizetype filled = 0;
+                for (std::size_t part = 0; part < stretches.size(); ++part) {
+                    const qsizetype from = stretches[part].first;
+                    if (filled != from) std::move(cells + from, cells + from + kept[part], cells + filled);
+                    filled += kept[part];
+                    joined.skipped += (stretches[part].second - from) - kept[part];
+                }
+                records->resize(filled);
+                joined.records = std::move(*records);
+                return joined;
+            });
+            outcome = co_await std::move(closing);
         }
         if (outcome.skipped > 0) {
             logger_->logError(QStringLiteral("Skipped ") + QString::number(outcome.skipped) + QStringLiteral(" unreadable cached ") + label

@@ -43,6 +43,14 @@ QString text(const json::object& object, std::string_view key, const QString& fa
     return optionalText(object, key).value_or(fallback);
 }
 
+QString textSharedWith(const json::object& object, std::string_view key, std::string_view sameKey, const QString& same)
+{
+    const json::value* value = present(object, key);
+    const json::value* other = present(object, sameKey);
+    if (value && other && value->is_string() && other->is_string() && value->get_string() == other->get_string()) return same;
+    return text(object, key);
+}
+
 std::optional<std::int64_t> optionalInteger(const json::object& object, std::string_view key)
 {
     const json::value* value = present(object, key);

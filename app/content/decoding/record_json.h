@@ -21,6 +21,10 @@ namespace tavelin::recordjson {
 std::optional<QString> valueText(const json::value& value);
 std::optional<QString> optionalText(const json::object& object, std::string_view key);
 QString text(const json::object& object, std::string_view key, const QString& fallback = QString());
+// text(object, key), given as `same` itself when the texts stored under `key`
+// and `sameKey` are equal and `same` was read from `sameKey`: a list's one
+// picture stands for all of a record's pictures, and is then kept once.
+QString textSharedWith(const json::object& object, std::string_view key, std::string_view sameKey, const QString& same);
 // A number truncated toward zero, or a text holding a decimal integer.
 std::optional<std::int64_t> optionalInteger(const json::object& object, std::string_view key);
 // A number, or a text holding a decimal number; else 0.

@@ -16,14 +16,14 @@ Movie Movie::fromJson(const json::object& object)
     movie.rating = real(object, "rating");
     movie.description = text(object, "description");
     movie.icon = text(object, "icon");
-    movie.cover = text(object, "cover");
+    movie.cover = textSharedWith(object, "cover", "icon", movie.icon);
     movie.releaseDate = text(object, "releaseDate");
     movie.youtubeTrailer = text(object, "youtubeTrailer");
     movie.director = text(object, "director");
     movie.actors = text(object, "actors");
     movie.cast = text(object, "cast");
     movie.genre = text(object, "genre");
-    movie.coverBig = text(object, "coverBig");
+    movie.coverBig = textSharedWith(object, "coverBig", "icon", movie.icon);
     movie.containerExtension = optionalText(object, "containerExtension");
     movie.backdropPath = optionalText(object, "backdropPath");
     movie.tmdbId = optionalInteger(object, "tmdbId");

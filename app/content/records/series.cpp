@@ -51,7 +51,7 @@ Series Series::fromJson(const json::object& object)
     series.director = text(object, "director");
     series.cast = text(object, "cast");
     series.genre = text(object, "genre");
-    series.cover = text(object, "cover");
+    series.cover = textSharedWith(object, "cover", "icon", series.icon);
     series.rating = real(object, "rating");
     series.backdropPath = optionalText(object, "backdropPath");
     if (const json::value* seasons = object.if_contains("seasonEpisodes"); seasons && seasons->is_object()) {

@@ -24,6 +24,7 @@ PictureInPictureController::PictureInPictureController(std::shared_ptr<PictureIn
     : QObject(parent), service_(std::move(service))
 {
     service_->channel();
+    connect(service_.get(), &PictureInPictureService::stateChanged, this, &PictureInPictureController::stateChanged);
 }
 
 PictureInPictureController::~PictureInPictureController() = default;
@@ -45,6 +46,7 @@ void PictureInPictureController::updateFrame(const PictureInPictureFrameInput& i
     if (available != available_) {
         available_ = available;
         Q_EMIT availableChanged(available);
+        Q_EMIT stateChanged();
     }
     const PictureInPictureConfig config{available, available && input.playing, input.playing, input.seekable, input.width, input.height,
         input.frame, {}};

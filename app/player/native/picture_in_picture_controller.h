@@ -54,6 +54,8 @@ public:
 
 Q_SIGNALS:
     void availableChanged(bool available);
+    // The platform's flags or this controller's availability changed.
+    void stateChanged();
 
 private:
     bool supported() const { return service_->state().supported; }

@@ -17,6 +17,7 @@ MiniPlayerService::~MiniPlayerService() = default;
 void MiniPlayerService::minimise(std::shared_ptr<PlayerScreenController> controller, std::optional<QRectF> windowRect)
 {
     controller_ = std::move(controller);
+    if (controller_) controller_->setMinimised(true);
     windowRect_ = windowRect;
     savedController_.reset();
     Q_EMIT changed();
@@ -30,6 +31,7 @@ bool MiniPlayerService::expand()
     controller_.reset();
     windowRect_.reset();
     Q_EMIT changed();
+    savedController_->setMinimised(false);
     const std::optional<PlayerPageParams>& params = savedController_->pageParams();
     startDetached(navigation->push(QStringLiteral("player"), params ? QVariant::fromValue(*params) : QVariant()));
     return true;

@@ -103,6 +103,13 @@ Item {
                     onActivated: root.screen.openSettingsMenu()
                 }
                 PlayerIconButton {
+                    objectName: "pictureInPictureButton"
+                    visible: root.screen && root.screen.pictureInPictureActive
+                    icon: "picture_in_picture_alt"
+                    label: Tr.t("player_picture_in_picture")
+                    onActivated: root.screen.togglePictureInPicture()
+                }
+                PlayerIconButton {
                     objectName: "fullscreenButton"
                     icon: root.screen && root.screen.fullscreen ? "fullscreen_exit" : "fullscreen"
                     label: root.screen && root.screen.fullscreen ? Tr.t("player_exit_fullscreen") : Tr.t("player_fullscreen")

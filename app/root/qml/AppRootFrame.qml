@@ -1,10 +1,12 @@
 import QtQuick
 import Tavelin.Kit
+import Tavelin.PlayerPage
 import Tavelin.Root
 
-// The application frame inside the window: the navigator with the layers
-// laid over it, from the bottom up: the post-start dialogs, the tinted
-// dialogs, the snack bars, the splash and the offline banner.
+// The application frame inside the window: the navigator inside the mini
+// player's layer, with the layers laid over them, from the bottom up: the
+// post-start dialogs, the tinted dialogs, the snack bars, the splash and the
+// offline banner.
 FocusScope {
     id: frame
     anchors.fill: parent
@@ -14,11 +16,16 @@ FocusScope {
         anchors.fill: parent
         color: AppTheme.colors.background
     }
-    AppNavigator {
-        id: navigator
-        objectName: "navigator"
+    MiniPlayerHost {
+        objectName: "miniPlayerHost"
         anchors.fill: parent
-        focus: true
+        view: AppRoot.miniPlayer
+        AppNavigator {
+            id: navigator
+            objectName: "navigator"
+            anchors.fill: parent
+            focus: true
+        }
     }
     PostStartDialogLayer {
         objectName: "postStartDialogs"

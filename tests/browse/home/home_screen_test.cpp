@@ -1,3 +1,4 @@
+#include "app/browse/home/home_shell_model.h"
 #include "tests/browse/home/home_scene.h"
 #include "tests/support/qt_messages.h"
 #include "tests/support/quick_items.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QSet>
+#include <QSignalSpy>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -32,7 +34,7 @@ class HomeScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        navigation->registerRoutes({scene.home, testing::standInRoute(QStringLiteral("content-detail"), testQml("HomeStubPage.qml"))});
+        navigation->registerRoutes({homeEntry(), testing::standInRoute(QStringLiteral("content-detail"), testQml("HomeStubPage.qml"))});
         QObject::connect(&engine, &QQmlApplicationEngine::warnings, [this](const QList<QQmlError>& list) {
             for (const QQmlError& error : list) warnings.append(error.toString());
         });
@@ -42,6 +44,8 @@ protected:
         if (window) window->close();
         engine.clearComponentCache();
     }
+    // The route "home" with the page it shows.
+    virtual RouteEntry homeEntry() const { return scene.home; }
 
     // The home page in a window of that size, once the shell is there.
     QQuickItem* openHome(QSize size = QSize(1280, 820))
@@ -413,6 +417,91 @@ TEST_F(HomeScreenTest, KeepsPicturesOfEveryTab)
             QTest::keyClick(window, Qt::Key_Escape);
         }
     }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+// The compact home's tabs over the same controller and holders, in a
+// phone-wide window.
+class CompactHomeScreenTest : public HomeScreenTest {
+protected:
+    RouteEntry homeEntry() const override
+    {
+        RouteEntry home = scene.home;
+        home.page = testQml("CompactHomeStubPage.qml");
+        return home;
+    }
+    QQuickItem* openCompactHome()
+    {
+        engine.load(testQml("HomeTestWindow.qml"));
+        if (engine.rootObjects().isEmpty()) return nullptr;
+        window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        window->resize(412, 892);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        navigation->pushRoute(QStringLiteral("home"));
+        if (!waitUntil([&] { return find("compactTabs") != nullptr; })) return nullptr;
+        return page();
+    }
+    QQuickItem* tab(int index) const { return find(QStringLiteral("compactTab-%1").arg(index).toLatin1().constData()); }
+    QQuickItem* in(QQuickItem* root, const char* name) const { return root ? findItem(root, QString::fromLatin1(name)) : nullptr; }
+    bool shownIn(QQuickItem* root, const char* name) const
+    {
+        QQuickItem* item = in(root, name);
+        return item && item->isVisible() && item->height() > 0;
+    }
+};
+
+TEST_F(CompactHomeScreenTest, EachTabShowsTheBrandTheSpotlightOrTheRowTheCategoriesAndThreeColumns)
+{
+    world.cached->answerWith(CatalogSnapshot());
+    world.fetch->gate.closed = true;
+    scene.answerWith(testing::generatedCatalogue(30, scene.pictures.baseUrl()));
+    world.cached->answerWith(CatalogSnapshot());
+    ASSERT_NE(openCompactHome(), nullptr) << warnings.join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shownIn(tab(0), "compactNoContent"); })) << "nothing until the catalogue is there";
+    keep(QStringLiteral("compact-loading"));
+
+    world.fetch->gate.open();
+    QQuickItem* films = tab(0);
+    ASSERT_TRUE(waitUntil([&] { return shownIn(films, "compactGrid") && in(films, "compactTile-0"); })) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(shownIn(films, "compactBrand"));
+    EXPECT_TRUE(shownIn(films, "compactHero"));
+    EXPECT_FALSE(shownIn(films, "compactContinue")) << "nothing watched yet";
+    EXPECT_TRUE(shownIn(films, "compactCategories"));
+    EXPECT_FALSE(in(films, "compactChipFixed-continueWatching")->isVisible()) << "the row stands in for that filter";
+    EXPECT_TRUE(in(films, "compactChipFixed-watchLater")->isVisible());
+    const double tileWidth = in(films, "compactTile-0")->width();
+    EXPECT_NEAR(tileWidth, (412 - 32 - 24) / 3.0, 0.5) << "three columns, 12 px apart, 16 px from the sides";
+    keep(QStringLiteral("compact-films"));
+
+    // Watching a film: its row takes the spotlight's place.
+    world.sources.showProgress({testing::progress(QStringLiteral("1004"), StreamType::movie, 300, 600)});
+    ASSERT_TRUE(waitUntil([&] { return shownIn(films, "compactContinue") && !shownIn(films, "compactHero"); }));
+    EXPECT_EQ(in(films, "compactContinueTitle")->property("text").toString(), QStringLiteral("Continue watching"));
+    keep(QStringLiteral("compact-films-watching"));
+    ASSERT_TRUE(waitUntil([&] { return in(films, "compactContinue-0") != nullptr; }));
+    // The page above the grid has changed: it is laid out by the next frame.
+    QSignalSpy frame(window, &QQuickWindow::frameSwapped);
+    ASSERT_TRUE(frame.wait());
+    click(in(films, "compactContinue-0"));
+    ASSERT_TRUE(waitUntil([&] { return navigation->topRoute() == QStringLiteral("content-detail"); }));
+    EXPECT_EQ(itemIdOf(navigation->topPage()->params().value<ContentDetailParams>().item), QStringLiteral("1004"));
+    navigation->popRouteIfPossible();
+    world.scheduler->advance(std::chrono::seconds(1));
+    ASSERT_TRUE(waitUntil([&] { return find("compactTabs") != nullptr; }));
+
+    auto* shell = page()->findChild<HomeShellModel*>();
+    ASSERT_NE(shell, nullptr);
+    shell->selectTab(2);
+    QQuickItem* channels = tab(2);
+    ASSERT_TRUE(waitUntil([&] { return channels->isVisible() && in(channels, "compactTile-0"); }));
+    EXPECT_FALSE(shownIn(channels, "compactHero")) << "channels have no spotlight";
+    EXPECT_EQ(in(channels, "compactTile-0")->width(), in(channels, "compactTile-0")->height()) << "square logo tiles";
+    keep(QStringLiteral("compact-channels"));
+
+    shell->selectTab(1);
+    QQuickItem* series = tab(1);
+    ASSERT_TRUE(waitUntil([&] { return series->isVisible() && in(series, "compactTile-0") && shownIn(series, "compactHero"); }));
+    keep(QStringLiteral("compact-series"));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 

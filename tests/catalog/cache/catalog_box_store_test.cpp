@@ -206,6 +206,39 @@ TEST_F(CatalogBoxStoreTest, UnreadableEntriesAreSkippedAndCounted)
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
+// A long list is decoded in parts side by side: entries that cannot be read
+// cost only themselves wherever they are (at either end of a part, within
+// one, first and last of the list), and the others keep the box order.
+TEST_F(CatalogBoxStoreTest, ALongListDecodedInPartsKeepsItsOrderLosingOnlyItsUnreadableEntries)
+{
+    // Two parts: [0, 10001) and [10001, 20001).
+    constexpr int kEntries = 2 * CatalogBoxStore::kDecodePartSize + 1;
+    const QSet<int> unreadable{0, 5000, 10000, 10001, kEntries - 1};
+    TextEntries entries;
+    QStringList expected;
+    for (int i = 0; i < kEntries; ++i) {
+        const QString id = QString::number(i);
+        if (unreadable.contains(i)) {
+            entries.emplace_back(id, QStringLiteral("{not json"));
+            continue;
+        }
+        entries.emplace_back(id, entryText(CachedMediaCategory{MediaCategory{id, QStringLiteral("Category ") + id}, kAccount, clock->now()}.toJson()));
+        expected.append(id);
+    }
+    runTask(store->cachedMediaCategoryBox().putAll(kAccount + QStringLiteral("_movie"), entries));
+
+    LogCapture log;
+    const QList<MediaCategory> read = runTask(store->readCachedCategories(kAccount, CategoryType::movie)).value();
+    QStringList ids;
+    for (const MediaCategory& category : read) {
+        ids.append(category.id);
+        if (category.name != QStringLiteral("Category ") + category.id) ADD_FAILURE() << category.id.toStdString() << " reads another's name";
+    }
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(log.linesContaining(QStringLiteral("Skipped")),
+        QStringList{QStringLiteral("[error] [@CatalogBoxStore] Skipped 5 unreadable cached movie categories of 20001")});
+}
+
 TEST_F(CatalogBoxStoreTest, ListsOfFifteenHundredAndMoreAreDecodedAndDiffedOnAWorker)
 {
     for (const auto& [size, workerJobs] : std::vector<std::pair<int, int>>{{1499, 0}, {1500, 1}}) {

@@ -110,6 +110,38 @@ TEST(ContentRecordsTest, FullRecordsSurviveTheirStoredForm)
     EXPECT_EQ(guideBack.programs, guide.programs);
 }
 
+// A stored film's pictures read back as stored; equal ones (a list's one
+// picture standing for every picture) are kept once, not once per field.
+TEST(ContentRecordsTest, EqualStoredPicturesAreReadOnce)
+{
+    struct Case {
+        const char* stored;
+        QString cover;
+        QString coverBig;
+        bool coverShared;
+        bool coverBigShared;
+    };
+    const QString poster = QStringLiteral("http://img/p.jpg");
+    const std::vector<Case> cases = {
+        {R"({"icon": "http://img/p.jpg", "cover": "http://img/p.jpg", "coverBig": "http://img/p.jpg"})", poster, poster, true, true},
+        {R"({"icon": "http://img/p.jpg", "cover": "http://img/c.jpg", "coverBig": "http://img/p.jpg"})", QStringLiteral("http://img/c.jpg"),
+            poster, false, true},
+        {R"({"icon": "7", "cover": 7, "coverBig": null})", QStringLiteral("7"), QString(), false, false},
+        {R"({"cover": "", "coverBig": "http://img/p.jpg"})", QString(), poster, false, false},
+    };
+    for (const Case& c : cases) {
+        const json::object stored = parseObject(c.stored);
+        const Movie movie = Movie::fromJson(stored);
+        EXPECT_EQ(movie.cover, c.cover) << c.stored;
+        EXPECT_EQ(movie.coverBig, c.coverBig) << c.stored;
+        EXPECT_EQ(movie.cover.isSharedWith(movie.icon), c.coverShared) << c.stored;
+        EXPECT_EQ(movie.coverBig.isSharedWith(movie.icon), c.coverBigShared) << c.stored;
+        const Series series = Series::fromJson(stored);
+        EXPECT_EQ(series.cover, c.cover) << c.stored;
+        EXPECT_EQ(series.cover.isSharedWith(series.icon), c.coverShared) << c.stored;
+    }
+}
+
 TEST(ContentRecordsTest, LenientReadersOfStoredForms)
 {
     const Movie numbers = Movie::fromJson(parseObject(R"({"streamId": 5, "categoryId": 12, "rating": "6.5", "added": "1709317800000",

@@ -263,16 +263,20 @@ TEST_F(BoxStoreTest, ABoxFileWrittenByAnEarlierBuildOpensWithItsEntriesInOrder)
 TEST_F(BoxStoreTest, ALargeBoxOpensInItsOrderLosingOnlyItsDamagedEntries)
 {
     // Large enough to be opened in several parts side by side; one damaged
-    // entry near the start, one in the middle and one near the end.
+    // entry near the start, one in the middle and one near the end. Values
+    // grow and shrink from one entry to the next, so that each must come
+    // out at its own length whatever the entry before it held.
     constexpr int kEntries = 20000;
-    runTask(open(QStringLiteral("Wide"))->putAll(numbered(QStringLiteral("k"), 0, kEntries, QStringLiteral("v"))));
+    std::vector<Box::Entry> written = numbered(QStringLiteral("k"), 0, kEntries, QStringLiteral("v"));
+    for (int i = 0; i < kEntries; ++i) std::get<QString>(written[i].second) += QString((i * 7) % 11 * 40, u'é');
+    runTask(open(QStringLiteral("Wide"))->putAll(written));
     restart();
     runSql(QStringLiteral("Wide"),
         "UPDATE entries SET data = substr(data, 1, 20) || iif(substr(data, 21, 1) = x'00', x'01', x'00') || substr(data, 22) "
         "WHERE seq IN (2, 10001, 19999)");
 
     auto box = open(QStringLiteral("Wide"));
-    std::vector<Box::Entry> expected = numbered(QStringLiteral("k"), 0, kEntries, QStringLiteral("v"));
+    std::vector<Box::Entry> expected = written;
     // Entry n holds key k(n-1).
     for (const int seq : {19999, 10001, 2}) expected.erase(expected.begin() + (seq - 1));
     EXPECT_EQ(box->entries(), expected);

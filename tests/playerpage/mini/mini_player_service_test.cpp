@@ -10,13 +10,8 @@ namespace tavelin {
 namespace {
 
 using testing::PlayerPageWorld;
+using testing::viewOf;
 using testing::runTask;
-
-// The page owns its controller; the service is handed a view of it.
-std::shared_ptr<PlayerScreenController> viewOf(PlayerScreenController* controller)
-{
-    return std::shared_ptr<PlayerScreenController>(std::shared_ptr<void>(), controller);
-}
 
 class MiniPlayerServiceTest : public ::testing::Test {
 protected:

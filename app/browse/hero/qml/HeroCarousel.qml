@@ -7,7 +7,7 @@ import Tavelin.Browse
 Column {
     id: root
     property var items: []
-    signal selected(var item)
+    signal selected(var item, int index)
     readonly property alias currentIndex: carouselState.currentIndex
     visible: items.length > 0
     height: visible ? implicitHeight : 0
@@ -51,7 +51,7 @@ Column {
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16
                 slide: modelData
-                onActivated: root.selected(modelData)
+                onActivated: root.selected(modelData, index)
             }
         }
         Connections {

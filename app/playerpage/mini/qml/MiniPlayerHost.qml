@@ -1,0 +1,87 @@
+import QtQuick
+import Tavelin.Player
+import Tavelin.PlayerPage
+
+// The layer the pages live in: they fill it, and while a player screen is
+// minimised its video floats over them, entering from where the screen was.
+Item {
+    id: host
+    // The app root's MiniPlayerView; none shows the pages alone.
+    property var view: null
+    default property alias content: pages.data
+    readonly property bool minimised: view !== null && view.shown
+
+    Binding {
+        target: host.view
+        when: host.view !== null
+        property: "windowSize"
+        value: Qt.size(host.width, host.height)
+    }
+
+    Item {
+        id: pages
+        anchors.fill: parent
+    }
+    // Picture-in-picture in this window: nothing but the video.
+    Rectangle {
+        objectName: "miniPlayerBackdrop"
+        anchors.fill: parent
+        visible: host.minimised && host.view.chromeHidden
+        color: "black"
+    }
+    Loader {
+        objectName: "miniPlayerLoader"
+        anchors.fill: parent
+        active: host.minimised
+        sourceComponent: Item {
+            id: layer
+            property real progress: host.view.entryStart
+            NumberAnimation on progress {
+                // Eased by the view; linear here.
+                to: 1
+                duration: 280
+            }
+            Rectangle {
+                id: surface
+                objectName: "miniPlayerSurface"
+                readonly property rect shownRect: host.view.fillsWindow ? Qt.rect(0, 0, host.width, host.height)
+                    : host.view.dragging ? host.view.dragRect
+                    : (host.view.restingRect, host.view.entryRectAt(layer.progress))
+                x: shownRect.x
+                y: shownRect.y
+                width: shownRect.width
+                height: shownRect.height
+                color: "black"
+                radius: host.view.fillsWindow ? 0 : 12
+                antialiasing: true
+                clip: true
+                Behavior on radius { NumberAnimation { duration: 200 } }
+
+                // The elevation: a soft edge under the rectangle.
+                Rectangle {
+                    z: -1
+                    visible: !host.view.fillsWindow
+                    anchors.fill: parent
+                    anchors.margins: -2
+                    anchors.topMargin: 2
+                    anchors.bottomMargin: -6
+                    radius: parent.radius + 2
+                    color: Qt.rgba(0, 0, 0, 0.35)
+                }
+                MpvVideoItem {
+                    objectName: "miniPlayerVideo"
+                    anchors.fill: parent
+                    engine: host.view.screen ? host.view.screen.engine : null
+                    fit: host.view.screen ? host.view.screen.videoFit : "contain"
+                }
+                MiniPlayerControls {
+                    objectName: "miniPlayerControls"
+                    anchors.fill: parent
+                    visible: !host.view.chromeHidden
+                    view: host.view
+                    surface: surface
+                }
+            }
+        }
+    }
+}
