@@ -39,6 +39,7 @@ protected:
     }
     void TearDown() override
     {
+        scene.endDownloads();
         if (window) window->close();
         engine.clearComponentCache();
     }
