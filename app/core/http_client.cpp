@@ -3,6 +3,7 @@
 #include "app/core/running_requests.h"
 #include "app/core/utf8.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QMap>
 #include <QNetworkAccessManager>
@@ -113,6 +114,9 @@ void abortRunningRequestsOfThisThread()
             }
         }
         if (!aborted) return;
+        // What waits on a reply wakes from a queued signal, and the event
+        // loop that would deliver it has ended: deliver it now.
+        QCoreApplication::sendPostedEvents();
     }
 }
 
