@@ -6,7 +6,8 @@ namespace tavelin {
 // work waiting on them ends (with a transport failure) before this returns,
 // while its owners are still there: a reply deleted with the thread's
 // network manager at exit would never wake it. For the end of the program,
-// once its event loop has ended and before its services go.
-void abortRunningRequestsOfThisThread();
+// once its event loop has ended and before its services go. True when there
+// was one to abort.
+bool abortRunningRequestsOfThisThread();
 
 } // namespace tavelin
