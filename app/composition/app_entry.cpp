@@ -12,6 +12,7 @@
 #include "app/kit/backend/backend_access.h"
 #include "app/kit/localization/translator.h"
 #include "app/kit/navigation/navigation_service.h"
+#include "app/kit/pages/dialog_service.h"
 #include "app/player/engine/mpv_core.h"
 #include "app/root/app_root.h"
 #include "app/root/lifecycle/startup_failure_view.h"
@@ -83,6 +84,9 @@ public:
         QObject::disconnect(frameWatch_);
         if (window_) window_->setSource(QUrl());
         if (locator_.isRegistered<NavigationService>()) locator_.get<NavigationService>()->releaseAllPages();
+        // No dialog can be answered any more; one left open would keep its
+        // waiter for good.
+        if (locator_.isRegistered<DialogService>()) locator_.get<DialogService>()->endAll();
     }
 
     void begin() { startDetached(main()); }

@@ -3,6 +3,7 @@
 #include "app/core/running_requests.h"
 #include "app/core/utf8.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QMap>
 #include <QNetworkAccessManager>
@@ -99,8 +100,9 @@ QNetworkAccessManager& networkManagerForThisThread()
     return *managers.localData();
 }
 
-void abortRunningRequestsOfThisThread()
+bool abortRunningRequestsOfThisThread()
 {
+    bool any = false;
     // Work woken this way may start a request of its own: a few rounds.
     for (int round = 0; round < 5; ++round) {
         bool aborted = false;
@@ -112,8 +114,13 @@ void abortRunningRequestsOfThisThread()
                 aborted = true;
             }
         }
-        if (!aborted) return;
+        if (!aborted) return any;
+        any = true;
+        // What waits on a reply wakes from a queued signal, and the event
+        // loop that would deliver it has ended: deliver it now.
+        QCoreApplication::sendPostedEvents();
     }
+    return any;
 }
 
 HttpClient::HttpClient(std::shared_ptr<Scheduler> scheduler) : scheduler_(std::move(scheduler)) {}

@@ -3,9 +3,11 @@
 namespace tavelin {
 
 // Aborts every request of the calling thread that is still running, so the
-// work waiting on them ends (with a transport failure) while its owners are
-// still there: a reply deleted with the thread's network manager at exit
-// would never wake it. For the end of the program, before its services go.
-void abortRunningRequestsOfThisThread();
+// work waiting on them ends (with a transport failure) before this returns,
+// while its owners are still there: a reply deleted with the thread's
+// network manager at exit would never wake it. For the end of the program,
+// once its event loop has ended and before its services go. True when there
+// was one to abort.
+bool abortRunningRequestsOfThisThread();
 
 } // namespace tavelin

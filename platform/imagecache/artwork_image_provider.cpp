@@ -62,7 +62,13 @@ public:
 
     QQuickTextureFactory* textureFactory() const override { return QQuickTextureFactory::textureFactoryForImage(image_); }
     QString errorString() const override { return error_; }
-    void cancel() override { shared_->cancelled->store(true); }
+    // The image reader deletes a response only once it has finished, so a
+    // cancelled one finishes too, at once, with nothing.
+    void cancel() override
+    {
+        shared_->cancelled->store(true);
+        shared_->complete(QImage(), ArtworkImageProvider::kUnavailable + QStringLiteral("Cancelled"));
+    }
 
 private:
     std::shared_ptr<Shared> shared_;

@@ -85,10 +85,13 @@ DiskArtworkCache::DiskArtworkCache(ArtworkCacheSettings settings, std::shared_pt
 DiskArtworkCache::~DiskArtworkCache()
 {
     alive_.reset();
-    // Downloads still waiting for a slot end now, without a request.
-    std::deque<std::coroutine_handle<>> waiting;
-    waiting.swap(waiting_);
-    for (const std::coroutine_handle<> handle : waiting) handle.resume();
+    // Downloads still waiting for a slot, or handed one they have not yet
+    // taken, end now, without a request.
+    std::deque<std::coroutine_handle<>> ending;
+    ending.swap(handedOver_);
+    ending.insert(ending.end(), waiting_.begin(), waiting_.end());
+    waiting_.clear();
+    for (const std::coroutine_handle<> handle : ending) handle.resume();
     closeIndex();
 }
 
@@ -188,12 +191,16 @@ void DiskArtworkCache::releaseSlot()
         return;
     }
     // The slot passes to the next download; it resumes from the event loop so
-    // that a long queue does not grow the stack.
-    const std::coroutine_handle<> next = waiting_.front();
+    // that a long queue does not grow the stack. Until it does, it is the
+    // cache's to end should the cache go first.
+    handedOver_.push_back(waiting_.front());
     waiting_.pop_front();
     const std::weak_ptr<bool> alive = alive_;
-    QTimer::singleShot(0, [next, alive] {
-        if (!alive.expired()) next.resume();
+    QTimer::singleShot(0, [this, alive] {
+        if (alive.expired() || handedOver_.empty()) return;
+        const std::coroutine_handle<> next = handedOver_.front();
+        handedOver_.pop_front();
+        next.resume();
     });
 }
 

@@ -73,6 +73,8 @@ private:
     QHash<QString, std::shared_ptr<Pending>> pending_;
     int running_ = 0;
     std::deque<std::coroutine_handle<>> waiting_;
+    // Downloads a slot was handed to, resuming from the event loop.
+    std::deque<std::coroutine_handle<>> handedOver_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

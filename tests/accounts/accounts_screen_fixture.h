@@ -8,6 +8,7 @@
 #include "app/kit/pages/page_lifecycle_host.h"
 #include "app/kit/pages/page_marker_service.h"
 #include "tests/accounts/accounts_world.h"
+#include "tests/support/end_running_requests.h"
 #include "tests/support/stand_in_route.h"
 
 #include <QList>
@@ -56,6 +57,8 @@ public:
         // The page lets its sign-out run on; one still on its way ends while
         // the service is there, or its frames would wait for good.
         waitUntil([this] { return signOut->idle(); });
+        // So do the panel details and checks still loading.
+        endRunningRequests();
         ServiceLocator::instance().reset();
     }
 

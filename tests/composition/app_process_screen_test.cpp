@@ -1,5 +1,7 @@
 #include "app/composition/app_process.h"
 #include "app/composition/program_startup_steps.h"
+#include "app/core/detached_task.h"
+#include "app/core/http_client.h"
 #include "app/core/service_locator.h"
 #include "app/kit/config/remote_config_cache.h"
 #include "app/kit/navigation/navigation_service.h"
@@ -18,6 +20,7 @@
 #include "tests/support/box_test_environment.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screenshots.h"
+#include "tests/support/scripted_http_server.h"
 #include "tests/support/thread_names.h"
 
 #include <QCoroSignal>
@@ -272,6 +275,44 @@ TEST_F(AppProcessScreenTest, StartedAppAnswersTheWatchdogAndShutsDownItsServices
     EXPECT_EQ(pong->kind(), MethodResult::Kind::notImplemented);
     for (const QString& name : testing::threadNamesOfThisProcess()) EXPECT_FALSE(name.startsWith(QStringLiteral("mpv"))) << name.toStdString();
     EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0) << "no worker is left running";
+}
+
+TEST_F(AppProcessScreenTest, ARequestStillWaitingAtTheEndEndsBeforeTheServicesGo)
+{
+    testing::ScriptedHttpServer silent;
+    ASSERT_TRUE(silent.listen());
+    testing::ScriptedResponse never;
+    never.neverRespond = true;
+    silent.on("/never", never);
+    start();
+    ASSERT_TRUE(waitUntil([&] { return !firstScreens.isEmpty(); }));
+
+    QString failure;
+    bool servicesThere = false;
+    bool ended = false;
+    auto waiting = [&]() -> QCoro::Task<> {
+        HttpClient http;
+        HttpRequest request;
+        request.url = QUrl(silent.baseUrl() + QStringLiteral("/never"));
+        try {
+            auto sending = http.send(request);
+            co_await sending;
+        } catch (const HttpError& error) {
+            failure = error.text();
+        }
+        servicesThere = ServiceLocator::instance().isRegistered<NavigationService>();
+        ended = true;
+    };
+    startDetached(waiting());
+    ASSERT_TRUE(waitUntil([&] { return silent.requestCount("/never") == 1; }));
+
+    // No event loop runs after this, as at the end of the program.
+    app->endScreens();
+    window.reset();
+    app.reset();
+    EXPECT_TRUE(ended) << "a frame still waiting at the end would wait for good";
+    EXPECT_TRUE(servicesThere) << "it ends while the services are there";
+    EXPECT_FALSE(failure.isEmpty()) << "it ends as a failed request";
 }
 
 } // namespace

@@ -135,6 +135,7 @@
 #include "tests/support/backend_standin/backend_standin.h"
 #include "tests/support/backend_standin/standin_service.h"
 #include "tests/support/box_test_environment.h"
+#include "tests/support/end_running_requests.h"
 #include "tests/support/recording_analytics.h"
 #include "tests/support/recording_crash_reporter.h"
 
@@ -442,6 +443,7 @@ protected:
     }
     void TearDown() override
     {
+        testing::endRunningRequests();
         locator.reset();
         setBackendClientInstance(nullptr);
     }

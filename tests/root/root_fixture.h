@@ -24,6 +24,7 @@
 #include "tests/root/gate/fake_url_launcher.h"
 #include "tests/support/backend_standin/backend_standin.h"
 #include "tests/support/backend_standin/standin_service.h"
+#include "tests/support/end_running_requests.h"
 
 namespace tavelin::testing {
 
@@ -86,6 +87,8 @@ public:
             return std::make_shared<RemotePlayReceiver>(std::move(dependencies));
         });
     }
+
+    ~RootFixture() { endRunningRequests(); }
 
     std::unique_ptr<AppRoot> makeRoot(const QString& initialRoute)
     {

@@ -5,7 +5,7 @@
 #include "tests/support/backend_standin/backend_standin.h"
 #include "tests/support/backend_standin/standin_service.h"
 #include "tests/support/manual_scheduler.h"
-#include "tests/support/requests_left_running.h"
+#include "tests/support/end_running_requests.h"
 #include "tests/support/run_task.h"
 
 #include <QList>
@@ -37,7 +37,7 @@ protected:
 
     // A feed's read or a send a test did not wait for ends before the
     // client goes.
-    void TearDown() override { testing::endRequestsLeftRunning(); }
+    void TearDown() override { testing::endRunningRequests(); }
 
     std::unique_ptr<BackendClient> makeClient(std::optional<BackendConfig> config = std::nullopt)
     {

@@ -3,7 +3,7 @@
 #include "app/core/service_locator.h"
 #include "app/users/device/device_id_provider.h"
 #include "tests/support/backend_standin/standin_service.h"
-#include "tests/support/requests_left_running.h"
+#include "tests/support/end_running_requests.h"
 #include "tests/support/run_task.h"
 
 #include <QElapsedTimer>
@@ -24,7 +24,7 @@ RemotePlayWorld::RemotePlayWorld()
     ready_ = true;
 }
 
-RemotePlayWorld::~RemotePlayWorld() { endRequestsLeftRunning(); }
+RemotePlayWorld::~RemotePlayWorld() { endRunningRequests(); }
 
 std::unique_ptr<FakeTv> RemotePlayWorld::bringUpTv(const QString& deviceId, const QString& email)
 {

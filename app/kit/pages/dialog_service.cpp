@@ -44,6 +44,14 @@ void DialogService::dismiss(int id)
     finish(id, std::nullopt);
 }
 
+void DialogService::endAll()
+{
+    // Whoever waited may open the next dialog of a chain: a few rounds.
+    for (int round = 0; round < 5 && !open_.isEmpty(); ++round) {
+        for (const int id : open_.keys()) finish(id, std::nullopt);
+    }
+}
+
 void DialogService::finish(int id, std::optional<QVariant> value)
 {
     const auto dialog = open_.take(id);

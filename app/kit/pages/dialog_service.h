@@ -49,6 +49,9 @@ public:
     // Called by the dialog host for a click on the barrier or Escape;
     // ignored for a dialog that is not dismissible.
     Q_INVOKABLE void dismiss(int id);
+    // The screens have ended: every dialog still open ends unanswered, even
+    // one that cannot be dismissed, so whoever waits on it goes on.
+    void endAll();
 
     int openCount() const { return static_cast<int>(open_.size()); }
 

@@ -64,6 +64,8 @@ protected:
             analytics, logger, navigation, dialogs);
         controller = made.get();
         QObject::connect(controller, &ContentDetailsController::snackRequested, [this](const QString& key) { snacks.append(key); });
+        // A test that opens a second item has let the first page go.
+        delete page;
         page = new PageLifecycleHost(QStringLiteral("content-detail"), std::move(made), QVariant::fromValue(params), lifecycle, nullptr);
         page->start(nullptr);
         QCoreApplication::processEvents();

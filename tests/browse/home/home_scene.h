@@ -5,6 +5,7 @@
 #include "app/catalog/loading/catalog_repository.h"
 #include "app/catalog/loading/catalog_use_cases.h"
 #include "app/core/flavor_config.h"
+#include "app/core/running_requests.h"
 #include "app/kit/lifecycle/app_lifecycle_observer.h"
 #include "app/kit/localization/translator.h"
 #include "app/kit/navigation/navigation_service.h"
@@ -28,6 +29,7 @@
 #include "tests/support/scripted_http_server.h"
 #include "tests/users/fake_auth_repository.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QTemporaryDir>
@@ -70,6 +72,18 @@ struct HomeScene {
             return std::make_unique<HomeController>(
                 [this] { return world.providers(); }, world.clock, world.logger, navigation, world.dialogs, world.session());
         };
+    }
+
+    // As the program does at its end: the picture downloads still running
+    // end while the cache they resume into is there; left to the end of the
+    // process, their frames would wait for good. Each one that ends hands
+    // its slot to the next in line, which the next round ends.
+    void endDownloads()
+    {
+        for (int round = 0; round < 100 && artwork->downloadsRunning() > 0; ++round) {
+            abortRunningRequestsOfThisThread();
+            QCoreApplication::processEvents();
+        }
     }
 
     // What the settings tab takes from the container: the user, the selected

@@ -41,6 +41,7 @@ protected:
     }
     void TearDown() override
     {
+        scene.endDownloads();
         if (window) window->close();
         engine.clearComponentCache();
     }

@@ -11,6 +11,7 @@
 #include "tests/support/backend_standin/backend_standin.h"
 #include "tests/support/backend_standin/standin_runtime_config.h"
 #include "tests/support/backend_standin/standin_service.h"
+#include "tests/support/end_running_requests.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/recording_analytics.h"
 #include "tests/support/recording_crash_reporter.h"
@@ -50,6 +51,8 @@ protected:
         repository = std::make_shared<RemoteConfigRepository>(api, logger, cache, clock);
         fetch = std::make_shared<FetchRemoteConfig>(repository, logger);
     }
+
+    void TearDown() override { testing::endRunningRequests(); }
 
     std::unique_ptr<AppGateModel> makeModel()
     {

@@ -3,6 +3,7 @@
 #include "app/kit/connectivity/connectivity_monitor.h"
 #include "app/kit/connectivity/reachability_probe.h"
 #include "app/kit/lifecycle/app_lifecycle_observer.h"
+#include "tests/support/end_running_requests.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/qt_messages.h"
 #include "tests/support/run_task.h"
@@ -61,6 +62,8 @@ protected:
             std::make_shared<ReachabilityProbe>(ReachabilityProbe::targetsFor(server.baseUrl() + QStringLiteral("/")), scheduler), links, scheduler);
         QObject::connect(monitor.get(), &ConnectivityMonitor::onlineChanged, [this](bool online) { published.append(online); });
     }
+
+    void TearDown() override { testing::endRunningRequests(); }
 
     void answer(int health, int rest)
     {

@@ -286,5 +286,25 @@ TEST(DialogServiceTest, ClosedWithAValueOrDismissed)
     EXPECT_EQ(dialogs.openCount(), 0);
 }
 
+TEST(DialogServiceTest, AtTheEndEveryOpenDialogEndsUnansweredAndOneOpenedOnItsEndToo)
+{
+    DialogService dialogs(nullptr);
+    std::optional<std::optional<QVariant>> locked;
+    std::optional<std::optional<QVariant>> next;
+    // A dialog that cannot be dismissed, whose end opens the next one.
+    auto chain = [&]() -> QCoro::Task<> {
+        locked = co_await dialogs.showTintedDialog(QUrl(QStringLiteral("qrc:/Progress.qml")), {}, false);
+        next = co_await dialogs.showTintedDialog(QUrl(QStringLiteral("qrc:/Result.qml")));
+    };
+    auto running = chain();
+    ASSERT_EQ(dialogs.openCount(), 1);
+    dialogs.endAll();
+    ASSERT_TRUE(locked && next);
+    EXPECT_FALSE(locked->has_value());
+    EXPECT_FALSE(next->has_value());
+    EXPECT_EQ(dialogs.openCount(), 0);
+    EXPECT_TRUE(running.isReady());
+}
+
 } // namespace
 } // namespace tavelin

@@ -4,7 +4,7 @@
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/recording_crash_reporter.h"
-#include "tests/support/requests_left_running.h"
+#include "tests/support/end_running_requests.h"
 #include "tests/support/run_task.h"
 #include "tests/support/scripted_http_server.h"
 
@@ -14,7 +14,7 @@ namespace tavelin {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::endRequestsLeftRunning;
+using testing::endRunningRequests;
 using testing::gzipBytes;
 using testing::gzipStream;
 using testing::LogCapture;
@@ -51,7 +51,7 @@ class XmltvGuideTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.listen()); }
     // A guide load that runs on its own ends before the service goes.
-    void TearDown() override { endRequestsLeftRunning(); }
+    void TearDown() override { endRunningRequests(); }
 
     QString url(const char* path) const { return server.url(QString::fromLatin1(path)).toString(); }
 
