@@ -284,6 +284,15 @@ QQuickItem* JourneyScreenTest::addPanelAccount(const QString& name, const QStrin
     return waitForItem(QStringLiteral("account card ") + name, [this, name] { return cardNamed(page(), name); });
 }
 
+void JourneyScreenTest::openHomeOnTheSamplePanelAsTheDemoUser()
+{
+    signIn(LocalServices::kDemoEmail, LocalServices::kDemoPassword);
+    ASSERT_NE(waitForPage(QStringLiteral("accountManagementPage")), nullptr);
+    QQuickItem* card = addPanelAccount(QStringLiteral("Sample panel"), services.panelUrl(), services.panelUsername(), services.panelPassword());
+    ASSERT_NE(card, nullptr);
+    openHomeWith(card);
+}
+
 void JourneyScreenTest::openHomeWith(QQuickItem* card)
 {
     click(card);

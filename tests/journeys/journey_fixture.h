@@ -69,6 +69,9 @@ protected:
     QQuickItem* addPanelAccount(const QString& name, const QString& url, const QString& username, const QString& password);
     // Clicks the account's card and waits for home with its content.
     void openHomeWith(QQuickItem* card);
+    // From the sign-in page: the demo user signs in, adds the sample panel
+    // scripts/run prints and opens home on it.
+    void openHomeOnTheSamplePanelAsTheDemoUser();
     // On home: picks the tab (0 films, 1 series, 2 live TV) and waits for its grid.
     void openTab(int tab);
     // The titles of the tiles the grid of the current tab shows.

@@ -69,11 +69,7 @@ TEST_F(JourneyScreenTest, TheSamplePanelFillsEveryTabOfHome)
 {
     journey = 5;
     ASSERT_EQ(startProgram(), QStringLiteral("login"));
-    signIn(LocalServices::kDemoEmail, LocalServices::kDemoPassword);
-    ASSERT_NE(waitForPage(QStringLiteral("accountManagementPage")), nullptr);
-    QQuickItem* card = addPanelAccount(QStringLiteral("Sample panel"), services.panelUrl(), services.panelUsername(), services.panelPassword());
-    ASSERT_NE(card, nullptr);
-    openHomeWith(card);
+    ASSERT_NO_FATAL_FAILURE(openHomeOnTheSamplePanelAsTheDemoUser());
 
     const auto expectTiles = [&](int tab, const QStringList& titles, const char* name) {
         openTab(tab);

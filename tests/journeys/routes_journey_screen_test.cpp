@@ -39,11 +39,7 @@ TEST_F(JourneyScreenTest, EveryRouteOfTheProgramOpensItsPage)
 {
     journey = 20;
     ASSERT_EQ(startProgram(), QStringLiteral("login"));
-    signIn(LocalServices::kDemoEmail, LocalServices::kDemoPassword);
-    ASSERT_NE(waitForPage(QStringLiteral("accountManagementPage")), nullptr);
-    QQuickItem* card = addPanelAccount(QStringLiteral("Sample panel"), services.panelUrl(), services.panelUsername(), services.panelPassword());
-    ASSERT_NE(card, nullptr);
-    openHomeWith(card);
+    ASSERT_NO_FATAL_FAILURE(openHomeOnTheSamplePanelAsTheDemoUser());
 
     ServiceLocator& locator = ServiceLocator::instance();
     const Result<SelectedAccount> selected = runTask(locator.get<GetSelectedAccount>()->execute());
