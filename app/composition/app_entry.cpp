@@ -77,6 +77,7 @@ public:
         // The event loop has ended: what this end handed to deleteLater
         // (timers, replies) goes now, or it would never go.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        endNetworkOfThisThread();
     }
 
     void endScreens() override
