@@ -17,6 +17,9 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(MPV REQUIRED IMPORTED_TARGET mpv)
 # ffmpeg's log, which libmpv hands only to the first of several players.
 pkg_check_modules(AVUTIL REQUIRED IMPORTED_TARGET libavutil)
+# Their headers only: the program loads both at run time (platform/mpv).
+add_library(tavelin_mpv_headers INTERFACE)
+target_include_directories(tavelin_mpv_headers INTERFACE ${MPV_INCLUDE_DIRS} ${AVUTIL_INCLUDE_DIRS})
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 find_package(Threads REQUIRED)
@@ -40,4 +43,4 @@ target_link_libraries(tavelin_deps INTERFACE tavelin_deps_base
   Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2 Qt6::WebSockets Qt6::Svg Qt6::OpenGL
   QCoro6::WebSockets QCoro6::Qml
   OpenSSL::Crypto ZLIB::ZLIB SQLite::SQLite3 LibXml2::LibXml2
-  ICU::uc ICU::i18n qt6keychain PkgConfig::MPV PkgConfig::AVUTIL)
+  ICU::uc ICU::i18n qt6keychain)

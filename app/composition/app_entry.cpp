@@ -19,6 +19,7 @@
 #include "app/root/lifecycle/startup_wait_view.h"
 #include "app/storage/secure_box_manager.h"
 #include "platform/imagecache/artwork_image_provider.h"
+#include "platform/mpv/mpv_library.h"
 #include "platform/system/key_value_preferences.h"
 
 #include <QCoreApplication>
@@ -77,6 +78,7 @@ public:
         // The event loop has ended: what this end handed to deleteLater
         // (timers, replies) goes now, or it would never go.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        endNetworkOfThisThread();
     }
 
     void endScreens() override
@@ -194,9 +196,10 @@ private:
 
     // The first frame of the first screen: for the failure page the first
     // frame at all, for the frame the first one with a route on the stack.
+    // Told to the host, and the media engine's library is loaded from then on.
     void watchFirstFrame(const QString& screen)
     {
-        if (reported_ || !embedding_.firstScreenShown) return;
+        if (reported_) return;
         QObject::disconnect(frameWatch_);
         // Swaps may be announced from the render thread; the context makes
         // the check run on the UI thread.
@@ -210,7 +213,11 @@ private:
             }
             QObject::disconnect(frameWatch_);
             reported_ = true;
-            embedding_.firstScreenShown(shown);
+            if (embedding_.firstScreenShown) embedding_.firstScreenShown(shown);
+            // Not before: glibc loads one library at a time, and libmpv with
+            // the libraries behind it would hold up every load of the first
+            // screen. A player opened before the load ends waits for it.
+            programMpvLibrary().start();
         }, Qt::QueuedConnection);
     }
 

@@ -33,8 +33,6 @@
 #include <QGuiApplication>
 #include <QWindow>
 
-#include <mpv/client.h>
-
 #include <clocale>
 
 namespace tavelin {
@@ -59,14 +57,8 @@ QCoro::Task<Result<std::optional<ProviderAccount>>> selectedAccountFrom(std::sha
 void initializeMediaEngine()
 {
     // libmpv refuses to start unless numbers are read and written the C way.
+    // The library itself is loaded once the first screen is drawn.
     std::setlocale(LC_NUMERIC, "C");
-    const unsigned long loaded = mpv_client_api_version();
-    if ((loaded >> 16) != (MPV_CLIENT_API_VERSION >> 16)) {
-        throw EngineError(QStringLiteral("libmpv %1.%2 is installed, but the player needs %3.x")
-                              .arg(loaded >> 16)
-                              .arg(loaded & 0xffff)
-                              .arg(MPV_CLIENT_API_VERSION >> 16));
-    }
 }
 
 ProgramStartupSteps::ProgramStartupSteps(ServiceLocator& locator, QWindow* window, std::shared_ptr<MethodMessenger> messenger)

@@ -65,9 +65,8 @@ private:
     bool hangHandlerInstalled_ = false;
 };
 
-// Makes libmpv ready for the player: numbers read the C way, and a client
-// library whose interface matches the one the program was built against.
-// Raises EngineError otherwise.
+// Prepares what must be set before any libmpv core exists: numbers read the
+// C way.
 void initializeMediaEngine();
 
 } // namespace tavelin

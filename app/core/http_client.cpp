@@ -89,15 +89,39 @@ QByteArray HttpResponse::header(const QByteArray& name) const
     return {};
 }
 
-QNetworkAccessManager& networkManagerForThisThread()
+namespace {
+
+QThreadStorage<QNetworkAccessManager*>& networkManagers()
 {
     static QThreadStorage<QNetworkAccessManager*> managers;
+    return managers;
+}
+
+} // namespace
+
+QNetworkAccessManager& networkManagerForThisThread()
+{
+    QThreadStorage<QNetworkAccessManager*>& managers = networkManagers();
     if (!managers.hasLocalData()) {
         auto* manager = new QNetworkAccessManager;
         manager->setAutoDeleteReplies(false);
         managers.setLocalData(manager);
     }
     return *managers.localData();
+}
+
+void endNetworkOfThisThread()
+{
+    QThreadStorage<QNetworkAccessManager*>& managers = networkManagers();
+    if (!managers.hasLocalData()) return;
+    abortRunningRequestsOfThisThread();
+    // Left to the thread's storage, the main thread's manager would go with
+    // the application object, and Qt's network thread, stopped that late,
+    // leaves blocks of its connections behind. So the replies go first and
+    // the manager after them, while the application object is still there.
+    qDeleteAll(managers.localData()->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    managers.setLocalData(nullptr);
 }
 
 bool abortRunningRequestsOfThisThread()

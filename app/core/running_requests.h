@@ -10,4 +10,11 @@ namespace tavelin {
 // was one to abort.
 bool abortRunningRequestsOfThisThread();
 
+// The last network step of a thread's work, once its event loop has ended
+// and what it handed to deleteLater has gone (for the main thread: before
+// the application object goes): the running requests end, the replies go,
+// then the thread's network manager. A request sent after this gets a new
+// manager.
+void endNetworkOfThisThread();
+
 } // namespace tavelin

@@ -1,8 +1,12 @@
 #include "app/core/http_client.h"
+#include "app/core/running_requests.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/run_task.h"
 #include "tests/support/scripted_http_server.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -268,6 +272,34 @@ TEST(HttpClientHeadTest, AHeadEndsWithItsHeaderAndLeavesTheConnectionToTheNextRe
     post.timeout = Milliseconds(3000);
     EXPECT_EQ(runTask(client.send(post)).body, QByteArray("reply"));
     EXPECT_EQ(server.methods, (QList<QByteArray>{"HEAD", "POST"}));
+}
+
+// The thread's network ends with replies deleted right before it, and
+// begins again for a request sent after it (the sanitizer build's leak check
+// at exit tells whether anything of the first manager was left behind).
+TEST_F(HttpClientTest, RepliesDeletedRightBeforeTheEndLeaveNothingBehindAndTheNextRequestStillGoes)
+{
+    ScriptedResponse stalled = ScriptedResponse::text(QByteArray(5000, 's'));
+    stalled.stallAfter = 100;
+    server.on("/stall", stalled);
+    server.on("/after", ScriptedResponse::text("after"));
+    const auto deleteStalledRepliesAndEnd = [&] {
+        QPointer<QNetworkAccessManager> manager = &networkManagerForThisThread();
+        QList<QNetworkReply*> replies;
+        const qsizetype before = server.requests().size();
+        // As many as Qt runs at once to one host.
+        for (int i = 0; i < 6; ++i) replies.append(manager->get(QNetworkRequest(server.url(QStringLiteral("/stall")))));
+        EXPECT_TRUE(waitUntil([&] { return server.requests().size() == before + 6; }));
+        for (QNetworkReply* reply : replies) reply->abort();
+        qDeleteAll(replies);
+        endNetworkOfThisThread();
+        return manager.isNull();
+    };
+
+    EXPECT_TRUE(deleteStalledRepliesAndEnd());
+    HttpClient client(scheduler);
+    EXPECT_EQ(runTask(client.send(get(QStringLiteral("/after")))).body, QByteArray("after"));
+    EXPECT_TRUE(deleteStalledRepliesAndEnd());
 }
 
 TEST_F(HttpClientTest, RouteOverrideSendsAFixedPortToLoopback)

@@ -141,7 +141,11 @@ QProcessEnvironment DesktopSession::environment() const
     environment.insert(QStringLiteral("DISPLAY"), display_);
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    if (qEnvironmentVariableIsSet("LSAN_OPTIONS")) environment.insert(QStringLiteral("LSAN_OPTIONS"), qEnvironmentVariable("LSAN_OPTIONS"));
+    // The sanitizer build's settings (suppressions, what ends a run) reach
+    // the programs run here as they reach the tests.
+    for (const char* name : {"LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (qEnvironmentVariableIsSet(name)) environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    }
     return environment;
 }
 

@@ -62,8 +62,9 @@ TEST_F(MainThreadHangWatchdogTest, AShortBlockIsNoHangAndALongOneIsReportedOnceW
     ASSERT_TRUE(waitUntil([&] { return !hangs.isEmpty(); }, 3s));
     // Stamped by the first tick after the block began (within its first
     // second), answered once it ended: 6000 to 7000 ms. A loaded machine may
-    // run the tick or the answer a little late, hence the margin.
-    constexpr qint64 kSchedulingMargin = 250;
+    // run the tick or the answer late (under the sanitizers, with every core
+    // busy, by most of a second), hence the margin.
+    constexpr qint64 kSchedulingMargin = 1000;
     EXPECT_GE(hangs.first(), 6000 - kSchedulingMargin);
     EXPECT_LE(hangs.first(), 7000 + kSchedulingMargin);
     // Pinging goes on, and the one hang stays one report.

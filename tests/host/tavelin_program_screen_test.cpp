@@ -32,6 +32,12 @@ public:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("TAVELIN_BACKEND_URL"), standin.baseUrl());
         environment.insert(QStringLiteral("TAVELIN_BACKEND_PUBLIC_KEY"), standin.publicKey());
+#ifdef TAVELIN_KEEP_LIBRARIES_LOADED
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TAVELIN_KEEP_LIBRARIES_LOADED));
+        // The sanitizer's runtime then is not the first library loaded.
+        const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("verify_asan_link_order=0"));
+#endif
         process_.setProcessEnvironment(environment);
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] {
             output_ += QString::fromUtf8(process_.readAllStandardOutput());

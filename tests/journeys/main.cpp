@@ -4,6 +4,7 @@
 // of its own (dbus-run-session) with gnome-keyring unlocked there, whose
 // files live in a temporary home: every journey gets an empty keychain, and
 // the user's keychain is never touched.
+#include "app/core/running_requests.h"
 #include "host/tavelin_program.h"
 
 #include <QCoreApplication>
@@ -116,5 +117,8 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
     tavelin::nameTavelinApplication(application, QStringLiteral(TAVELIN_VERSION), QStringLiteral(TAVELIN_BUILD_NUMBER));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    tavelin::endNetworkOfThisThread();
+    return status;
 }

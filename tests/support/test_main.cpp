@@ -1,3 +1,5 @@
+#include "app/core/running_requests.h"
+
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -14,5 +16,6 @@ int main(int argc, char** argv)
     // now, as it would when an event loop ends: the application object
     // deletes no such object itself.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    tavelin::endNetworkOfThisThread();
     return status;
 }

@@ -54,7 +54,7 @@ void routeLine(void* context, int level, const char* format, va_list arguments)
 
 } // namespace
 
-void FfmpegLogRouter::install() { av_log_set_callback(&routeLine); }
+void FfmpegLogRouter::install(SetCallback setCallback) { setCallback(&routeLine); }
 
 std::unique_ptr<FfmpegLogRouter::Registration> FfmpegLogRouter::add(Receiver receiver)
 {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdarg>
 #include <functional>
 #include <memory>
 
@@ -25,9 +26,11 @@ public:
     using Receiver = std::function<void(const FfmpegLogLine&)>;
     class Registration;
 
-    // Takes ffmpeg's log (again): libmpv sets its own when a core starts
-    // and resets it when the core that set it is destroyed.
-    static void install();
+    using SetCallback = void (*)(void (*)(void*, int, const char*, va_list));
+    // Takes ffmpeg's log (again) through libavutil's av_log_set_callback:
+    // libmpv sets its own when a core starts and resets it when the core
+    // that set it is destroyed.
+    static void install(SetCallback setCallback);
     // The receiver gets lines until the registration is dropped.
     static std::unique_ptr<Registration> add(Receiver receiver);
 };

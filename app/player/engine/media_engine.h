@@ -33,6 +33,12 @@ public:
     using AppError::AppError;
 };
 
+// What engine calls throw when the engine's library could not be loaded.
+class EngineUnavailableError : public EngineError {
+public:
+    using EngineError::EngineError;
+};
+
 // The media engine under the player, as the player controller drives it.
 // Calls that wait on the engine return tasks and throw EngineError when the
 // engine refuses them (also after dispose). Every event is delivered on the

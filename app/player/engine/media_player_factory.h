@@ -10,7 +10,9 @@ namespace tavelin {
 // The engine of a new player controller. The desktop build plays through
 // libmpv only; asking for the TV flavour's native player is an error here.
 // The engine is deleted from the event loop, never inside one of its own
-// event deliveries.
-std::shared_ptr<MediaEngine> createMediaPlayer(bool useNativePlayer, const MpvCoreConfig& config = {});
+// event deliveries. Without a library, the program's own (waiting for its
+// load); when it did not load, the engine refuses every call with the reason.
+std::shared_ptr<MediaEngine> createMediaPlayer(
+    bool useNativePlayer, const MpvCoreConfig& config = {}, std::shared_ptr<const MpvLibrary> library = {});
 
 } // namespace tavelin

@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include <mpv/client.h>
+#include "platform/mpv/mpv_library.h"
 
 #include <atomic>
 #include <clocale>
@@ -19,13 +19,13 @@ std::mutex teardownMutex;
 std::condition_variable teardownDone;
 int teardownsPending = 0;
 
-void setOrThrow(mpv_handle* handle, const char* name, const QString& value)
+void setOrThrow(const MpvFunctions& mpv, mpv_handle* handle, const char* name, const QString& value)
 {
-    const int error = mpv_set_option_string(handle, name, value.toUtf8().constData());
+    const int error = mpv.set_option_string(handle, name, value.toUtf8().constData());
     if (error < 0) {
-        mpv_terminate_destroy(handle);
+        mpv.terminate_destroy(handle);
         throw EngineError(QStringLiteral("libmpv refused the option ") + QLatin1String(name) + QStringLiteral(": ")
-            + QString::fromUtf8(mpv_error_string(error)));
+            + QString::fromUtf8(mpv.error_string(error)));
     }
 }
 
@@ -60,35 +60,41 @@ int MpvCore::wakeupEventType()
     return type;
 }
 
-std::shared_ptr<MpvCore> MpvCore::create(const MpvCoreConfig& config)
+std::shared_ptr<MpvCore> MpvCore::create(const MpvCoreConfig& config, std::shared_ptr<const MpvLibrary> library)
 {
+    // An engine asked for while the program still loads libmpv waits for it.
+    if (!library) library = programMpvLibrary().wait();
+    if (!library->isLoaded()) throw EngineUnavailableError(library->failure());
+    const MpvFunctions& mpv = library->functions();
     // libmpv refuses to start unless numbers are read and written the C way;
     // the application object sets the user's locale when it starts.
     std::setlocale(LC_NUMERIC, "C");
-    mpv_handle* handle = mpv_create();
+    mpv_handle* handle = mpv.create();
     if (!handle) throw EngineError(QStringLiteral("libmpv could not be created"));
-    setOrThrow(handle, "vo", config.videoOutput);
-    if (!config.audioOutput.isEmpty()) setOrThrow(handle, "ao", config.audioOutput);
-    setOrThrow(handle, "title", QStringLiteral("Tavelin"));
-    setOrThrow(handle, "demuxer-max-bytes", QStringLiteral("33554432"));
-    setOrThrow(handle, "idle", QStringLiteral("yes"));
+    setOrThrow(mpv, handle, "vo", config.videoOutput);
+    if (!config.audioOutput.isEmpty()) setOrThrow(mpv, handle, "ao", config.audioOutput);
+    setOrThrow(mpv, handle, "title", QStringLiteral("Tavelin"));
+    setOrThrow(mpv, handle, "demuxer-max-bytes", QStringLiteral("33554432"));
+    setOrThrow(mpv, handle, "idle", QStringLiteral("yes"));
     // No user scripts and no youtube-dl hook: a provider's address must never
     // start another program, and the player needs neither.
-    setOrThrow(handle, "load-scripts", QStringLiteral("no"));
-    setOrThrow(handle, "ytdl", QStringLiteral("no"));
-    setOrThrow(handle, "config", QStringLiteral("no"));
-    setOrThrow(handle, "input-default-bindings", QStringLiteral("no"));
-    const int error = mpv_initialize(handle);
+    setOrThrow(mpv, handle, "load-scripts", QStringLiteral("no"));
+    setOrThrow(mpv, handle, "ytdl", QStringLiteral("no"));
+    setOrThrow(mpv, handle, "config", QStringLiteral("no"));
+    setOrThrow(mpv, handle, "input-default-bindings", QStringLiteral("no"));
+    const int error = mpv.initialize(handle);
     if (error < 0) {
-        mpv_terminate_destroy(handle);
-        throw EngineError(QStringLiteral("libmpv could not be initialised: ") + QString::fromUtf8(mpv_error_string(error)));
+        mpv.terminate_destroy(handle);
+        throw EngineError(QStringLiteral("libmpv could not be initialised: ") + QString::fromUtf8(mpv.error_string(error)));
     }
     // libmpv has just taken ffmpeg's log, if it was free; take it back.
-    FfmpegLogRouter::install();
+    FfmpegLogRouter::install(mpv.av_log_set_callback);
     auto relay = std::make_shared<Relay>();
-    mpv_set_wakeup_callback(handle, &Relay::wakeup, relay.get());
-    return std::shared_ptr<MpvCore>(new MpvCore(handle, std::move(relay)));
+    mpv.set_wakeup_callback(handle, &Relay::wakeup, relay.get());
+    return std::shared_ptr<MpvCore>(new MpvCore(std::move(library), handle, std::move(relay)));
 }
+
+const MpvFunctions& MpvCore::api() const { return library_->functions(); }
 
 MpvCore::~MpvCore()
 {
@@ -99,10 +105,10 @@ MpvCore::~MpvCore()
     }
     // The relay goes with the thread: mpv may call the wakeup callback until
     // the handle is destroyed.
-    std::thread([handle = handle_, relay = relay_] {
-        mpv_terminate_destroy(handle);
+    std::thread([library = library_, handle = handle_, relay = relay_] {
+        library->functions().terminate_destroy(handle);
         // The core that had ffmpeg's log resets it when it goes.
-        FfmpegLogRouter::install();
+        FfmpegLogRouter::install(library->functions().av_log_set_callback);
         std::lock_guard lock(teardownMutex);
         --teardownsPending;
         teardownDone.notify_all();

@@ -15,6 +15,9 @@ struct mpv_handle;
 
 namespace tavelin {
 
+class MpvLibrary;
+struct MpvFunctions;
+
 // One of ffmpeg's lines, with the load of the core that had been asked for
 // when it came (see `MpvCore::beginLoad`).
 struct RelayedFfmpegLine {
@@ -37,13 +40,17 @@ struct MpvCoreConfig {
 // the core must be freed before its share is dropped.
 class MpvCore {
 public:
-    // Throws EngineError when libmpv cannot be created or initialised.
-    static std::shared_ptr<MpvCore> create(const MpvCoreConfig& config);
+    // Throws EngineError when libmpv cannot be created or initialised, and
+    // EngineUnavailableError when the library did not load. Without a
+    // library, the program's own, once its load has ended.
+    static std::shared_ptr<MpvCore> create(const MpvCoreConfig& config, std::shared_ptr<const MpvLibrary> library = {});
     ~MpvCore();
     MpvCore(const MpvCore&) = delete;
     MpvCore& operator=(const MpvCore&) = delete;
 
     mpv_handle* handle() const { return handle_; }
+    // libmpv's functions, to call with the handle.
+    const MpvFunctions& api() const;
 
     // The object that receives a posted event of `wakeupEventType()` whenever
     // mpv has events waiting; none stops the posting. The target must clear
@@ -65,8 +72,12 @@ public:
 
 private:
     struct Relay;
-    MpvCore(mpv_handle* handle, std::shared_ptr<Relay> relay) : handle_(handle), relay_(std::move(relay)) {}
+    MpvCore(std::shared_ptr<const MpvLibrary> library, mpv_handle* handle, std::shared_ptr<Relay> relay)
+        : library_(std::move(library)), handle_(handle), relay_(std::move(relay))
+    {
+    }
 
+    std::shared_ptr<const MpvLibrary> library_;
     mpv_handle* handle_;
     std::shared_ptr<Relay> relay_;
 };

@@ -5,7 +5,7 @@
 
 #include <QPointer>
 
-#include <mpv/client.h>
+#include "platform/mpv/mpv_library.h"
 
 #include <cmath>
 #include <cstring>
@@ -86,12 +86,12 @@ private:
     std::list<mpv_node_list> nodeLists_;
 };
 
-QString endFileErrorText(int error)
+QString endFileErrorText(const MpvFunctions& mpv, int error)
 {
     // mpv's own wording for a stream that no demuxer recognises, which is
     // what garbage, an HTML page or a stalled download ends in.
     if (error == MPV_ERROR_UNKNOWN_FORMAT) return QStringLiteral("Failed to recognize file format.");
-    return QStringLiteral("Playback failed: ") + text(mpv_error_string(error));
+    return QStringLiteral("Playback failed: ") + text(mpv.error_string(error));
 }
 
 TrackLists tracksFrom(const mpv_node* node)
@@ -177,20 +177,22 @@ void MpvEngine::onLogLine(bool isError, const QString& prefix, const QString& te
     Q_EMIT errorOccurred(line);
 }
 
-MpvEngine::MpvEngine(const MpvCoreConfig& config, QObject* parent) : MediaEngine(parent), core_(MpvCore::create(config))
+MpvEngine::MpvEngine(const MpvCoreConfig& config, std::shared_ptr<const MpvLibrary> library, QObject* parent)
+    : MediaEngine(parent), core_(MpvCore::create(config, std::move(library)))
 {
+    const MpvFunctions& mpv = core_->api();
     mpv_handle* h = core_->handle();
     // Warnings too: ffmpeg reports HTTP statuses and socket errors as warnings.
-    mpv_request_log_messages(h, "warn");
-    mpv_observe_property(h, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(h, kDuration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(h, kPause, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(h, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(h, kTrackList, "track-list", MPV_FORMAT_NODE);
-    mpv_observe_property(h, kVid, "vid", MPV_FORMAT_STRING);
-    mpv_observe_property(h, kAid, "aid", MPV_FORMAT_STRING);
-    mpv_observe_property(h, kSid, "sid", MPV_FORMAT_STRING);
-    mpv_observe_property(h, kVolume, "volume", MPV_FORMAT_DOUBLE);
+    mpv.request_log_messages(h, "warn");
+    mpv.observe_property(h, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv.observe_property(h, kDuration, "duration", MPV_FORMAT_DOUBLE);
+    mpv.observe_property(h, kPause, "pause", MPV_FORMAT_FLAG);
+    mpv.observe_property(h, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv.observe_property(h, kTrackList, "track-list", MPV_FORMAT_NODE);
+    mpv.observe_property(h, kVid, "vid", MPV_FORMAT_STRING);
+    mpv.observe_property(h, kAid, "aid", MPV_FORMAT_STRING);
+    mpv.observe_property(h, kSid, "sid", MPV_FORMAT_STRING);
+    mpv.observe_property(h, kVolume, "volume", MPV_FORMAT_DOUBLE);
     core_->setWakeupTarget(this);
     ffmpegLog_ = FfmpegLogRouter::add(core_->ffmpegLogReceiver());
 }
@@ -204,12 +206,13 @@ void MpvEngine::dispose()
     letMediaGo();
     ffmpegLog_.reset();
     core_->setWakeupTarget(nullptr);
+    const MpvFunctions& mpv = core_->api();
     mpv_handle* h = core_->handle();
-    mpv_unobserve_property(h, 0);
-    for (std::uint64_t id = kTimePos; id <= kVolume; ++id) mpv_unobserve_property(h, id);
+    mpv.unobserve_property(h, 0);
+    for (std::uint64_t id = kTimePos; id <= kVolume; ++id) mpv.unobserve_property(h, id);
     // Stop the media now; the core itself goes when its last share does.
     const char* stopCommand[] = {"stop", nullptr};
-    mpv_command_async(h, 0, stopCommand);
+    mpv.command_async(h, 0, stopCommand);
     core_.reset();
     // Calls still waiting end as refused. The engine is fully disposed by
     // now and nothing of it is touched after a caller resumes.
@@ -225,6 +228,7 @@ void MpvEngine::dispose()
 std::shared_ptr<MpvEngine::Reply> MpvEngine::expectReply(std::uint64_t id)
 {
     auto reply = std::make_shared<Reply>();
+    reply->errorString = core_->api().error_string;
     replies_[id] = reply;
     return reply;
 }
@@ -235,7 +239,7 @@ QCoro::Task<> MpvEngine::awaitReply(std::shared_ptr<Reply> reply, QString what)
     // resume after the engine is gone.
     ReplyAwaiter awaiter(reply);
     const int error = co_await awaiter;
-    if (error < 0) throw EngineError(what + QStringLiteral(": ") + text(mpv_error_string(error)));
+    if (error < 0) throw EngineError(what + QStringLiteral(": ") + text(reply->errorString(error)));
 }
 
 std::uint64_t MpvEngine::sendCommand(const QStringList& arguments, const QString& what)
@@ -245,10 +249,10 @@ std::uint64_t MpvEngine::sendCommand(const QStringList& arguments, const QString
     const mpv_node node = builder.array(arguments);
     const std::uint64_t id = nextReplyId_++;
     expectReply(id);
-    const int error = mpv_command_node_async(core_->handle(), id, const_cast<mpv_node*>(&node));
+    const int error = core_->api().command_node_async(core_->handle(), id, const_cast<mpv_node*>(&node));
     if (error < 0) {
         replies_.erase(id);
-        throw EngineError(what + QStringLiteral(": ") + text(mpv_error_string(error)));
+        throw EngineError(what + QStringLiteral(": ") + text(core_->api().error_string(error)));
     }
     return id;
 }
@@ -268,10 +272,10 @@ QCoro::Task<> MpvEngine::setProperty(QString name, EngineOptionValue value)
                                                            : builder.array(std::get<QStringList>(value));
     const std::uint64_t id = nextReplyId_++;
     auto reply = expectReply(id);
-    const int error = mpv_set_property_async(core_->handle(), id, name.toUtf8().constData(), MPV_FORMAT_NODE, &node);
+    const int error = core_->api().set_property_async(core_->handle(), id, name.toUtf8().constData(), MPV_FORMAT_NODE, &node);
     if (error < 0) {
         replies_.erase(id);
-        throw EngineError(what + QStringLiteral(": ") + text(mpv_error_string(error)));
+        throw EngineError(what + QStringLiteral(": ") + text(core_->api().error_string(error)));
     }
     co_await awaitReply(std::move(reply), std::move(what));
 }
@@ -382,9 +386,10 @@ std::optional<QVariant> MpvEngine::readProperty(const QString& name) const
 {
     if (!core_) return std::nullopt;
     mpv_node node{};
-    if (mpv_get_property(core_->handle(), name.toUtf8().constData(), MPV_FORMAT_NODE, &node) < 0) return std::nullopt;
+    const MpvFunctions& mpv = core_->api();
+    if (mpv.get_property(core_->handle(), name.toUtf8().constData(), MPV_FORMAT_NODE, &node) < 0) return std::nullopt;
     QVariant value = toVariant(node);
-    mpv_free_node_contents(&node);
+    mpv.free_node_contents(&node);
     return value;
 }
 
@@ -403,7 +408,7 @@ void MpvEngine::pump()
     if (!core_) return;
     core_->rearmWakeup();
     while (self && core_) {
-        mpv_event* next = mpv_wait_event(core_->handle(), 0);
+        mpv_event* next = core_->api().wait_event(core_->handle(), 0);
         // ffmpeg's lines that came in meanwhile happened before the event,
         // or after mpv queued it: the network layer's word on the latest
         // load (a refused connection, an HTTP status) may be read here
@@ -475,7 +480,7 @@ void MpvEngine::handle(const mpv_event& event)
             completed_ = true;
             Q_EMIT completedChanged(true);
         } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
-            Q_EMIT errorOccurred(endFileErrorText(end->error));
+            Q_EMIT errorOccurred(endFileErrorText(core_->api(), end->error));
         }
         break;
     }
@@ -576,7 +581,7 @@ void MpvEngine::onVideoReconfig()
     // ends); what the container declared earlier does not count. Asked
     // without waiting, so the events keep their order.
     const std::uint64_t id = nextReplyId_++;
-    if (mpv_get_property_async(core_->handle(), id, "video-out-params/w", MPV_FORMAT_INT64) >= 0) pictureQuery_ = id;
+    if (core_->api().get_property_async(core_->handle(), id, "video-out-params/w", MPV_FORMAT_INT64) >= 0) pictureQuery_ = id;
 }
 
 void MpvEngine::onPictureWidth(const mpv_event& event)

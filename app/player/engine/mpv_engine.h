@@ -31,8 +31,8 @@ namespace tavelin {
 class MpvEngine final : public MediaEngine {
     Q_OBJECT
 public:
-    // Throws EngineError when libmpv cannot be set up.
-    explicit MpvEngine(const MpvCoreConfig& config = {}, QObject* parent = nullptr);
+    // Throws EngineError when libmpv cannot be set up (see `MpvCore::create`).
+    explicit MpvEngine(const MpvCoreConfig& config = {}, std::shared_ptr<const MpvLibrary> library = {}, QObject* parent = nullptr);
     ~MpvEngine() override;
 
     bool isNative() const override { return false; }
@@ -64,6 +64,8 @@ private:
         std::coroutine_handle<> waiter;
         int error = 0;
         bool done = false;
+        // libmpv's texts of its errors; the reply may outlive the engine.
+        const char* (*errorString)(int) = nullptr;
     };
     class ReplyAwaiter;
 

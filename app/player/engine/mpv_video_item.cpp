@@ -7,8 +7,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 
-#include <mpv/client.h>
-#include <mpv/render_gl.h>
+#include "platform/mpv/mpv_library.h"
 
 namespace tavelin {
 namespace {
@@ -64,7 +63,7 @@ public:
             {MPV_RENDER_PARAM_FLIP_Y, &flipY},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        mpv_render_context_render(context_, params);
+        core_->api().render_context_render(context_, params);
         if (frames_) ++*frames_;
     }
 
@@ -78,18 +77,18 @@ private:
             {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        if (mpv_render_context_create(&context_, core_->handle(), params) < 0) {
+        if (core_->api().render_context_create(&context_, core_->handle(), params) < 0) {
             context_ = nullptr;
             return;
         }
-        mpv_render_context_set_update_callback(context_, &onMpvUpdate, relay_.get());
+        core_->api().render_context_set_update_callback(context_, &onMpvUpdate, relay_.get());
     }
 
     // The context goes first, then this share of the core.
     void release()
     {
         if (context_) {
-            mpv_render_context_free(context_);
+            core_->api().render_context_free(context_);
             context_ = nullptr;
         }
         core_.reset();

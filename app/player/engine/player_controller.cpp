@@ -331,6 +331,12 @@ QCoro::Task<bool> PlayerController::openStream(int generation)
         if (isLive()) startLiveMonitor();
         scheduleStartCheck(generation);
         co_return true;
+    } catch (const EngineUnavailableError& error) {
+        // No other address or decoder can help: there is no engine to play with.
+        if (!*alive || attemptIsStale(generation)) co_return true;
+        deps_.logger->logError(QStringLiteral("Failed to open stream: ") + error.text(), kLogTag);
+        setError(translate(messageKey(u"player_error_engine_unavailable")), PlayerFailureCode::playbackFailed);
+        co_return true;
     } catch (const std::exception& error) {
         // A refusal of an attempt that a newer one or close replaced says nothing.
         if (!*alive || attemptIsStale(generation)) co_return true;

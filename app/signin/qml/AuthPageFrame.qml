@@ -15,15 +15,34 @@ Item {
         anchors.fill: parent
         color: AppTheme.colors.background
     }
-    RadialGradient {
+    // The glow is a small painted texture scaled up (the gradient is soft
+    // enough to lose nothing): a shader effect's own shaders would be
+    // compiled before the first frame, on a software renderer a good part of
+    // a first start.
+    Item {
         objectName: "accentGlow"
         anchors.fill: parent
-        verticalOffset: -0.35 * height / 2
-        horizontalRadius: 0.75 * Math.min(width, height)
-        verticalRadius: horizontalRadius
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: Qt.rgba(AppTheme.colors.accent.r, AppTheme.colors.accent.g, AppTheme.colors.accent.b, 0.07) }
-            GradientStop { position: 1.0; color: Qt.rgba(AppTheme.colors.accent.r, AppTheme.colors.accent.g, AppTheme.colors.accent.b, 0) }
+        clip: true
+
+        Canvas {
+            readonly property real radius: 0.75 * Math.min(parent.width, parent.height)
+            readonly property color accent: AppTheme.colors.accent
+            width: 128
+            height: 128
+            x: parent.width / 2 - width / 2
+            y: parent.height / 2 - 0.35 * parent.height / 2 - height / 2
+            scale: 2 * radius / width
+            smooth: true
+            onAccentChanged: requestPaint()
+            onPaint: {
+                const context = getContext("2d");
+                context.reset();
+                const glow = context.createRadialGradient(width / 2, height / 2, 0, width / 2, height / 2, width / 2);
+                glow.addColorStop(0, Qt.rgba(accent.r, accent.g, accent.b, 0.07));
+                glow.addColorStop(1, Qt.rgba(accent.r, accent.g, accent.b, 0));
+                context.fillStyle = glow;
+                context.fillRect(0, 0, width, height);
+            }
         }
     }
 

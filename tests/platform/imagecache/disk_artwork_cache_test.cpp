@@ -123,6 +123,36 @@ TEST_F(DiskArtworkCacheTest, AtMostTenDownloadsRunAtOnce)
     EXPECT_EQ(cache->objectCount(), 0) << "nothing failed is stored";
 }
 
+// The slot of a finished download passes to the next one, which takes it
+// from the event loop. A cache that goes in between (here: as soon as the
+// first picture is there) still ends that one; left waiting, its caller
+// would never hear back.
+TEST_F(DiskArtworkCacheTest, ADownloadHandedASlotEndsWithTheCacheThatGoesBeforeItTookIt)
+{
+    server.on("/second.png", [] {
+        ScriptedResponse response = picture();
+        response.neverRespond = true;
+        return response;
+    }());
+    ArtworkCacheSettings settings;
+    settings.maxConcurrentDownloads = 1;
+    std::unique_ptr<DiskArtworkCache> cache = makeCache(settings);
+    std::optional<Result<QString>> first;
+    std::optional<Result<QString>> second;
+    startDetached([](std::unique_ptr<DiskArtworkCache>& cache, QUrl url, std::optional<Result<QString>>& result) -> QCoro::Task<> {
+        result = co_await cache->fileFor(url);
+        cache.reset();
+    }(cache, address(1), first));
+    startDetached([](DiskArtworkCache& cache, QUrl url, std::optional<Result<QString>>& result) -> QCoro::Task<> {
+        result = co_await cache.fileFor(url);
+    }(*cache, server.url(QStringLiteral("/second.png")), second));
+
+    ASSERT_TRUE(waitUntil([&] { return first.has_value() && second.has_value(); }, std::chrono::seconds(3)));
+    EXPECT_TRUE(first->isSuccess());
+    EXPECT_FALSE(second->isSuccess());
+    EXPECT_EQ(server.requestCount("/second.png"), 0) << "it ended without a request";
+}
+
 TEST_F(DiskArtworkCacheTest, BeyondTheObjectLimitTheLeastRecentlyUsedGo)
 {
     ArtworkCacheSettings settings;
@@ -239,6 +269,22 @@ TEST_F(DiskArtworkCacheTest, TheImageProviderDecodesAtTheRequestedWidth)
         EXPECT_EQ(texture->image().size(), c.expected);
     }
     EXPECT_EQ(server.requestCount("/big.png"), 1);
+
+    // The image reader deletes only a response that has finished: a
+    // cancelled one finishes at once.
+    server.on("/stalled.png", [] {
+        ScriptedResponse response = picture();
+        response.neverRespond = true;
+        return response;
+    }());
+    const QString stalled = artworkImageSource(server.url(QStringLiteral("/stalled.png")).toString()).mid(QStringLiteral("image://artwork/").size());
+    std::unique_ptr<QQuickImageResponse> cancelled(provider.requestImageResponse(stalled, QSize(100, 0)));
+    bool cancelledDone = false;
+    QObject::connect(cancelled.get(), &QQuickImageResponse::finished, [&cancelledDone] { cancelledDone = true; });
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount("/stalled.png") == 1; }));
+    cancelled->cancel();
+    EXPECT_TRUE(cancelledDone);
+    EXPECT_TRUE(cancelled->errorString().startsWith(ArtworkImageProvider::kUnavailable));
 
     std::unique_ptr<QQuickImageResponse> broken(provider.requestImageResponse(QStringLiteral("%%%"), QSize(100, 0)));
     bool done = false;

@@ -5,6 +5,7 @@
 #include "app/player/engine/player_controller.h"
 #include "app/player/engine/player_item_opener.h"
 #include "app/providers/streams/stream_source_builder.h"
+#include "platform/mpv/mpv_library.h"
 #include "tests/player/engine/player_test_rig.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/recording_crash_reporter.h"
@@ -164,6 +165,43 @@ QStringList keyValues(const QString& text)
     parts.append(current);
     parts.sort();
     return parts;
+}
+
+TEST_F(MpvEngineTest, APlayerAskedForWhileLibmpvLoadsWaitsForItAndPlays)
+{
+    server.on("/clip.mp4", mediaFile(TestMedia::mp4(1)));
+    // As right after the first frame: the load has begun and not ended.
+    programMpvLibrary().start();
+    ControllerParts parts{createMediaPlayer(false, kHeadless), systemScheduler(), systemClock()};
+    ASSERT_NE(qobject_cast<MpvEngine*>(parts.engine.get()), nullptr);
+    auto controller = testing::makeController(parts);
+    PlayerOpenRequest request;
+    request.primaryUrl = url(u"/clip.mp4"_qs);
+    runTask(controller->open(request));
+    EXPECT_TRUE(waitUntil([&] { return controller->state().completed; }, 30s));
+    EXPECT_TRUE(controller->state().errorMessage.isEmpty()) << controller->state().errorMessage.toStdString();
+}
+
+TEST_F(MpvEngineTest, WithoutLibmpvThePlayerSaysSoOnceAndTriesNothingElse)
+{
+    server.on("/clip.mp4", mediaFile(TestMedia::mp4(1)));
+    const MpvLibraryFiles installed;
+    ControllerParts parts{
+        createMediaPlayer(false, kHeadless, MpvLibrary::load({u"libmpv-missing.so.2"_qs, installed.avutil})), systemScheduler(), systemClock()};
+    auto controller = testing::makeController(parts);
+    testing::LogCapture log;
+    PlayerOpenRequest request;
+    request.primaryUrl = url(u"/clip.mp4"_qs);
+    request.fallbackUrls = {url(u"/other.mp4"_qs)};
+    runTask(controller->open(request));
+    ASSERT_TRUE(waitUntil([&] { return !controller->state().errorMessage.isEmpty(); }, 10s));
+    EXPECT_EQ(controller->state().errorMessage, parts.translator->t(u"player_error_engine_unavailable"_qs));
+    EXPECT_NE(controller->state().errorMessage, u"player_error_engine_unavailable"_qs);
+    EXPECT_FALSE(controller->state().buffering);
+    const QStringList failures = log.linesContaining(u"Failed to open stream"_qs);
+    ASSERT_EQ(failures.size(), 1) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(failures.first().contains(u"libmpv-missing.so.2"_qs)) << failures.first().toStdString();
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 TEST_F(MpvEngineTest, EveryAppliedOptionReadsBack)
