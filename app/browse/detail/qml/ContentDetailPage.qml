@@ -161,7 +161,7 @@ Item {
                 width: parent.width
                 spacing: 8
                 topPadding: 8
-                SectionTitle { text: Tr.t("detail_seasons") }
+                CompactSectionTitle { text: Tr.t("detail_seasons") }
                 SeasonChipRow {
                     objectName: "compactSeasonChips"
                     width: parent.width
@@ -169,7 +169,7 @@ Item {
                     selectedSeason: root.view ? root.view.selectedSeason : 1
                     onSeasonSelected: (season) => root.view.selectSeason(season)
                 }
-                SectionTitle { text: Tr.t("detail_episodes") }
+                CompactSectionTitle { text: Tr.t("detail_episodes") }
                 Grid {
                     id: episodeGrid
                     objectName: "compactEpisodeGrid"
@@ -194,71 +194,11 @@ Item {
                 }
             }
 
-            Column {
+            CompactSchedule {
                 objectName: "compactSchedule"
                 visible: root.live && root.view.showsComingSchedule
                 width: parent.width
-                spacing: 8
-                topPadding: 8
-                SectionTitle { text: Tr.t("detail_schedule") }
-                Text {
-                    objectName: "compactScheduleEmpty"
-                    visible: scheduleRows.count === 0
-                    width: parent.width
-                    textFormat: Text.PlainText
-                    text: Tr.t("home_no_content")
-                    color: AppTheme.colors.textSecondary
-                    font: AppTheme.textFont(14)
-                }
-                Repeater {
-                    id: scheduleRows
-                    model: root.view ? root.view.comingSchedule : null
-                    Rectangle {
-                        required property int index
-                        required property string timeText
-                        required property string title
-                        required property string description
-                        objectName: "compactProgramme-" + index
-                        width: parent.width
-                        height: programme.implicitHeight + 24
-                        radius: 8
-                        color: AppTheme.colors.surface
-                        Column {
-                            id: programme
-                            x: 12
-                            y: 12
-                            width: parent.width - 24
-                            spacing: 4
-                            Text {
-                                textFormat: Text.PlainText
-                                text: timeText
-                                color: AppTheme.colors.textSecondary
-                                font: AppTheme.textFont(13, 600)
-                            }
-                            Text {
-                                objectName: "compactProgrammeTitle"
-                                visible: title.length > 0
-                                width: parent.width
-                                textFormat: Text.PlainText
-                                text: title
-                                color: AppTheme.colors.textPrimary
-                                font: AppTheme.textFont(16, 700)
-                                elide: Text.ElideRight
-                            }
-                            Text {
-                                visible: description.length > 0
-                                width: parent.width
-                                textFormat: Text.PlainText
-                                text: description
-                                color: AppTheme.colors.textSecondary
-                                font: AppTheme.textFont(14)
-                                wrapMode: Text.Wrap
-                                maximumLineCount: 3
-                                elide: Text.ElideRight
-                            }
-                        }
-                    }
-                }
+                view: root.view
             }
         }
     }
@@ -281,12 +221,5 @@ Item {
             name: "chevron_left"
             size: 28
         }
-    }
-
-    component SectionTitle: Text {
-        width: parent ? parent.width : 0
-        textFormat: Text.PlainText
-        color: AppTheme.colors.textPrimary
-        font: AppTheme.textFont(18, 700)
     }
 }
