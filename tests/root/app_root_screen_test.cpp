@@ -337,5 +337,33 @@ TEST_F(AppRootScreenTest, AMinimisedPlayerFloatsOverThePagesUntilItIsClosed)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
+TEST_F(AppRootScreenTest, TheEmbeddedScreenKnowsWhereItsVideoIsAndItsSnackBarsShowOnTheApp)
+{
+    ASSERT_NE(open(QStringLiteral("home")), nullptr) << warnings.join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return showsPage("page-home"); }));
+    auto service = ServiceLocator::instance().get<MiniPlayerService>();
+    auto screen = std::make_shared<PlayerScreenController>();
+    service->minimise(screen, QRectF(0, 0, 1280, 820));
+    ASSERT_TRUE(waitUntil([&] { return item("miniPlayerSurface") && item("miniPlayerSurface")->position() == QPointF(948, 564); }));
+
+    auto* scope = item("miniPlayerEmbedded")->property("scope").value<QObject*>();
+    ASSERT_NE(scope, nullptr);
+    EXPECT_FALSE(scope->property("fills").toBool());
+    EXPECT_DOUBLE_EQ(scope->property("left").toDouble(), 948.0 / 1280);
+    EXPECT_DOUBLE_EQ(scope->property("bottom").toDouble(), 744.0 / 820);
+    EXPECT_EQ(scope->property("messenger").value<QObject*>(), item("snacks"));
+
+    Q_EMIT screen->resumeNoticeRequested(QStringLiteral("Resumed at 12:04"), QStringLiteral("Start over"), 4000);
+    ASSERT_TRUE(waitUntil([&] { return item("snackBar") && item("snackBar")->isVisible(); }));
+    EXPECT_EQ(item("snacks")->property("currentText").toString(), QStringLiteral("Resumed at 12:04"));
+    const QRectF bar = item("snackBar")->mapRectToScene(QRectF(0, 0, item("snackBar")->width(), item("snackBar")->height()));
+    EXPECT_EQ(bar.width(), window->width()) << "across the app, not inside the small rectangle";
+    screenshot("mini-player", "snack-on-the-app");
+
+    click(item("miniPlayerClose"));
+    ASSERT_TRUE(waitUntil([&] { return item("miniPlayerSurface") == nullptr; }));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
 } // namespace
 } // namespace tavelin

@@ -20,6 +20,7 @@ FocusScope {
         objectName: "miniPlayerHost"
         anchors.fill: parent
         view: AppRoot.miniPlayer
+        messenger: snacks
         AppNavigator {
             id: navigator
             objectName: "navigator"

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Tavelin.Player
 import Tavelin.PlayerPage
 
@@ -8,6 +9,8 @@ Item {
     id: host
     // The app root's MiniPlayerView; none shows the pages alone.
     property var view: null
+    // The app's snack-bar host, where the embedded screen's messages show.
+    property var messenger: null
     default property alias content: pages.data
     readonly property bool minimised: view !== null && view.shown
 
@@ -54,7 +57,6 @@ Item {
                 color: "black"
                 radius: host.view.fillsWindow ? 0 : 12
                 antialiasing: true
-                clip: true
                 Behavior on radius { NumberAnimation { duration: 200 } }
 
                 // The elevation: a soft edge under the rectangle.
@@ -68,18 +70,53 @@ Item {
                     radius: parent.radius + 2
                     color: Qt.rgba(0, 0, 0, 0.35)
                 }
-                MpvVideoItem {
-                    objectName: "miniPlayerVideo"
-                    anchors.fill: parent
-                    engine: host.view.screen ? host.view.screen.engine : null
-                    fit: host.view.screen ? host.view.screen.videoFit : "contain"
+                MiniPlayerScope {
+                    id: scope
+                    windowSize: Qt.size(host.width, host.height)
+                    videoRect: surface.shownRect
+                    fills: host.view.fillsWindow
+                    messenger: host.messenger
                 }
-                MiniPlayerControls {
-                    objectName: "miniPlayerControls"
+                // The embedded screen, its corners cut round and smooth: a
+                // plain clip would cut them square.
+                Item {
+                    id: embedded
+                    objectName: "miniPlayerEmbedded"
+                    readonly property MiniPlayerScope scope: scope
                     anchors.fill: parent
-                    visible: !host.view.chromeHidden
-                    view: host.view
-                    surface: surface
+                    layer.enabled: surface.radius > 0
+                    layer.smooth: true
+                    layer.effect: OpacityMask {
+                        maskSource: Rectangle {
+                            width: embedded.width
+                            height: embedded.height
+                            radius: surface.radius
+                            antialiasing: true
+                        }
+                    }
+                    MpvVideoItem {
+                        objectName: "miniPlayerVideo"
+                        anchors.fill: parent
+                        engine: host.view.screen ? host.view.screen.engine : null
+                        fit: host.view.screen ? host.view.screen.videoFit : "contain"
+                    }
+                    MiniPlayerControls {
+                        objectName: "miniPlayerControls"
+                        anchors.fill: parent
+                        visible: !host.view.chromeHidden
+                        view: host.view
+                        surface: surface
+                    }
+                    Connections {
+                        target: host.view.screen
+                        function onResumeNoticeRequested(text, actionLabel, durationMs) {
+                            const messenger = embedded.scope.messenger
+                            if (!messenger)
+                                return
+                            const screen = host.view.screen
+                            messenger.showSnackBarReplacing(messenger.buildSnackContent(text, durationMs, null, actionLabel, () => screen.startOver(), false))
+                        }
+                    }
                 }
             }
         }
