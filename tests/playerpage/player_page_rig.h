@@ -8,14 +8,20 @@
 #include "app/kit/pages/dialog_service.h"
 #include "app/kit/pages/page_lifecycle_host.h"
 #include "app/kit/pages/page_marker_service.h"
+#include "app/kit/theme/app_theme.h"
+#include "app/kit/theme/theme_variant_model.h"
 #include "app/player/native/picture_in_picture_controller.h"
 #include "app/player/settings/player_settings_controller.h"
 #include "app/playerpage/player_screen_controller.h"
+#include "app/storage/local_box_opener.h"
+#include "app/storage/stored_record.h"
 #include "tests/catalog/lists/user_list_fakes.h"
 #include "tests/player/engine/player_test_rig.h"
 #include "tests/support/stand_in_route.h"
 
 #include <QCoreApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
 
 namespace tavelin::testing {
 
@@ -159,6 +165,21 @@ public:
         Q_EMIT engine.playingChanged(true);
         Q_EMIT engine.videoWidthChanged(1280);
         settle();
+    }
+
+    // A window of the player's pages: OpenGL for the video, the app's theme
+    // over `opener`, its QML modules, and the engine's warnings kept.
+    void prepareWindow(QQmlApplicationEngine& qml, QStringList& warnings, const std::shared_ptr<LocalBoxOpener>& opener) const
+    {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        ServiceLocator& locator = ServiceLocator::instance();
+        registerRecordReader<ThemePrefs>(locator);
+        auto model = std::make_shared<ThemeVariantModel>(std::make_shared<ThemePrefsStore>(lists.logger, opener));
+        locator.registerSingleton<AppTheme>(std::make_shared<AppTheme>(model));
+        qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QObject::connect(&qml, &QQmlApplicationEngine::warnings, [&warnings](const QList<QQmlError>& list) {
+            for (const QQmlError& error : list) warnings.append(error.toString());
+        });
     }
 
     QStringList requestedIds() const

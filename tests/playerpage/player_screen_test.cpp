@@ -50,15 +50,7 @@ protected:
 
     void SetUp() override
     {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-        ServiceLocator& locator = ServiceLocator::instance();
-        registerRecordReader<ThemePrefs>(locator);
-        auto model = std::make_shared<ThemeVariantModel>(std::make_shared<ThemePrefsStore>(world.lists.logger, boxes.opener));
-        locator.registerSingleton<AppTheme>(std::make_shared<AppTheme>(model));
-        qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QObject::connect(&qml, &QQmlApplicationEngine::warnings, [this](const QList<QQmlError>& list) {
-            for (const QQmlError& error : list) warnings.append(error.toString());
-        });
+        world.prepareWindow(qml, warnings, boxes.opener);
     }
     void TearDown() override { qml.clearComponentCache(); }
 

@@ -1,11 +1,8 @@
-#include "app/kit/theme/app_theme.h"
-#include "app/kit/theme/theme_variant_model.h"
 #include "app/player/engine/mpv_core.h"
 #include "app/player/engine/mpv_engine.h"
 #include "app/player/engine/mpv_video_item.h"
 #include "app/playerpage/mini/mini_player_service.h"
 #include "app/playerpage/mini/mini_player_view.h"
-#include "app/storage/stored_record.h"
 #include "tests/playerpage/player_page_rig.h"
 #include "tests/support/box_test_environment.h"
 #include "tests/support/run_task.h"
@@ -37,15 +34,7 @@ protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X display with OpenGL (Xvfb)";
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-        ServiceLocator& locator = ServiceLocator::instance();
-        registerRecordReader<ThemePrefs>(locator);
-        auto model = std::make_shared<ThemeVariantModel>(std::make_shared<ThemePrefsStore>(world.lists.logger, boxes.opener));
-        locator.registerSingleton<AppTheme>(std::make_shared<AppTheme>(model));
-        qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QObject::connect(&qml, &QQmlApplicationEngine::warnings, [this](const QList<QQmlError>& list) {
-            for (const QQmlError& error : list) warnings.append(error.toString());
-        });
+        world.prepareWindow(qml, warnings, boxes.opener);
         ASSERT_TRUE(media.isValid());
         ASSERT_TRUE(QFile::copy(testing::TestMedia::mp4(30), media.filePath(QStringLiteral("m1.mp4"))));
         world.sources->baseUrl = media.path() + u'/';
