@@ -136,6 +136,15 @@ std::shared_ptr<const MpvLibrary> MpvLibraryLoad::wait()
     return state_->library;
 }
 
+std::shared_ptr<const MpvLibrary> MpvLibraryLoad::endStartedLoad()
+{
+    {
+        const std::lock_guard lock(state_->mutex);
+        if (!state_->started) return nullptr;
+    }
+    return wait();
+}
+
 MpvLibraryLoad& programMpvLibrary()
 {
     static MpvLibraryLoad load({}, true);

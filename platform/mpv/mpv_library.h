@@ -80,6 +80,10 @@ public:
     void start();
     // The library once its load has ended.
     std::shared_ptr<const MpvLibrary> wait();
+    // For the end of the run: a load under way ends first (a process that
+    // ends inside a library's loading finds that library half there); none
+    // is started. The library, or none when no load was started.
+    std::shared_ptr<const MpvLibrary> endStartedLoad();
 
 private:
     struct State;

@@ -11,15 +11,14 @@ namespace {
 using testing::findItem;
 using testing::waitUntil;
 
-// The compact settings list in a phone-sized window, over the real home
-// controller; the pages it leads to stand in.
+// The compact settings list as the settings tab of the real home page in a
+// phone-sized window; the pages it leads to stand in.
 class CompactSettingsScreenTest : public testing::SettingsWindowTest {
 protected:
     void SetUp() override
     {
-        RouteEntry home = scene.home;
-        home.page = settingsQml(QStringLiteral("CompactSettingsTestPage.qml"));
-        navigation->registerRoutes({home});
+        world.compactSettingsTab = compactSettingsScreenUrl();
+        navigation->registerRoutes({scene.home});
         standIn({"login", "account-management", "category-visibility", "change-password", "favorites", "approve-tv-login", "support", "delete-account"});
     }
     void TearDown() override
@@ -32,11 +31,18 @@ protected:
     // The list in a window of a phone's size, once the account header is read.
     void openList(QSize size = QSize(400, 860))
     {
-        ASSERT_TRUE(openWindow(settingsQml(QStringLiteral("../../browse/home/qml/HomeTestWindow.qml")), size)) << warnings.join('\n').toStdString();
+        ASSERT_TRUE(openWindow(homeTestQml(QStringLiteral("HomeTestWindow.qml")), size)) << warnings.join('\n').toStdString();
         navigation->pushRoute(QStringLiteral("home"));
+        ASSERT_NO_FATAL_FAILURE(showSettingsTab());
+        QTest::mouseMove(window, QPoint(window->width() - 2, 2));
+    }
+    // The compact shell's settings tab, once the account header is read.
+    void showSettingsTab()
+    {
+        ASSERT_TRUE(waitUntil([&] { return shown("compactTabButton-3"); })) << warnings.join('\n').toStdString();
+        click(find("compactTabButton-3"));
         ASSERT_TRUE(waitUntil([&] { return shown("compactSettingsScreen"); })) << warnings.join('\n').toStdString();
         ASSERT_TRUE(waitUntil([&] { return world.guest ? shown("guestAccountCard") : textOf("headerSubtitle") != QStringLiteral("…"); }));
-        QTest::mouseMove(window, QPoint(window->width() - 2, 2));
     }
     // Shown again, as after a change of session: read anew.
     void reopenList()
@@ -44,8 +50,7 @@ protected:
         navigation->goAsRootRoute(QStringLiteral("login"));
         ASSERT_TRUE(waitUntil([&] { return !find("compactSettingsScreen"); }));
         navigation->goAsRootRoute(QStringLiteral("home"));
-        ASSERT_TRUE(waitUntil([&] { return shown("compactSettingsScreen"); }));
-        ASSERT_TRUE(waitUntil([&] { return world.guest ? shown("guestAccountCard") : textOf("headerSubtitle") != QStringLiteral("…"); }));
+        ASSERT_NO_FATAL_FAILURE(showSettingsTab());
     }
     QString titleOf(const char* row) const { return findItem(find(row), QStringLiteral("rowTitle"))->property("text").toString(); }
     // The list's rows as shown, top to bottom.
@@ -163,7 +168,8 @@ TEST_F(CompactSettingsScreenTest, TheRowsLeadToTheirPagesAndSignOutAsks)
 
     beGuest();
     navigation->goAsRootRoute(QStringLiteral("home"));
-    ASSERT_TRUE(waitUntil([&] { return shown("guestAccountCard") && !find("navigator")->property("busy").toBool(); }));
+    ASSERT_NO_FATAL_FAILURE(showSettingsTab());
+    ASSERT_TRUE(waitUntil([&] { return !find("navigator")->property("busy").toBool(); }));
     tap("guestSignInButton");
     EXPECT_TRUE(waitUntil([&] { return route() == QStringLiteral("login"); }));
     EXPECT_EQ(world.signOutsStarted, 1) << "a guest has nothing to sign out";

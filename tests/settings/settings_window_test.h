@@ -32,16 +32,16 @@ protected:
         scene.translator->setLocale(QStringLiteral("en_US"));
     }
 
-    // A QML file under this folder's qml/.
-    static QUrl settingsQml(const QString& path)
+    // A QML file of the home tests: their window and stand-in page.
+    static QUrl homeTestQml(const QString& name)
     {
-        return QUrl::fromLocalFile(sourceFolderOf(__FILE__).filePath(QStringLiteral("qml/") + path));
+        return QUrl::fromLocalFile(sourceFolderOf(__FILE__).filePath(QStringLiteral("../browse/home/qml/") + name));
     }
     // A page without behaviour for a route of the program's the page leads to.
     void standIn(const QStringList& routes)
     {
         for (const QString& route : routes) {
-            navigation->registerRoutes({standInRoute(route, settingsQml(QStringLiteral("../../browse/home/qml/HomeStubPage.qml")))});
+            navigation->registerRoutes({standInRoute(route, homeTestQml(QStringLiteral("HomeStubPage.qml")))});
         }
     }
     void signIn()

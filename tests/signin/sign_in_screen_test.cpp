@@ -409,6 +409,51 @@ TEST_F(SignInScreenTest, SignUpValidatesAndShowsTheConfirmViewUntilTheUserGoesBa
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
+// In a phone-sized window the sign-up page takes its narrow form, with the
+// same checks, and the narrow confirm view once the service wants the
+// address confirmed; its link leads back to the login page.
+TEST_F(SignInScreenTest, ANarrowWindowShowsTheNarrowSignUpFormAndItsConfirmView)
+{
+    ASSERT_NE(openLogin(), nullptr);
+    window->resize(400, 860);
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("narrowCreateAccountLink")) && find(QStringLiteral("narrowCreateAccountLink"))->isVisible(); }));
+    click(find(QStringLiteral("narrowCreateAccountLink")));
+    ASSERT_NE(settledOn(QStringLiteral("signUpPage")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("narrowSignUpForm")) && find(QStringLiteral("narrowSignUpForm"))->isVisible(); }));
+    EXPECT_FALSE(find(QStringLiteral("authScroll"))->isVisible());
+    EXPECT_LE(find(QStringLiteral("narrowCard"))->width(), 400);
+    EXPECT_EQ(textOf(currentPage(), QStringLiteral("narrowSignUpTitle")), translator->t(QStringLiteral("title_signup")));
+    EXPECT_FALSE(find(QStringLiteral("narrowConfirmEmailView"))->isVisible());
+    screenshot(QStringLiteral("signup-narrow"), QStringLiteral("empty"));
+
+    setField(QStringLiteral("narrowEmailField"), QStringLiteral("grace"));
+    setField(QStringLiteral("narrowPasswordField"), QStringLiteral("12345"));
+    setField(QStringLiteral("narrowConfirmPasswordField"), QStringLiteral("123"));
+    pressEnterIn(QStringLiteral("narrowConfirmPasswordField"));
+    EXPECT_EQ((QStringList{errorOf(QStringLiteral("narrowEmailField")), errorOf(QStringLiteral("narrowPasswordField")),
+                  errorOf(QStringLiteral("narrowConfirmPasswordField"))}),
+        (QStringList{QStringLiteral("error_email_invalid"), QStringLiteral("error_password_too_short"), QStringLiteral("error_passwords_do_not_match")}));
+    screenshot(QStringLiteral("signup-narrow"), QStringLiteral("validation-error"));
+    QTest::qWait(50);
+    EXPECT_TRUE(standin.requestsTo("/auth/v1/signup").isEmpty());
+
+    setField(QStringLiteral("narrowEmailField"), QStringLiteral(" grace@example.com "));
+    setField(QStringLiteral("narrowPasswordField"), QStringLiteral("123456"));
+    setField(QStringLiteral("narrowConfirmPasswordField"), QStringLiteral("123456"));
+    click(find(QStringLiteral("narrowCreateAccountButton")));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("narrowConfirmEmailView")) && find(QStringLiteral("narrowConfirmEmailView"))->isVisible(); }));
+    ASSERT_EQ(standin.requestsTo("/auth/v1/signup").size(), 1);
+    EXPECT_TRUE(standin.requestsTo("/auth/v1/signup").first().body.contains(R"("email":"grace@example.com")"));
+    EXPECT_FALSE(find(QStringLiteral("narrowSignUpForm"))->isVisible());
+    EXPECT_TRUE(textOf(currentPage(), QStringLiteral("narrowConfirmMessage")).contains(QStringLiteral("grace@example.com")));
+    screenshot(QStringLiteral("signup-narrow"), QStringLiteral("confirm-email"));
+
+    click(find(QStringLiteral("narrowConfirmBackLink")));
+    ASSERT_NE(settledOn(QStringLiteral("loginPage")), nullptr);
+    EXPECT_EQ(navigation->routeNames(), QStringList{QStringLiteral("login")});
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
 TEST_F(SignInScreenTest, ASignUpThatNeedsNoConfirmationGoesToTheAccountsScreen)
 {
     standin.setAutoConfirmSignUps(true);

@@ -99,6 +99,7 @@ void ContentDetailView::setController(QObject* controller)
     for (const QMetaObject::Connection& connection : connections_) disconnect(connection);
     connections_.clear();
     attached_ = false;
+    drawn_.reset();
     controller_ = detail;
     if (detail) {
         // The page binds before its controller starts; the controller takes
@@ -125,8 +126,16 @@ void ContentDetailView::attach()
 void ContentDetailView::onDetailsState()
 {
     if (!attached_ || !controller_) return;
-    refreshSchedule();
-    refresh();
+    ContentDetailsState state = controller_->services()->model->state();
+    const bool scrolled = !drawn_ || drawn_->scrollOffset != state.scrollOffset;
+    state.scrollOffset = drawn_ ? drawn_->scrollOffset : state.scrollOffset;
+    const bool redraw = !drawn_ || !(*drawn_ == state);
+    drawn_ = controller_->services()->model->state();
+    if (redraw) {
+        refreshSchedule();
+        refresh();
+    }
+    if (scrolled) Q_EMIT scrollOffsetChanged();
 }
 
 void ContentDetailView::refresh()
@@ -163,11 +172,11 @@ void ContentDetailView::refreshEpisodes()
 
 void ContentDetailView::refreshSchedule()
 {
-    QList<DetailScheduleListModel::Row> rows;
     const std::optional<EpgData>& guide = controller_->services()->model->state().channelGuide;
-    if (guide) {
-        const Instant now = clock_->now();
-        for (const EpgProgram& programme : upcomingProgrammes(guide->programs, now)) {
+    const Instant now = clock_->now();
+    auto rowsOf = [&](const QList<EpgProgram>& programmes) {
+        QList<DetailScheduleListModel::Row> rows;
+        for (const EpgProgram& programme : programmes) {
             DetailScheduleListModel::Row row;
             row.timeText = scheduleTimeText(programme);
             row.title = programme.title.value_or(QString());
@@ -176,8 +185,10 @@ void ContentDetailView::refreshSchedule()
             row.progress = programmeProgress(programme, now).value_or(-1);
             rows.append(std::move(row));
         }
-    }
-    schedule_.show(std::move(rows));
+        return rows;
+    };
+    schedule_.show(guide ? rowsOf(upcomingProgrammes(guide->programs, now)) : QList<DetailScheduleListModel::Row>());
+    comingSchedule_.show(guide ? rowsOf(programmesOfTheNextDay(guide->programs, now)) : QList<DetailScheduleListModel::Row>());
 }
 
 QString ContentDetailView::contentType() const
@@ -274,6 +285,23 @@ bool ContentDetailView::showsSchedule() const
     return attached_ && controller_->services()->model->state().channelGuide.has_value();
 }
 
+QString ContentDetailView::compactHeaderUrl() const
+{
+    return attached_ ? tavelin::compactHeaderUrl(*controller_->detailParams(), controller_->services()->model->state()) : QString();
+}
+
+double ContentDetailView::scrollOffset() const
+{
+    return attached_ ? controller_->services()->model->state().scrollOffset : 0.0;
+}
+
+bool ContentDetailView::showsComingSchedule() const
+{
+    if (!attached_) return false;
+    const std::optional<EpgData>& guide = controller_->services()->model->state().channelGuide;
+    return guide && !guide->programs.isEmpty();
+}
+
 QVariantMap ContentDetailView::episodeGrid(double width) const
 {
     const EpisodeGridMetrics metrics = episodeGridMetrics(width);
@@ -320,6 +348,11 @@ void ContentDetailView::selectSeason(int season)
 void ContentDetailView::goBack()
 {
     if (controller_) controller_->goBack();
+}
+
+void ContentDetailView::setScrollOffset(double offset)
+{
+    if (controller_) controller_->setScrollOffset(offset);
 }
 
 } // namespace tavelin

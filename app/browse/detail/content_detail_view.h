@@ -106,6 +106,14 @@ class ContentDetailView : public QObject {
     Q_PROPERTY(QAbstractItemModel* episodes READ episodes CONSTANT)
     Q_PROPERTY(bool showsSchedule READ showsSchedule NOTIFY changed)
     Q_PROPERTY(QAbstractItemModel* schedule READ schedule CONSTANT)
+    // The compact page: its header image, how far its body has scrolled and
+    // its schedule of the next day (without the programme on now), shown
+    // while the channel's guide holds programmes.
+    Q_PROPERTY(QString compactHeaderUrl READ compactHeaderUrl NOTIFY changed)
+    Q_PROPERTY(double scrollOffset READ scrollOffset NOTIFY scrollOffsetChanged)
+    Q_PROPERTY(double headerOpacity READ headerOpacity NOTIFY scrollOffsetChanged)
+    Q_PROPERTY(bool showsComingSchedule READ showsComingSchedule NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel* comingSchedule READ comingSchedule CONSTANT)
 
 public:
     explicit ContentDetailView(QObject* parent = nullptr);
@@ -140,6 +148,11 @@ public:
     QAbstractItemModel* episodes() { return &episodes_; }
     bool showsSchedule() const;
     QAbstractItemModel* schedule() { return &schedule_; }
+    QString compactHeaderUrl() const;
+    double scrollOffset() const;
+    double headerOpacity() const { return tavelin::compactHeaderOpacity(scrollOffset()); }
+    bool showsComingSchedule() const;
+    QAbstractItemModel* comingSchedule() { return &comingSchedule_; }
 
     Q_INVOKABLE int heroHeight(double windowHeight) const { return detailHeroHeight(windowHeight); }
     // {columns, tileWidth, rowHeight} for the grid's width.
@@ -153,10 +166,12 @@ public:
     Q_INVOKABLE void openTrailer();
     Q_INVOKABLE void selectSeason(int season);
     Q_INVOKABLE void goBack();
+    Q_INVOKABLE void setScrollOffset(double offset);
 
 Q_SIGNALS:
     void controllerChanged();
     void changed();
+    void scrollOffsetChanged();
 
 private:
     void attach();
@@ -176,6 +191,9 @@ private:
     DetailEpisodeListModel episodes_;
     // Computed when the page's state changes, not as time passes.
     DetailScheduleListModel schedule_;
+    DetailScheduleListModel comingSchedule_;
+    // The state last drawn: a new one that only scrolled redraws nothing else.
+    std::optional<ContentDetailsState> drawn_;
 };
 
 } // namespace tavelin

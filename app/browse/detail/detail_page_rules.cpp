@@ -66,6 +66,27 @@ DetailHeroData buildDetailHeroData(const ContentDetailParams& params, const Cont
     return hero;
 }
 
+QString compactHeaderUrl(const ContentDetailParams& params, const ContentDetailsState& state)
+{
+    std::optional<QString> fromDetails;
+    std::optional<QString> fromRoute;
+    if (const auto* routeMovie = std::get_if<Movie>(&params.item)) {
+        if (state.movieDetails) fromDetails = state.movieDetails->backdropPath;
+        fromRoute = routeMovie->backdropPath;
+    } else if (const auto* routeSeries = std::get_if<Series>(&params.item)) {
+        if (state.seriesDetails) fromDetails = state.seriesDetails->backdropPath;
+        fromRoute = routeSeries->backdropPath;
+    }
+    if (fromDetails && !fromDetails->isEmpty()) return *fromDetails;
+    const bool stillLoading = !state.movieDetails && !state.seriesDetails && state.isLoading;
+    return backdropOf(fromRoute, stillLoading, buildDetailHeroData(params, state).posterUrl);
+}
+
+double compactHeaderOpacity(double scrollOffset)
+{
+    return std::clamp(1.0 - scrollOffset / 200.0, 0.0, 1.0);
+}
+
 int detailHeroHeight(double windowHeight)
 {
     return static_cast<int>(std::lround(std::clamp(0.62 * windowHeight, 420.0, 620.0)));
@@ -80,6 +101,17 @@ EpisodeGridMetrics episodeGridMetrics(double width)
     metrics.tileWidth = std::max(0.0, (width - spacing * (metrics.columns - 1)) / metrics.columns);
     metrics.rowHeight = metrics.tileWidth * 9 / 16 + 52;
     return metrics;
+}
+
+QList<EpgProgram> programmesOfTheNextDay(const QList<EpgProgram>& programmes, const Instant& now)
+{
+    const Instant horizon = now.addSeconds(24 * 3600);
+    QList<EpgProgram> coming;
+    for (const EpgProgram& programme : programmes) {
+        if (programme.startTime && programme.startTime->isAfter(now) && programme.startTime->isBefore(horizon)) coming.append(programme);
+    }
+    std::stable_sort(coming.begin(), coming.end(), [](const EpgProgram& a, const EpgProgram& b) { return a.startTime->isBefore(*b.startTime); });
+    return coming;
 }
 
 QString formatClockTime(const Instant& time)

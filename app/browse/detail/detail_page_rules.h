@@ -33,6 +33,12 @@ struct DetailHeroData {
 
 DetailHeroData buildDetailHeroData(const ContentDetailParams& params, const ContentDetailsState& state);
 
+// The header image of the compact page: the details' backdrop, else the
+// route item's, else nothing while the details load, else the poster.
+QString compactHeaderUrl(const ContentDetailParams& params, const ContentDetailsState& state);
+// The compact header fades out over the first 200 px the body scrolls.
+double compactHeaderOpacity(double scrollOffset);
+
 // The year of a release date for the hero: the first four characters of the
 // trimmed text when they are a number, else empty.
 QString heroYearText(const QString& releaseDate);
@@ -49,6 +55,10 @@ struct EpisodeGridMetrics {
     static constexpr double kSpacing = 16;
 };
 EpisodeGridMetrics episodeGridMetrics(double width);
+
+// The compact page's schedule: the programmes that start after now and
+// before now + 24 hours, earliest first; the one on now is not among them.
+QList<EpgProgram> programmesOfTheNextDay(const QList<EpgProgram>& programmes, const Instant& now);
 
 // "HH:mm" in local time.
 QString formatClockTime(const Instant& time);

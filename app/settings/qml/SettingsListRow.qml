@@ -74,7 +74,8 @@ ActivatableSurface {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             visible: root.trailing.length > 0
-            width: visible ? implicitWidth : 0
+            // From the row's own value: the item's visibility also follows its parents'.
+            width: root.trailing.length > 0 ? implicitWidth : 0
             name: root.trailing === "external" ? "open_in_new" : "chevron_right"
             size: 20
             color: AppTheme.colors.textMuted

@@ -5,18 +5,27 @@ import Tavelin.SignIn
 // The route "signup", wide: Apple and Google sign-in and the new-account
 // form; once the account waits for its confirmation the card shows the
 // check-your-e-mail view instead. While a request runs every control is
-// disabled and Enter does nothing.
+// disabled and Enter does nothing. A narrow window shows the narrow form.
 PageBase {
     id: page
     objectName: "signUpPage"
     readonly property var screen: controller
     readonly property bool busy: screen ? screen.busy : false
     readonly property bool confirming: screen ? screen.confirmationPending : false
+    readonly property bool narrow: NarrowLayout.applies(width)
 
-    Component.onCompleted: emailField.forceActiveFocus()
+    Component.onCompleted: if (!narrow) emailField.forceActiveFocus()
 
+    Loader {
+        objectName: "narrowSignUp"
+        anchors.fill: parent
+        active: page.narrow
+        focus: active
+        sourceComponent: SignUpNarrowBody { screen: page.screen }
+    }
     AuthPageFrame {
         anchors.fill: parent
+        visible: !page.narrow
 
         ConfirmEmailView {
             objectName: "confirmEmailView"

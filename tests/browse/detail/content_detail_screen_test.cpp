@@ -334,6 +334,114 @@ TEST_F(ContentDetailScreenTest, AGuideOfPastProgrammesSaysSoAndAFailedGuideShows
     EXPECT_FALSE(shown(QStringLiteral("channelSchedule")));
 }
 
+// A phone-wide window shows the compact page over the same view: the header
+// fades as the body scrolls, two columns of episodes, and a channel's next
+// day without the programme on now.
+TEST_F(ContentDetailScreenTest, ANarrowWindowShowsTheCompactPage)
+{
+    const QSize phone(412, 892);
+    Movie dune = film();
+    dune.backdropPath = poster(QStringLiteral("Dune backdrop"), QColor(0xC2, 0x7C, 0x3A), QColor(0x2B, 0x17, 0x0C), QSize(1280, 720));
+    movieDetails->gate.closed = true;
+    movieDetails->answer = [dune](const DetailsRequest&) { return Result<Movie>::success(dune); };
+    ASSERT_NE(openDetail(film(), phone.width(), phone.height()), nullptr) << warnings.join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("compactDetailLoading")); }));
+    EXPECT_FALSE(shown(QStringLiteral("detailHero"))) << "the wide page stays hidden";
+    EXPECT_FALSE(shown(QStringLiteral("compactHeader"))) << "no poster while the details may bring a backdrop";
+    EXPECT_FALSE(shown(QStringLiteral("compactTitle"))) << "only the progress indicator while loading";
+    movieDetails->gate.open();
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("compactTitle")) && shown(QStringLiteral("compactHeader")); }));
+    EXPECT_EQ(view()->compactHeaderUrl(), *dune.backdropPath);
+    EXPECT_EQ(find(QStringLiteral("compactTitle"))->property("text").toString(), QStringLiteral("Dune"));
+    EXPECT_EQ(find(QStringLiteral("compactCast"))->property("text").toString(), QStringLiteral("Cast: Timothée Chalamet, Rebecca Ferguson, Zendaya"));
+    EXPECT_NEAR(find(QStringLiteral("compactTitle"))->mapToScene({0, 0}).y(), 0.45 * phone.height(), 1);
+    EXPECT_TRUE(shown(QStringLiteral("compactFavoriteToggle")));
+    EXPECT_TRUE(shown(QStringLiteral("compactWatchLaterToggle")));
+    EXPECT_FALSE(shown(QStringLiteral("compactSeriesSection")));
+    EXPECT_FALSE(shown(QStringLiteral("compactSchedule")));
+    keep(QStringLiteral("compact-detail"), QStringLiteral("film"));
+
+    // The body's offset goes through the page's state; the header follows it.
+    QQuickItem* body = find(QStringLiteral("compactDetailBody"));
+    body->setProperty("contentY", 50);
+    ASSERT_TRUE(waitUntil([&] { return controller->services()->model->state().scrollOffset == 50; }));
+    EXPECT_NEAR(find(QStringLiteral("compactHeader"))->opacity(), 0.75, 1e-9);
+    body->setProperty("contentY", 240);
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("compactHeader"))->opacity() == 0; }));
+    body->setProperty("contentY", 0);
+
+    click(find(QStringLiteral("compactWatchLaterToggle")));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("compactWatchLaterToggle"))->property("selected").toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return lists.world.watchLaterTable->rows.size() == 1; }));
+    click(find(QStringLiteral("compactPlayButton")));
+    ASSERT_TRUE(waitUntil([&] { return playerParams().has_value(); }));
+    EXPECT_EQ(playerParams()->queue[0].id, QStringLiteral("42"));
+    navigation->popRouteIfPossible();
+    ASSERT_TRUE(waitUntil([&] { return navigation->topRoute() == QStringLiteral("content-detail"); }));
+    // The navigator takes no clicks while its transition runs.
+    ASSERT_TRUE(waitUntil([&] { return !window->findChild<QQuickItem*>(QStringLiteral("navigator"))->property("busy").toBool(); }));
+    click(find(QStringLiteral("compactBackButton")));
+    ASSERT_TRUE(waitUntil([&] { return navigation->topRoute() == QStringLiteral("home"); }));
+    scheduler->advance(Milliseconds(1000));
+
+    // A series: its seasons as chips, the episodes two by two in stored order.
+    const Series lighthouse = show();
+    seriesDetails->answer = [lighthouse](const DetailsRequest&) { return Result<Series>::success(lighthouse); };
+    ASSERT_NE(push(QStringLiteral("content-detail"), QVariant::fromValue(ContentDetailParams::of(lighthouse, std::nullopt)),
+                  QStringLiteral("contentDetailPage")),
+        nullptr);
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("compactEpisode-3")) != nullptr; }));
+    QQuickItem* first = find(QStringLiteral("compactEpisode-0"));
+    EXPECT_NEAR(first->width(), (phone.width() - 32 - 12) / 2.0, 0.01);
+    EXPECT_NEAR(first->height(), first->width() / 0.75, 0.01);
+    EXPECT_EQ(find(QStringLiteral("compactEpisode-2"))->mapToScene({0, 0}).x(), first->mapToScene({0, 0}).x()) << "the third starts a row";
+    EXPECT_EQ(findItem(first, QStringLiteral("episodeTileLabel"))->property("text").toString(), QStringLiteral("1. Episode 103"));
+    EXPECT_FALSE(findItem(first, QStringLiteral("nowPlayingOverlay"))->isVisible()) << "never selected here";
+    keep(QStringLiteral("compact-detail"), QStringLiteral("series"));
+    // Scrolled to the seasons: what follows is below the fold of a phone.
+    find(QStringLiteral("compactDetailBody"))->setProperty("contentY", find(QStringLiteral("compactSeriesSection"))->y() - 100);
+    click(find(QStringLiteral("compactSeasonChip-2")));
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("compactEpisode-2")) == nullptr && find(QStringLiteral("compactEpisode-1")); }));
+    EXPECT_EQ(view()->selectedSeason(), 2);
+    click(find(QStringLiteral("compactEpisode-1")));
+    ASSERT_TRUE(waitUntil([&] { return playerParams().has_value(); }));
+    EXPECT_EQ(playerParams()->startIndex, 5);
+    navigation->popRouteIfPossible();
+    ASSERT_TRUE(waitUntil([&] { return navigation->topRoute() == QStringLiteral("content-detail"); }));
+    scheduler->advance(Milliseconds(1000));
+    navigation->popRouteIfPossible();
+    ASSERT_TRUE(waitUntil([&] { return navigation->topRoute() == QStringLiteral("home"); }));
+    scheduler->advance(Milliseconds(1000));
+
+    // A channel: what starts within the next day, not what is on now.
+    answerGuide({programme(QStringLiteral("Evening news"), 20, 60), programme(QStringLiteral("Headlines"), -15, 20),
+        programme(QStringLiteral("Tomorrow's news"), 24 * 60 + 5, 24 * 60 + 60), programme(QStringLiteral("Late debate"), 60, 120)});
+    ASSERT_NE(push(QStringLiteral("content-detail"), QVariant::fromValue(ContentDetailParams::of(newsChannel(), std::nullopt)),
+                  QStringLiteral("contentDetailPage")),
+        nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("compactProgramme-0")); }));
+    QStringList titles;
+    for (int i = 0; auto* row = find(QStringLiteral("compactProgramme-") + QString::number(i)); ++i) titles.append(row->property("title").toString());
+    EXPECT_EQ(titles, QStringList({QStringLiteral("Evening news"), QStringLiteral("Late debate")}));
+    EXPECT_FALSE(shown(QStringLiteral("compactWatchLaterToggle"))) << "a channel has no watch-later list";
+    EXPECT_NEAR(find(QStringLiteral("compactHeader"))->height(), 0.25 * phone.height(), 0.01);
+    EXPECT_NEAR(find(QStringLiteral("compactTitle"))->mapToScene({0, 0}).y(), 0.2 * phone.height(), 1);
+    keep(QStringLiteral("compact-detail"), QStringLiteral("channel"));
+    navigation->popRouteIfPossible();
+    ASSERT_TRUE(waitUntil([&] { return navigation->topRoute() == QStringLiteral("home"); }));
+    scheduler->advance(Milliseconds(1000));
+
+    // Only the one on now: the section says there is nothing to come.
+    answerGuide({programme(QStringLiteral("Headlines"), -15, 20)});
+    ASSERT_NE(push(QStringLiteral("content-detail"), QVariant::fromValue(ContentDetailParams::of(newsChannel(), std::nullopt)),
+                  QStringLiteral("contentDetailPage")),
+        nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("compactSchedule")); }));
+    EXPECT_TRUE(shown(QStringLiteral("compactScheduleEmpty")));
+    EXPECT_EQ(find(QStringLiteral("compactProgramme-0")), nullptr);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
 TEST_F(ContentDetailScreenTest, EscapeTheMouseBackButtonAndTheArrowAllGoBack)
 {
     movieDetails->answer = [this](const DetailsRequest&) { return Result<Movie>::success(film()); };

@@ -105,6 +105,66 @@ TEST(DetailPageRulesTest, TheTimeTextShowsWhatTheProgrammeKnows)
     EXPECT_EQ(scheduleTimeText(p), QStringLiteral("09:05 - 10:00"));
 }
 
+TEST(DetailPageRulesTest, TheCompactScheduleListsWhatStartsWithinTheNextDayButNotWhatIsOn)
+{
+    const Instant now = Instant::fromLocalFields(2026, 3, 1, 20, 0).value();
+    const std::int64_t day = 24LL * 3600 * 1000000;
+    struct Case {
+        const char* title;
+        std::optional<std::int64_t> startMicros; // from now
+        std::optional<std::int64_t> endMicros;
+        bool listed;
+    };
+    const std::vector<Case> cases = {
+        {"on now", -600000000LL, 600000000LL, false},
+        {"starts at now", 0, 1800000000LL, false},
+        {"starts at now without an end", 0, std::nullopt, false},
+        {"just after now", 1, 1800000000LL, true},
+        {"last before the day is over", day - 1, day + 1800000000LL, true},
+        {"a day from now", day, day + 1800000000LL, false},
+        {"ended", -3600000000LL, -1, false},
+        {"without a start", std::nullopt, 1800000000LL, false},
+        {"later without an end", 7200000000LL, std::nullopt, true},
+    };
+    QList<EpgProgram> guide;
+    // Stored last first: the list is by start time.
+    for (auto it = cases.rbegin(); it != cases.rend(); ++it) {
+        EpgProgram p;
+        p.title = QString::fromLatin1(it->title);
+        if (it->startMicros) p.startTime = now.addMicroseconds(*it->startMicros);
+        if (it->endMicros) p.endTime = now.addMicroseconds(*it->endMicros);
+        guide.append(p);
+    }
+    QStringList listed;
+    for (const EpgProgram& p : programmesOfTheNextDay(guide, now)) listed.append(*p.title);
+    for (const Case& c : cases) {
+        EXPECT_EQ(listed.contains(QString::fromLatin1(c.title)), c.listed) << c.title;
+    }
+    EXPECT_EQ(listed, QStringList({QStringLiteral("just after now"), QStringLiteral("later without an end"), QStringLiteral("last before the day is over")}));
+}
+
+TEST(DetailPageRulesTest, TheCompactHeaderPrefersTheDetailsBackdropThenTheRoutesAndFadesOverTwoHundredPixels)
+{
+    Movie route = movie(QStringLiteral("7"), QStringLiteral("Dune"));
+    route.cover = QStringLiteral("http://art/cover.jpg");
+    const ContentDetailParams bare = ContentDetailParams::of(route, std::nullopt);
+    ContentDetailsState loading;
+    loading.isLoading = true;
+    EXPECT_EQ(compactHeaderUrl(bare, loading), QString()) << "nothing while the details may still bring a backdrop";
+    EXPECT_EQ(compactHeaderUrl(bare, ContentDetailsState()), QStringLiteral("http://art/cover.jpg"));
+
+    route.backdropPath = QStringLiteral("http://art/route-backdrop.jpg");
+    const ContentDetailParams withBackdrop = ContentDetailParams::of(route, std::nullopt);
+    ContentDetailsState loaded;
+    loaded.movieDetails = movie(QStringLiteral("7"), QStringLiteral("Dune"));
+    EXPECT_EQ(compactHeaderUrl(withBackdrop, loaded), QStringLiteral("http://art/route-backdrop.jpg")) << "details without one keep the route's";
+    loaded.movieDetails->backdropPath = QStringLiteral("http://art/backdrop.jpg");
+    EXPECT_EQ(compactHeaderUrl(withBackdrop, loaded), QStringLiteral("http://art/backdrop.jpg"));
+
+    const std::vector<std::pair<double, double>> fades = {{-30, 1}, {0, 1}, {50, 0.75}, {200, 0}, {480, 0}};
+    for (const auto& [offset, opacity] : fades) EXPECT_DOUBLE_EQ(compactHeaderOpacity(offset), opacity) << offset;
+}
+
 TEST(DetailPageRulesTest, MinutesLeftRoundHalvesUpAndNeverGoBelowZero)
 {
     const std::vector<std::tuple<std::int64_t, std::optional<std::int64_t>, int>> cases = {

@@ -34,7 +34,7 @@ class HomeScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        navigation->registerRoutes({homeEntry(), testing::standInRoute(QStringLiteral("content-detail"), testQml("HomeStubPage.qml"))});
+        navigation->registerRoutes({scene.home, testing::standInRoute(QStringLiteral("content-detail"), testQml("HomeStubPage.qml"))});
         QObject::connect(&engine, &QQmlApplicationEngine::warnings, [this](const QList<QQmlError>& list) {
             for (const QQmlError& error : list) warnings.append(error.toString());
         });
@@ -45,9 +45,6 @@ protected:
         if (window) window->close();
         engine.clearComponentCache();
     }
-    // The route "home" with the page it shows.
-    virtual RouteEntry homeEntry() const { return scene.home; }
-
     // The home page in a window of that size, once the shell is there.
     QQuickItem* openHome(QSize size = QSize(1280, 820))
     {
@@ -149,9 +146,11 @@ TEST_F(HomeScreenTest, TheRailIsAChipStripBelow900AndASidePanelFrom900)
         EXPECT_EQ(shown("railSidePanel"), !c.strip);
         if (!c.strip) EXPECT_EQ(find("railSidePanel")->width(), c.panel);
     }
-    window->resize(320, 820);
-    ASSERT_TRUE(waitUntil([&] { return find("contentGrid")->width() == 320; }));
-    EXPECT_DOUBLE_EQ(find("contentGrid")->property("cellWidth").toDouble(), (320 - 48 + 16) / 2.0) << "a narrow window still shows 2 columns";
+    // Below 600 px (a phone's width, never the desktop window's) the compact
+    // shell takes the desktop shell's place.
+    window->resize(599, 820);
+    ASSERT_TRUE(waitUntil([&] { return shown("compactTabs"); }));
+    EXPECT_EQ(find("desktopShell"), nullptr);
 
     // The rail's entries steer the grid.
     window->resize(1280, 820);
@@ -421,16 +420,10 @@ TEST_F(HomeScreenTest, KeepsPicturesOfEveryTab)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
-// The compact home's tabs over the same controller and holders, in a
-// phone-wide window.
+// The home page in a phone-wide window: the compact shell's tabs over the
+// same controller and holders.
 class CompactHomeScreenTest : public HomeScreenTest {
 protected:
-    RouteEntry homeEntry() const override
-    {
-        RouteEntry home = scene.home;
-        home.page = testQml("CompactHomeStubPage.qml");
-        return home;
-    }
     QQuickItem* openCompactHome()
     {
         engine.load(testQml("HomeTestWindow.qml"));

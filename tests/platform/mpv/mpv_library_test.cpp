@@ -56,6 +56,18 @@ TEST(MpvLibraryTest, AWaitEndsWithTheLoadItWaitedFor)
     EXPECT_TRUE(here->failure().endsWith(u" lacks mpv_initialize"_qs)) << here->failure().toStdString();
 }
 
+TEST(MpvLibraryTest, TheEndOfTheRunWaitsForALoadUnderWayAndStartsNone)
+{
+    MpvLibraryLoad never(MpvLibraryFiles{QString::fromUtf8(MPV_SLOW_TO_LOAD), {}});
+    EXPECT_EQ(never.endStartedLoad(), nullptr);
+
+    MpvLibraryLoad started(MpvLibraryFiles{QString::fromUtf8(MPV_SLOW_TO_LOAD), {}});
+    started.start();
+    const auto library = started.endStartedLoad();
+    ASSERT_NE(library, nullptr);
+    EXPECT_TRUE(library->failure().endsWith(u" lacks mpv_initialize"_qs)) << library->failure().toStdString();
+}
+
 TEST(MpvLibraryTest, AWaitStartsALoadNobodyStarted)
 {
     MpvLibraryLoad load;

@@ -33,7 +33,7 @@ protected:
     // The page, opened with the home content or without, once its rows are there.
     QQuickItem* openPage(bool withHomeContent)
     {
-        if (!openWindow(settingsQml(QStringLiteral("../../browse/home/qml/HomeTestWindow.qml")), QSize(1280, 720))) return nullptr;
+        if (!openWindow(homeTestQml(QStringLiteral("HomeTestWindow.qml")), QSize(1280, 720))) return nullptr;
         if (withHomeContent) {
             testing::runTask(world.content->load());
             navigation->pushRoute(QStringLiteral("tv-settings"), QVariant::fromValue(TvSettingsArgs{world.content}));

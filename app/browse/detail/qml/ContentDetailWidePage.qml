@@ -5,19 +5,21 @@ import Tavelin.Browse
 
 // The route "content-detail" on a wide window: the hero, then a series'
 // seasons and episodes or a channel's schedule, in one scrolling column.
-// Escape, the mouse's back button and the floating arrow all go back.
+// Escape, the mouse's back button and the floating arrow all go back. A
+// narrow window shows the compact page instead.
 PageBase {
     id: page
     objectName: "contentDetailPage"
     readonly property alias view: detail
     readonly property real windowHeight: Window.height > 0 ? Window.height : height
+    readonly property bool narrow: NarrowLayout.applies(width)
 
     ContentDetailView {
         id: detail
         controller: page.controller
     }
 
-    Component.onCompleted: hero.playButton.forceActiveFocus(Qt.OtherFocusReason)
+    Component.onCompleted: if (!narrow) hero.playButton.forceActiveFocus(Qt.OtherFocusReason)
 
     Rectangle {
         anchors.fill: parent
@@ -27,7 +29,8 @@ PageBase {
     FocusScope {
         id: body
         anchors.fill: parent
-        focus: true
+        visible: !page.narrow
+        focus: !page.narrow
         Keys.onEscapePressed: (event) => {
             event.accepted = true
             detail.goBack()
@@ -109,6 +112,14 @@ PageBase {
                 size: 24
             }
         }
+    }
+
+    Loader {
+        objectName: "compactDetail"
+        anchors.fill: parent
+        active: page.narrow
+        focus: active
+        sourceComponent: ContentDetailPage { view: detail }
     }
 
     // The mouse's back button, anywhere on the page.

@@ -2,23 +2,34 @@ import QtQuick
 import Tavelin.Kit
 import Tavelin.Browse
 
-// The route "home": the desktop shell over the page's HomeController, and
-// the page's snack bars (refresh outcomes, the line notice, the settings'
-// messages).
+// The route "home": the desktop shell over the page's HomeController (the
+// compact shell in a narrow window), and the page's snack bars (refresh
+// outcomes, the line notice, the settings' messages).
 PageBase {
     id: page
     objectName: "homePage"
+    readonly property bool narrow: NarrowLayout.applies(width)
 
     HomeShellModel {
         id: shellModel
         controller: page.controller
     }
-    DesktopShell {
-        id: shell
-        objectName: "desktopShell"
+    Loader {
         anchors.fill: parent
-        focus: true
-        shell: shellModel
+        active: !page.narrow
+        focus: active
+        sourceComponent: DesktopShell {
+            objectName: "desktopShell"
+            focus: true
+            shell: shellModel
+        }
+    }
+    Loader {
+        objectName: "compactShell"
+        anchors.fill: parent
+        active: page.narrow
+        focus: active
+        sourceComponent: CompactHomeShell { shell: shellModel }
     }
     SnackHost {
         id: snacks
