@@ -1,5 +1,6 @@
 #include "host/tavelin_program.h"
 
+#include "platform/boxes/crypto_library.h"
 #include "platform/embedding/method_channel.h"
 #include "platform/system/package_info.h"
 
@@ -18,6 +19,7 @@ void nameTavelinApplication(QGuiApplication& application, const QString& version
 
 TavelinProgram::TavelinProgram(std::function<void(const QString& screen)> firstScreenShown)
 {
+    startCryptoLibrary();
     auto messenger = std::make_shared<MethodMessenger>();
     window_ = std::make_unique<MainWindow>(messenger);
     window_->setUp();

@@ -1,4 +1,5 @@
 #include "app/core/running_requests.h"
+#include "platform/boxes/crypto_library.h"
 
 #include <QGuiApplication>
 
@@ -9,6 +10,7 @@
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    tavelin::startCryptoLibrary();
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Tavelin.Kit
 
 // The page of the wide sign-in cards: the theme background with a soft
@@ -68,12 +67,16 @@ Item {
             width: parent.width
             height: cardColumn.implicitHeight + 2 * root.cardPadding
 
-            RectangularGlow {
+            // The card's soft shadow, drawn once by RectangularGlow into a
+            // picture whose middle stretches (scripts/effects): the effect
+            // itself would load the graphical effects with their shader
+            // compiler, and compile its shader, before the first frame.
+            BorderImage {
                 anchors.fill: cardBackground
-                glowRadius: 18
-                spread: 0.05
-                cornerRadius: 10 + glowRadius
-                color: Qt.rgba(AppTheme.colors.shadow.r, AppTheme.colors.shadow.g, AppTheme.colors.shadow.b, 0.35)
+                anchors.margins: -46
+                border { left: 80; top: 80; right: 80; bottom: 80 }
+                source: "qrc:/assets/effects/card_glow.png"
+                smooth: true
             }
             Rectangle {
                 id: cardBackground
