@@ -15,6 +15,12 @@
 namespace tavelin {
 namespace {
 
+QThreadStorage<QNetworkAccessManager*>& networkManagers()
+{
+    static QThreadStorage<QNetworkAccessManager*> managers;
+    return managers;
+}
+
 QMap<QString, QUrl>& routeOverrides()
 {
     static QMap<QString, QUrl> routes;
@@ -88,16 +94,6 @@ QByteArray HttpResponse::header(const QByteArray& name) const
     }
     return {};
 }
-
-namespace {
-
-QThreadStorage<QNetworkAccessManager*>& networkManagers()
-{
-    static QThreadStorage<QNetworkAccessManager*> managers;
-    return managers;
-}
-
-} // namespace
 
 QNetworkAccessManager& networkManagerForThisThread()
 {
