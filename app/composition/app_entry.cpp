@@ -1,7 +1,9 @@
 #include "app/composition/app_entry.h"
 
+#include "app/browse/home/home_route.h"
 #include "app/composition/app_process.h"
 #include "app/composition/program_startup_steps.h"
+#include "app/composition/screen_preload.h"
 #include "app/core/app_logger.h"
 #include "app/core/completion.h"
 #include "app/core/detached_task.h"
@@ -17,6 +19,7 @@
 #include "app/root/app_root.h"
 #include "app/root/lifecycle/startup_failure_view.h"
 #include "app/root/lifecycle/startup_wait_view.h"
+#include "app/signin/login_screen_controller.h"
 #include "app/storage/secure_box_manager.h"
 #include "platform/imagecache/artwork_image_provider.h"
 #include "platform/mpv/mpv_library.h"
@@ -27,14 +30,24 @@
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
 
 namespace tavelin {
 namespace {
 
 const QString kTag = QStringLiteral("AppStartup");
+constexpr std::chrono::milliseconds kBannerDelay{20};
 const QUrl kFramePage(QStringLiteral("qrc:/qt/qml/Tavelin/Root/qml/AppRootFrame.qml"));
 const QUrl kStartupErrorPage(QStringLiteral("qrc:/qt/qml/Tavelin/Root/lifecycle/qml/StartupErrorPage.qml"));
 const QUrl kStartupSplashPage(QStringLiteral("qrc:/qt/qml/Tavelin/Root/lifecycle/qml/StartupSplashPage.qml"));
+
+// What the render thread has told since a page was set.
+struct FramesSincePageSet {
+    std::atomic<bool> synchronised = false;
+    std::atomic<bool> swapped = false;
+};
 
 class AppProcess final : public RunningApp {
 public:
@@ -84,7 +97,10 @@ public:
 
     void endScreens() override
     {
-        QObject::disconnect(frameWatch_);
+        disconnectFrameWatch();
+        QObject::disconnect(splashWatch_);
+        // Its components belong to the window's engine.
+        preload_.reset();
         if (window_) window_->setSource(QUrl());
         if (locator_.isRegistered<NavigationService>()) locator_.get<NavigationService>()->releaseAllPages();
         // No dialog can be answered any more; one left open would keep its
@@ -99,6 +115,7 @@ private:
     {
         const std::weak_ptr<bool> alive = alive_;
         showSplash();
+        preloadFirstScreens();
         QString route;
         for (;;) {
             std::exception_ptr error;
@@ -143,6 +160,29 @@ private:
         window_->setInitialProperties({{QStringLiteral("wait"), QVariant::fromValue(wait_.get())}});
         window_->setSource(kStartupSplashPage);
         logLoadErrors();
+        showBannerAfterTheFirstFrame();
+    }
+
+    // The frame and the pages a start most often ends on: signed out, and
+    // signed in or as a guest.
+    void preloadFirstScreens()
+    {
+        if (!window_) return;
+        preload_ = std::make_unique<ScreenPreload>(*window_->engine(), QList<QUrl>{kFramePage, loginRoute().page, homeRoute().page});
+    }
+
+    // The window's first frame is the splash's background alone. A frame
+    // drawn for an expose keeps the main thread waiting until it is on the
+    // screen, and a software renderer compiles the shaders of the banner's
+    // picture first: start-up would stand still meanwhile. Drawn in a later
+    // frame (once the expose that showed the window has been handled), the
+    // banner comes while start-up goes on.
+    void showBannerAfterTheFirstFrame()
+    {
+        splashWatch_ = QObject::connect(window_, &QQuickWindow::frameSwapped, &context_, [this] {
+            QObject::disconnect(splashWatch_);
+            QTimer::singleShot(kBannerDelay, wait_.get(), [wait = wait_.get()] { wait->showBanner(); });
+        }, Qt::QueuedConnection);
     }
 
     std::shared_ptr<Translator> failureTranslator()
@@ -201,25 +241,41 @@ private:
     void watchFirstFrame(const QString& screen)
     {
         if (reported_) return;
-        QObject::disconnect(frameWatch_);
-        // Swaps may be announced from the render thread; the context makes
-        // the check run on the UI thread.
-        frameWatch_ = QObject::connect(window_, &QQuickWindow::frameSwapped, &context_, [this, screen] {
+        disconnectFrameWatch();
+        // A frame already being drawn when the page was set still shows what
+        // was there before: only the swap of a frame synchronised from now on
+        // shows the page. Both are told on the render thread, in that order.
+        const auto frames = std::make_shared<FramesSincePageSet>();
+        syncWatch_ = QObject::connect(window_, &QQuickWindow::afterSynchronizing, window_, [frames] { frames->synchronised = true; },
+            Qt::DirectConnection);
+        swapWatch_ = QObject::connect(window_, &QQuickWindow::frameSwapped, window_, [frames] {
+            if (frames->synchronised) frames->swapped = true;
+        }, Qt::DirectConnection);
+        // The context makes the check run on the UI thread.
+        frameWatch_ = QObject::connect(window_, &QQuickWindow::frameSwapped, &context_, [this, screen, frames] {
             // Several swaps may be queued before the first one is handled.
-            if (reported_) return;
+            if (reported_ || !frames->swapped) return;
             QString shown = screen;
             if (shown.isEmpty()) {
                 shown = locator_.get<NavigationService>()->topRoute();
                 if (shown.isEmpty()) return;
             }
-            QObject::disconnect(frameWatch_);
+            disconnectFrameWatch();
             reported_ = true;
+            preload_.reset();
             if (embedding_.firstScreenShown) embedding_.firstScreenShown(shown);
             // Not before: glibc loads one library at a time, and libmpv with
             // the libraries behind it would hold up every load of the first
             // screen. A player opened before the load ends waits for it.
             programMpvLibrary().start();
         }, Qt::QueuedConnection);
+    }
+
+    void disconnectFrameWatch()
+    {
+        QObject::disconnect(frameWatch_);
+        QObject::disconnect(syncWatch_);
+        QObject::disconnect(swapWatch_);
     }
 
     AppEmbedding embedding_;
@@ -230,10 +286,14 @@ private:
     std::unique_ptr<StartupWaitView> wait_;
     std::unique_ptr<StartupFailureView> failure_;
     std::unique_ptr<AppRoot> root_;
+    std::unique_ptr<ScreenPreload> preload_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::weak_ptr<Completion> retried_;
     QObject context_;
     QMetaObject::Connection frameWatch_;
+    QMetaObject::Connection syncWatch_;
+    QMetaObject::Connection swapWatch_;
+    QMetaObject::Connection splashWatch_;
     bool showingFailure_ = false;
     bool reported_ = false;
 };

@@ -109,6 +109,9 @@ private:
     QMap<QString, QString> items_;
 };
 
+// Image.Ready of an image's status.
+constexpr int kImageReady = 1;
+
 // The program's own start-up steps, over this test's keychain, boxes and
 // service stand-in.
 class TestProgramSteps final : public ProgramStartupSteps {
@@ -224,8 +227,13 @@ TEST_F(AppProcessScreenTest, WhileTheKeychainKeepsStartUpWaitingTheSplashShowsAn
 {
     auto prompting = std::make_shared<PromptingKeychain>();
     start(std::make_shared<QtKeychainSecureStore>(prompting));
-    // At once: the splash, not a black window, and no word yet.
+    // At once: the splash, not a black window, and no word yet. Its banner
+    // comes with the frames after the first.
     ASSERT_NE(item("startupSplashPage"), nullptr);
+    QQuickItem* banner = item("splashBanner");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return banner->property("status").toInt() == kImageReady; }))
+        << "source: " << banner->property("source").toString().toStdString();
     QQuickItem* hint = item("keychainWaitText");
     ASSERT_NE(hint, nullptr);
     EXPECT_FALSE(hint->isVisible());

@@ -16,6 +16,13 @@ StartupWaitView::~StartupWaitView() = default;
 
 QString StartupWaitView::keychainText() const { return translator_->t(QStringLiteral("startup_waiting_for_keychain")); }
 
+void StartupWaitView::showBanner()
+{
+    if (bannerShown_) return;
+    bannerShown_ = true;
+    Q_EMIT changed();
+}
+
 void StartupWaitView::followKeychain()
 {
     if (KeychainActivity::instance().waitingCalls() == 0) {

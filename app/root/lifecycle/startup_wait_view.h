@@ -21,7 +21,7 @@ class StartupWaitView : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by start-up")
-    Q_PROPERTY(bool imageRequested READ imageRequested CONSTANT)
+    Q_PROPERTY(bool imageRequested READ imageRequested NOTIFY changed)
     Q_PROPERTY(bool fadeBegun READ fadeBegun CONSTANT)
     Q_PROPERTY(bool fadeEnded READ fadeEnded CONSTANT)
     Q_PROPERTY(int fadeMs READ fadeMs CONSTANT)
@@ -34,12 +34,15 @@ public:
     StartupWaitView(std::shared_ptr<Translator> translator, std::shared_ptr<Scheduler> scheduler = systemScheduler(), QObject* parent = nullptr);
     ~StartupWaitView() override;
 
-    bool imageRequested() const { return true; }
+    bool imageRequested() const { return bannerShown_; }
     bool fadeBegun() const { return false; }
     bool fadeEnded() const { return false; }
     int fadeMs() const { return 0; }
     bool isWaitingForKeychain() const { return waitingForKeychain_; }
     QString keychainText() const;
+    // The banner on the splash's background, once the window has drawn
+    // its first frame (see the start-up's splash).
+    void showBanner();
 
 Q_SIGNALS:
     void changed();
@@ -51,6 +54,7 @@ private:
     std::shared_ptr<Scheduler> scheduler_;
     std::unique_ptr<TimerHandle> hintTimer_;
     bool waitingForKeychain_ = false;
+    bool bannerShown_ = false;
 };
 
 } // namespace tavelin
