@@ -1,74 +1,89 @@
 #include "platform/securestore/qt_keychain_secure_store.h"
 
 #include "platform/securestore/keychain_activity.h"
-
-#include <QCoroSignal>
+#include "platform/securestore/keychain_thread.h"
 
 #include <qt6keychain/keychain.h>
 
-#include <memory>
+#include <type_traits>
 
 namespace tavelin {
 namespace {
 
-// Jobs are owned here rather than auto-deleted, so the result can be read
-// after the finished signal.
+// Made on the keychain thread, as a child of the thread's owner: a job
+// still running when the thread ends goes with it.
 template <class Job>
-std::unique_ptr<Job> makeJob(const QString& service, const QString& key)
+Job* makeJob(QObject* owner, const QString& service, const QString& key)
 {
-    auto job = std::make_unique<Job>(service);
-    job->setAutoDelete(false);
+    auto* job = new Job(service, owner);
     job->setInsecureFallback(false);
     job->setKey(key);
     return job;
 }
 
-template <class Job>
-QCoro::Task<KeychainReply> runJob(Job& job)
+KeychainReply replyOf(const QKeychain::Job& job)
 {
-    // A job may finish inside start() (no session bus, for example); the flag
-    // keeps that case from waiting for a signal that has already gone.
-    bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &job, [&finished] { finished = true; });
-    job.start();
-    if (!finished) {
-        co_await qCoro(&job, &QKeychain::Job::finished);
-    }
     using Status = KeychainReply::Status;
     const QString error = QStringLiteral("%1 (%2)").arg(job.errorString()).arg(static_cast<int>(job.error()));
     switch (job.error()) {
-    case QKeychain::NoError: co_return KeychainReply::ok();
-    case QKeychain::EntryNotFound: co_return KeychainReply::failure(Status::notFound, error);
+    case QKeychain::NoError: return KeychainReply::ok();
+    case QKeychain::EntryNotFound: return KeychainReply::failure(Status::notFound, error);
     case QKeychain::AccessDenied:
-    case QKeychain::AccessDeniedByUser: co_return KeychainReply::failure(Status::accessDenied, error);
-    case QKeychain::NoBackendAvailable: co_return KeychainReply::failure(Status::noBackend, error);
-    default: co_return KeychainReply::failure(Status::failed, error);
+    case QKeychain::AccessDeniedByUser: return KeychainReply::failure(Status::accessDenied, error);
+    case QKeychain::NoBackendAvailable: return KeychainReply::failure(Status::noBackend, error);
+    default: return KeychainReply::failure(Status::failed, error);
     }
 }
 
+// Starts the job with its reply reported once it has finished (the library
+// deletes the job after that). A job may finish inside start() (no session
+// bus, for example): the connection is made first.
+template <class Job>
+void startReporting(Job* job, const KeychainThread::Finished& finished)
+{
+    QObject::connect(job, &QKeychain::Job::finished, job, [job, finished] {
+        KeychainReply reply = replyOf(*job);
+        if constexpr (std::is_same_v<Job, QKeychain::ReadPasswordJob>) {
+            if (reply.status == KeychainReply::Status::ok) reply.value = job->textData();
+        }
+        finished(std::move(reply));
+    });
+    job->start();
+}
+
+// Each call names its job and its task before awaiting: g++ 12 destroys a
+// temporary made inside a co_await's operand twice.
 class QtKeychainBackend final : public KeychainBackend {
 public:
     explicit QtKeychainBackend(QString service) : service_(std::move(service)) {}
 
     QCoro::Task<KeychainReply> read(QString key) override
     {
-        auto job = makeJob<QKeychain::ReadPasswordJob>(service_, key);
-        KeychainReply reply = co_await runJob(*job);
-        if (reply.status == KeychainReply::Status::ok) reply.value = job->textData();
-        co_return reply;
+        KeychainThread::Start start = [service = service_, key](QObject* owner, const KeychainThread::Finished& finished) {
+            startReporting(makeJob<QKeychain::ReadPasswordJob>(owner, service, key), finished);
+        };
+        auto running = KeychainThread::instance().run(std::move(start));
+        co_return co_await running;
     }
 
     QCoro::Task<KeychainReply> write(QString key, QString value) override
     {
-        auto job = makeJob<QKeychain::WritePasswordJob>(service_, key);
-        job->setTextData(value);
-        co_return co_await runJob(*job);
+        KeychainThread::Start start = [service = service_, key, value](QObject* owner, const KeychainThread::Finished& finished) {
+            auto* job = makeJob<QKeychain::WritePasswordJob>(owner, service, key);
+            job->setTextData(value);
+            startReporting(job, finished);
+        };
+        auto running = KeychainThread::instance().run(std::move(start));
+        co_return co_await running;
     }
 
     QCoro::Task<KeychainReply> remove(QString key) override
     {
-        auto job = makeJob<QKeychain::DeletePasswordJob>(service_, key);
-        co_return co_await runJob(*job);
+        KeychainThread::Start start = [service = service_, key](QObject* owner, const KeychainThread::Finished& finished) {
+            startReporting(makeJob<QKeychain::DeletePasswordJob>(owner, service, key), finished);
+        };
+        auto running = KeychainThread::instance().run(std::move(start));
+        co_return co_await running;
     }
 
 private:
