@@ -27,6 +27,9 @@ Item {
         height: implicitWidth > 0 ? width * implicitHeight / implicitWidth : 0
         fillMode: Image.PreserveAspectFit
         smooth: true
+        // Decoded off the main thread, which start-up needs meanwhile; the
+        // frame's splash finds the picture the start-up splash decoded.
+        asynchronous: true
         source: root.splash && root.splash.imageRequested ? "qrc:/assets/branding/tv_banner.png" : ""
     }
 }
