@@ -13,15 +13,18 @@ void ConfigTableWatch::keep(std::unique_ptr<RowStream> feed)
 {
     // The first delivery is the table as it stood when the feed joined, just
     // after the fetch that comes with the watch: fetching for it again (once
-    // per table) would ask for what that fetch already brought. Unless the
-    // feed had trouble first: its rows may then come much later.
+    // per table) would ask for what that fetch already brought. Unless a
+    // change came while the rows were read, or the feed had trouble first
+    // (its rows may then come much later).
     auto deliveriesAreChanges = std::make_shared<bool>(false);
+    const auto fromNowOn = [deliveriesAreChanges] { *deliveriesAreChanges = true; };
+    connect(feed.get(), &RowStream::changeHeard, this, fromNowOn);
     connect(feed.get(), &RowStream::rowsChanged, this, [this, deliveriesAreChanges] {
         if (!std::exchange(*deliveriesAreChanges, true)) return;
         Q_EMIT changed();
     });
-    connect(feed.get(), &RowStream::failed, this, [this, deliveriesAreChanges](const QString& error) {
-        *deliveriesAreChanges = true;
+    connect(feed.get(), &RowStream::failed, this, [this, fromNowOn](const QString& error) {
+        fromNowOn();
         Q_EMIT failed(error);
     });
     feeds_.push_back(std::move(feed));

@@ -208,9 +208,10 @@ TEST_F(AppGateModelTest, AStartFetchesAndSavesOnce)
     EXPECT_TRUE(keychain->values().contains(RemoteConfigCache::kFetchedAtKey));
 }
 
-// Rows read again after a dropped connection, or read only after a feed's
-// trouble, may hold changes the client missed.
-TEST_F(AppGateModelTest, RowsReadAfterTroubleFetchAgain)
+// Rows read again after a dropped connection, with a change heard while they
+// were read, or read only after a feed's trouble may hold changes the fetch
+// did not see.
+TEST_F(AppGateModelTest, RowsThatMayHoldAChangeFetchAgain)
 {
     {
         SCOPED_TRACE("reconnected");
@@ -218,6 +219,23 @@ TEST_F(AppGateModelTest, RowsReadAfterTroubleFetchAgain)
         const int before = fetches();
         standin.dropRealtimeConnections();
         EXPECT_TRUE(waitUntil([&] { return fetches() > before; }));
+        settle(*model);
+        model->close();
+    }
+    {
+        SCOPED_TRACE("changed while the first rows were read");
+        const int before = fetches();
+        const auto readsBefore = standin.requestsTo("/rest/v1/app_config").size();
+        auto slowRows = testing::ScriptedResponse::json("[]");
+        slowRows.headerDelay = Milliseconds(500);
+        standin.scriptReply("/rest/v1/app_config", slowRows);
+        auto model = makeModel();
+        runTask(model->start());
+        ASSERT_TRUE(waitUntil([&] { return !model->state().isLoading && standin.requestsTo("/rest/v1/app_config").size() > readsBefore; }));
+        standin.putRow(QStringLiteral("app_config"), maintenanceRow("During the read"));
+        ASSERT_TRUE(waitUntil([&] { return model->state().envelope.maintenance.has_value(); }));
+        EXPECT_EQ(fetches(), before + 2);
+        standin.scriptReply("/rest/v1/app_config", std::nullopt);
         settle(*model);
         model->close();
     }
