@@ -61,6 +61,7 @@ QCoro::Task<> RowStream::reload()
 
 void RowStream::onChange(const json::object& change)
 {
+    Q_EMIT changeHeard();
     if (loading_) {
         pending_.push_back(change);
         return;

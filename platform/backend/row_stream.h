@@ -39,6 +39,9 @@ public:
 
 Q_SIGNALS:
     void rowsChanged(const boost::json::array& rows);
+    // A row change came over the channel; one heard while the rows are read
+    // is in the list they are delivered with.
+    void changeHeard();
     // A trouble the feed is getting over by itself (it goes on).
     void failed(const QString& error);
 

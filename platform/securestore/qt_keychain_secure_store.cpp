@@ -97,6 +97,17 @@ private:
     throw SecureStoreUnavailableError(text);
 }
 
+QCoro::Task<bool> checkKeychainIsOpen(std::shared_ptr<KeychainBackend> backend)
+{
+    const KeychainReply check = co_await backend->read(QtKeychainSecureStore::kOpenCheckKey);
+    if (check.status == KeychainReply::Status::ok) co_return true;
+    if (check.status != KeychainReply::Status::notFound) co_return false;
+    // Missing too: either a keychain that never had it, or a locked one. A
+    // locked keychain refuses the write (or asks the user to unlock it first).
+    const KeychainReply written = co_await backend->write(QtKeychainSecureStore::kOpenCheckKey, QStringLiteral("1"));
+    co_return written.status == KeychainReply::Status::ok;
+}
+
 } // namespace
 
 QtKeychainSecureStore::QtKeychainSecureStore(QString serviceName) : backend_(std::make_shared<QtKeychainBackend>(std::move(serviceName))) {}
@@ -105,13 +116,10 @@ QtKeychainSecureStore::QtKeychainSecureStore(std::shared_ptr<KeychainBackend> ba
 
 QCoro::Task<bool> QtKeychainSecureStore::keychainIsOpen()
 {
-    const KeychainReply check = co_await backend_->read(kOpenCheckKey);
-    if (check.status == KeychainReply::Status::ok) co_return true;
-    if (check.status != KeychainReply::Status::notFound) co_return false;
-    // Missing too: either a keychain that never had it, or a locked one. A
-    // locked keychain refuses the write (or asks the user to unlock it first).
-    const KeychainReply written = co_await backend_->write(kOpenCheckKey, QStringLiteral("1"));
-    co_return written.status == KeychainReply::Status::ok;
+    // The keychain runs its jobs one at a time, so each check of its own
+    // would only queue behind the others for the same answer.
+    auto checking = openCheck_.run([backend = backend_] { return checkKeychainIsOpen(backend); });
+    co_return co_await checking;
 }
 
 QCoro::Task<std::optional<QString>> QtKeychainSecureStore::read(QString key)

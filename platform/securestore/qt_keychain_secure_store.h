@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/secure_key_value_store.h"
+#include "app/core/shared_load.h"
 #include "platform/securestore/keychain_backend.h"
 
 #include <memory>
@@ -14,7 +15,9 @@ namespace tavelin {
 // A locked Secret Service collection answers "not found" for items it holds.
 // So "not found" is believed only once the keychain has shown that it is
 // open: it has the open-check item, or accepts writing it. Otherwise the read
-// raises SecureStoreUnavailableError.
+// raises SecureStoreUnavailableError. Reads that miss while a check is under
+// way wait for its answer rather than asking again; a miss after it has
+// ended checks anew, as the keychain may have been locked since.
 class QtKeychainSecureStore final : public SecureKeyValueStore {
 public:
     static inline const QString kServiceName = QStringLiteral("com.tavelin.iptv");
@@ -33,6 +36,7 @@ private:
     QCoro::Task<bool> keychainIsOpen();
 
     std::shared_ptr<KeychainBackend> backend_;
+    SharedLoad<bool> openCheck_;
 };
 
 } // namespace tavelin

@@ -71,7 +71,8 @@ public:
     // The resume hook: a refresh unless the last one began under 300 s ago.
     void refreshIfStale();
     // Follows the configuration tables anew; every change signal refreshes.
-    // A feed that fails is not renewed.
+    // A feed that fails is not renewed. Comes with a fetch (start): the rows
+    // the feeds first read are not a change.
     void watchConfigTables();
     // Stores the build of the update that was offered as skipped (not that
     // of a newer one that came in meanwhile, which is offered next); without

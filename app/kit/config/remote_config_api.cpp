@@ -3,14 +3,30 @@
 #include "app/kit/config/app_build_info.h"
 #include "platform/backend/backend_client.h"
 
+#include <utility>
+
 namespace tavelin {
 
 ConfigTableWatch::~ConfigTableWatch() = default;
 
 void ConfigTableWatch::keep(std::unique_ptr<RowStream> feed)
 {
-    connect(feed.get(), &RowStream::rowsChanged, this, [this] { Q_EMIT changed(); });
-    connect(feed.get(), &RowStream::failed, this, [this](const QString& error) { Q_EMIT failed(error); });
+    // The first delivery is the table as it stood when the feed joined, just
+    // after the fetch that comes with the watch: fetching for it again (once
+    // per table) would ask for what that fetch already brought. Unless a
+    // change came while the rows were read, or the feed had trouble first
+    // (its rows may then come much later).
+    auto deliveriesAreChanges = std::make_shared<bool>(false);
+    const auto fromNowOn = [deliveriesAreChanges] { *deliveriesAreChanges = true; };
+    connect(feed.get(), &RowStream::changeHeard, this, fromNowOn);
+    connect(feed.get(), &RowStream::rowsChanged, this, [this, deliveriesAreChanges] {
+        if (!std::exchange(*deliveriesAreChanges, true)) return;
+        Q_EMIT changed();
+    });
+    connect(feed.get(), &RowStream::failed, this, [this, fromNowOn](const QString& error) {
+        fromNowOn();
+        Q_EMIT failed(error);
+    });
     feeds_.push_back(std::move(feed));
 }
 

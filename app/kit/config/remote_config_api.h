@@ -24,7 +24,11 @@ struct RuntimeConfigReply {
 };
 
 // Bare change signals of the tables behind the runtime configuration: one
-// per delivery of either feed. Destroying the watch leaves both feeds.
+// per delivery of either feed after its first (the rows as they stood at the
+// join, which a fetch started with the watch covers, unless a change came
+// with them or the feed failed before); a fresh read after a reconnect
+// counts, as it may hold changes missed meanwhile. Destroying the watch
+// leaves both feeds.
 class ConfigTableWatch : public QObject {
     Q_OBJECT
 public:

@@ -62,8 +62,7 @@ protected:
     }
 
     // Starts a model and waits until it has settled: both feeds joined and
-    // read their rows (their first delivery is a signal too), and no fetch
-    // has run for a while.
+    // read their rows, and no fetch has run for a while.
     std::unique_ptr<AppGateModel> startedModel()
     {
         auto model = makeModel();
@@ -197,6 +196,61 @@ TEST_F(AppGateModelTest, AnUnusableSavedCopyStartsFromTheDefault)
         model->close();
     }
     EXPECT_FALSE(logs.linesContaining(QStringLiteral("The saved remote config is not usable")).isEmpty());
+}
+
+// The feeds' first reads show the tables as the start's own fetch saw them:
+// one request and one save (two keychain writes), not one more per table.
+TEST_F(AppGateModelTest, AStartFetchesAndSavesOnce)
+{
+    auto model = startedModel();
+    EXPECT_EQ(fetches(), 1);
+    EXPECT_EQ(keychain->writeCount(), 2);
+    EXPECT_TRUE(keychain->values().contains(RemoteConfigCache::kFetchedAtKey));
+}
+
+// Rows read again after a dropped connection, with a change heard while they
+// were read, or read only after a feed's trouble may hold changes the fetch
+// did not see.
+TEST_F(AppGateModelTest, RowsThatMayHoldAChangeFetchAgain)
+{
+    {
+        SCOPED_TRACE("reconnected");
+        auto model = startedModel();
+        const int before = fetches();
+        standin.dropRealtimeConnections();
+        EXPECT_TRUE(waitUntil([&] { return fetches() > before; }));
+        settle(*model);
+        model->close();
+    }
+    {
+        SCOPED_TRACE("changed while the first rows were read");
+        const int before = fetches();
+        const auto readsBefore = standin.requestsTo("/rest/v1/app_config").size();
+        auto slowRows = testing::ScriptedResponse::json("[]");
+        slowRows.headerDelay = Milliseconds(500);
+        standin.scriptReply("/rest/v1/app_config", slowRows);
+        auto model = makeModel();
+        runTask(model->start());
+        ASSERT_TRUE(waitUntil([&] { return !model->state().isLoading && standin.requestsTo("/rest/v1/app_config").size() > readsBefore; }));
+        standin.putRow(QStringLiteral("app_config"), maintenanceRow("During the read"));
+        ASSERT_TRUE(waitUntil([&] { return model->state().envelope.maintenance.has_value(); }));
+        EXPECT_EQ(fetches(), before + 2);
+        standin.scriptReply("/rest/v1/app_config", std::nullopt);
+        settle(*model);
+        model->close();
+    }
+    {
+        SCOPED_TRACE("first read failed");
+        const int before = fetches();
+        standin.scriptReply("/rest/v1/app_releases", testing::ScriptedResponse::json(R"({"code": "XX000", "message": "boom"})", 500));
+        auto model = makeModel();
+        runTask(model->start());
+        ASSERT_TRUE(waitUntil([&] { return !logs.linesContaining(QStringLiteral("Realtime feed of app_releases")).isEmpty(); }));
+        settle(*model);
+        EXPECT_EQ(fetches(), before + 1);
+        standin.scriptReply("/rest/v1/app_releases", std::nullopt);
+        EXPECT_TRUE(waitUntil([&] { return fetches() == before + 2; }));
+    }
 }
 
 TEST_F(AppGateModelTest, EveryChangeOfEitherTableFetchesAgain)

@@ -1,9 +1,14 @@
+#include "app/core/event_loop_yield.h"
+#include "app/core/when_all.h"
 #include "app/storage/secure_box_manager.h"
 #include "platform/securestore/qt_keychain_secure_store.h"
 #include "tests/support/run_task.h"
 
 #include <QMap>
+#include <QStringList>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -16,22 +21,33 @@ using Status = KeychainReply::Status;
 // A keychain that answers as the Secret Service does: while its collection
 // is locked every read says "not found" (the items are there all the same)
 // and writes are refused, unless the user accepts the unlock prompt that a
-// write brings up. Removing works either way.
+// write brings up. Removing works either way. With answerLater, each call
+// answers on a later turn of the event loop, as the real one's jobs do.
 class FakeSecretService final : public KeychainBackend {
 public:
     QMap<QString, QString> items;
     bool locked = false;
     bool unlockWhenAsked = false;
+    bool answerLater = false;
     QStringList writtenKeys;
+    QStringList openCheckCalls;
+    std::function<void()> whileCheckIsWritten;
 
     QCoro::Task<KeychainReply> read(QString key) override
     {
+        if (key == QtKeychainSecureStore::kOpenCheckKey) openCheckCalls.append(QStringLiteral("read"));
+        if (answerLater) co_await yieldToEventLoop();
         if (locked || !items.contains(key)) co_return KeychainReply::failure(Status::notFound, QStringLiteral("Entry not found"));
         co_return KeychainReply::ok(items.value(key));
     }
 
     QCoro::Task<KeychainReply> write(QString key, QString value) override
     {
+        if (key == QtKeychainSecureStore::kOpenCheckKey) {
+            openCheckCalls.append(QStringLiteral("write"));
+            if (whileCheckIsWritten) whileCheckIsWritten();
+        }
+        if (answerLater) co_await yieldToEventLoop();
         if (locked && unlockWhenAsked) locked = false;
         if (locked) co_return KeychainReply::failure(Status::accessDenied, QStringLiteral("Cannot create an item in a locked collection"));
         writtenKeys.append(key);
@@ -45,6 +61,26 @@ public:
         co_return KeychainReply::ok();
     }
 };
+
+QCoro::Task<QString> outcomeOfRead(QtKeychainSecureStore& store, QString key)
+{
+    try {
+        auto reading = store.read(key);
+        const std::optional<QString> value = co_await reading;
+        co_return value.value_or(QStringLiteral("absent"));
+    } catch (const SecureStoreUnavailableError&) {
+        co_return QStringLiteral("unavailable");
+    }
+}
+
+// Starts the reads together; each one's value, "absent" or "unavailable".
+QStringList readTogether(QtKeychainSecureStore& store, const QStringList& keys)
+{
+    std::vector<QCoro::Task<QString>> reads;
+    for (const QString& key : keys) reads.push_back(outcomeOfRead(store, key));
+    const std::vector<QString> outcomes = runTask(whenAll(std::move(reads)));
+    return QStringList(outcomes.begin(), outcomes.end());
+}
 
 class KeychainSecureStoreTest : public ::testing::Test {
 protected:
@@ -74,6 +110,50 @@ TEST_F(KeychainSecureStoreTest, ALockedKeychainIsUnavailableNeverAbsent)
         EXPECT_THROW(runTask(store.write(QStringLiteral("held"), QStringLiteral("other"))), SecureStoreUnavailableError);
         EXPECT_EQ(keychain->items.value(QStringLiteral("held")), QStringLiteral("value"));
         keychain->locked = false;
+    }
+}
+
+// The open check of a first start: several missing reads at once share it.
+TEST_F(KeychainSecureStoreTest, MissesAtTheSameTimeShareOneOpenCheck)
+{
+    keychain->answerLater = true;
+    keychain->items.insert(QStringLiteral("held"), QStringLiteral("value"));
+    const QStringList keys = {QStringLiteral("a"), QStringLiteral("held"), QStringLiteral("b"), QStringLiteral("c")};
+    EXPECT_EQ(readTogether(store, keys), (QStringList{QStringLiteral("absent"), QStringLiteral("value"), QStringLiteral("absent"), QStringLiteral("absent")}));
+    EXPECT_EQ(keychain->openCheckCalls, (QStringList{QStringLiteral("read"), QStringLiteral("write")}));
+
+    // Each waiter still asks again itself: an item written while the check
+    // ran is found.
+    keychain->openCheckCalls.clear();
+    keychain->items.remove(QtKeychainSecureStore::kOpenCheckKey);
+    keychain->whileCheckIsWritten = [this] { keychain->items.insert(QStringLiteral("b"), QStringLiteral("late")); };
+    EXPECT_EQ(readTogether(store, {QStringLiteral("a"), QStringLiteral("b")}), (QStringList{QStringLiteral("absent"), QStringLiteral("late")}));
+    EXPECT_EQ(keychain->openCheckCalls, (QStringList{QStringLiteral("read"), QStringLiteral("write")}));
+}
+
+TEST_F(KeychainSecureStoreTest, ALockedKeychainFailsEveryReaderOfTheSharedCheck)
+{
+    keychain->answerLater = true;
+    keychain->items.insert(QStringLiteral("held"), QStringLiteral("value"));
+    keychain->locked = true;
+    EXPECT_EQ(readTogether(store, {QStringLiteral("held"), QStringLiteral("absent"), QStringLiteral("held")}),
+        (QStringList{QStringLiteral("unavailable"), QStringLiteral("unavailable"), QStringLiteral("unavailable")}));
+    EXPECT_EQ(keychain->openCheckCalls, (QStringList{QStringLiteral("read"), QStringLiteral("write")}));
+}
+
+// The answer of a check holds for the reads that waited on it, never for a
+// later one: the keychain may have been locked meanwhile.
+TEST_F(KeychainSecureStoreTest, AFinishedCheckIsNotReused)
+{
+    for (const bool answerLater : {false, true}) {
+        SCOPED_TRACE(answerLater);
+        keychain->answerLater = answerLater;
+        keychain->locked = false;
+        keychain->openCheckCalls.clear();
+        EXPECT_EQ(runTask(store.read(QStringLiteral("absent"))), std::nullopt);
+        keychain->locked = true;
+        EXPECT_THROW(runTask(store.read(QStringLiteral("absent"))), SecureStoreUnavailableError);
+        EXPECT_EQ(keychain->openCheckCalls.count(QStringLiteral("read")), 2);
     }
 }
 
