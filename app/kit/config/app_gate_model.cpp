@@ -72,16 +72,21 @@ QCoro::Task<> AppGateModel::start()
     // Held here, so they outlive the reads even if the model does not.
     const auto repository = repository_;
     const auto cache = cache_;
-    std::optional<RemoteConfigEnvelope> cached = co_await repository->readCached();
+    // All three asked at once: the keychain answers one after the other
+    // without waiting for this thread in between.
+    auto readingCached = repository->readCached();
+    auto readingSeen = cache->readSeenAnnouncement();
+    auto readingSkipped = cache->readSkippedBuild();
+    std::optional<RemoteConfigEnvelope> cached = co_await readingCached;
     std::optional<QString> seen;
     std::optional<qint64> skipped;
     try {
-        seen = co_await cache->readSeenAnnouncement();
+        seen = co_await readingSeen;
     } catch (...) {
         AppLogger().logError(QStringLiteral("Reading the seen announcement failed: ") + describeException(std::current_exception()), kTag);
     }
     try {
-        skipped = co_await cache->readSkippedBuild();
+        skipped = co_await readingSkipped;
     } catch (...) {
         AppLogger().logError(QStringLiteral("Reading the skipped update failed: ") + describeException(std::current_exception()), kTag);
     }
