@@ -21,13 +21,18 @@ QCoro::Task<std::shared_ptr<CompositeAnalytics>> startAnalyticsSession(std::shar
     std::shared_ptr<AnalyticsIdentityStore> identity, std::shared_ptr<AnalyticsProfileStore> profiles,
     bool remoteAnalyticsEnabled, std::shared_ptr<Clock> clock)
 {
-    const QString anonymousId = co_await identity->getOrCreate();
-    const bool consent = co_await readAnalyticsConsent();
+    // Asked at once: the keychain answers one after the other without
+    // waiting for this thread in between.
+    auto gettingIdentity = identity->getOrCreate();
+    auto readingConsent = readAnalyticsConsent();
+    auto readingProfile = profiles->read();
+    const QString anonymousId = co_await gettingIdentity;
+    const bool consent = co_await readingConsent;
     const bool enabled = consent && remoteAnalyticsEnabled;
 
     std::optional<AnalyticsProfile> stored;
     try {
-        stored = co_await profiles->read();
+        stored = co_await readingProfile;
     } catch (...) {
         logger->logError(QStringLiteral("Reading analytics profile failed: ") + describeException(std::current_exception()), kTag);
     }
