@@ -33,8 +33,11 @@ QCoro::Task<> AnalyticsConsentController::load()
 {
     const QPointer<AnalyticsConsentController> self(this);
     const std::shared_ptr<SecureKeyValueStore> store = store_;
+    const int choicesBefore = choices_;
     const bool consent = co_await readAnalyticsConsent(*store);
-    if (!self) co_return;
+    // A choice made while the stored one was read is newer than what was
+    // read, and is in effect already.
+    if (!self || choices_ != choicesBefore) co_return;
     emitIfOpen<bool>(*this, consent);
     co_await apply(consent);
 }
@@ -47,6 +50,7 @@ QCoro::Task<> AnalyticsConsentController::apply(bool consent)
 QCoro::Task<bool> AnalyticsConsentController::setEnabled(bool enabled)
 {
     const QPointer<AnalyticsConsentController> self(this);
+    ++choices_;
     const bool previous = state();
     const std::shared_ptr<SecureKeyValueStore> store = store_;
     const std::shared_ptr<CrashReporter> crashReporter = crashReporter_;

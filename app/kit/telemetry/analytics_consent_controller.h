@@ -27,8 +27,9 @@ public:
         std::shared_ptr<SecureKeyValueStore> store, std::shared_ptr<AppLogger> logger, std::function<bool()> remoteAnalyticsSwitch,
         QObject* parent = nullptr);
 
-    // Reads the stored consent, shows it and applies it to analytics. A
-    // failure of the store reaches the caller and leaves the state as it was.
+    // Reads the stored consent, shows it and applies it to analytics, unless
+    // the user has switched meanwhile. A failure of the store reaches the
+    // caller and leaves the state as it was.
     QCoro::Task<> load();
     // Analytics collection on only with consent and the remote switch on.
     QCoro::Task<> apply(bool consent);
@@ -46,6 +47,8 @@ private:
     std::shared_ptr<SecureKeyValueStore> store_;
     std::shared_ptr<AppLogger> logger_;
     std::function<bool()> remoteAnalyticsSwitch_;
+    // The user's switches so far.
+    int choices_ = 0;
 };
 
 } // namespace tavelin

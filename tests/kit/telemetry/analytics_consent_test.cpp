@@ -1,3 +1,4 @@
+#include "app/core/completion.h"
 #include "app/core/secure_key_value_store.h"
 #include "app/kit/telemetry/analytics_consent.h"
 #include "app/kit/telemetry/analytics_consent_controller.h"
@@ -25,7 +26,15 @@ public:
     WatchedStore(std::shared_ptr<RecordingAnalytics> analytics, std::shared_ptr<RecordingCrashReporter> crash)
         : analytics_(std::move(analytics)), crash_(std::move(crash)) {}
 
-    QCoro::Task<std::optional<QString>> read(QString key) override { co_return co_await inner.read(key); }
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        std::optional<QString> value = co_await inner.read(key);
+        if (heldReads) {
+            auto released = Completion::waitFor(heldReads);
+            co_await released;
+        }
+        co_return value;
+    }
     QCoro::Task<> write(QString key, QString value) override
     {
         collectionDuringWrites.append({analytics_->collectionEnabled, crash_->collectionEnabled});
@@ -34,6 +43,8 @@ public:
     QCoro::Task<> remove(QString key) override { co_await inner.remove(key); }
 
     InMemorySecureStore inner;
+    // While set, reads answer what was there when asked, once it completes.
+    std::shared_ptr<Completion> heldReads;
     QList<QPair<std::optional<bool>, std::optional<bool>>> collectionDuringWrites;
 
 private:
@@ -129,6 +140,31 @@ TEST(AnalyticsConsentTest, ARefusedWritePutsTheSwitchAndCollectionBackAndSaysSo)
     EXPECT_EQ(failed.count(), 1);
     EXPECT_FALSE(world.store->inner.values().contains(kAnalyticsConsentKey));
     EXPECT_EQ(log.linesContaining(QStringLiteral("The analytics consent could not be saved: ")).size(), 1);
+}
+
+// The settings page loads the stored consent as it opens; a user who
+// switched it off before the keychain answered saw it go back on, with
+// collection on again and "false" stored.
+TEST(AnalyticsConsentTest, ASwitchWhileTheStoredConsentIsReadStands)
+{
+    ConsentWorld world;
+    auto controller = world.makeController();
+    world.store->heldReads = std::make_shared<Completion>();
+    auto loading = controller->load();
+
+    EXPECT_TRUE(runTask(controller->setEnabled(false)));
+    world.store->heldReads->complete();
+    runTask(std::move(loading));
+
+    EXPECT_FALSE(controller->state());
+    EXPECT_EQ(world.analytics->collectionEnabled, false);
+    EXPECT_EQ(world.crash->collectionEnabled, false);
+    EXPECT_EQ(world.store->inner.values().value(kAnalyticsConsentKey), QStringLiteral("false"));
+
+    // A load with no switch meanwhile still shows what is stored.
+    auto again = world.makeController();
+    runTask(again->load());
+    EXPECT_FALSE(again->state());
 }
 
 } // namespace
