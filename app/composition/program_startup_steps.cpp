@@ -7,6 +7,7 @@
 #include "app/core/detached_task.h"
 #include "app/core/errors.h"
 #include "app/core/flavor_config.h"
+#include "app/core/secure_key_value_store.h"
 #include "app/core/service_locator.h"
 #include "app/helpdesk/inbox/support_inbox.h"
 #include "app/kit/backend/backend_access.h"
@@ -213,7 +214,11 @@ void ProgramStartupSteps::registerLifecycleObserver()
 QCoro::Task<QString> ProgramStartupSteps::resolveInitialRoute()
 {
     const auto resolver = locator_.get<InitialRouteResolver>();
-    co_return co_await resolver->resolveInitialRoute();
+    auto resolving = resolver->resolveInitialRoute();
+    QString route = co_await resolving;
+    // Start-up's reads are over: later ones ask the keychain itself.
+    locator_.get<SecureKeyValueStore>()->endReadAhead();
+    co_return route;
 }
 
 } // namespace tavelin

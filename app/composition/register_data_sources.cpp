@@ -25,6 +25,7 @@
 #include "app/kit/connectivity/reachability_probe.h"
 #include "app/kit/lifecycle/app_lifecycle_observer.h"
 #include "app/kit/pages/screen_time_tracker.h"
+#include "app/kit/telemetry/analytics_consent.h"
 #include "app/kit/telemetry/analytics_consent_controller.h"
 #include "app/kit/telemetry/analytics_identity_store.h"
 #include "app/kit/telemetry/analytics_profile_store.h"
@@ -44,6 +45,7 @@
 #include "app/users/guest/secure_guest_profile_store.h"
 #include "app/users/session/backend_auth_source.h"
 #include "app/users/session/user_cache.h"
+#include "platform/backend/backend_auth.h"
 #include "platform/boxes/box_store.h"
 #include "platform/imagecache/disk_artwork_cache.h"
 #include "platform/securestore/qt_keychain_secure_store.h"
@@ -60,6 +62,18 @@ QString signUpConfirmationUrl()
     return site.isEmpty() ? QString() : site + QStringLiteral("/auth/confirm");
 }
 
+// What a start reads of the keychain before its first screen: the session
+// and the cached user, the runtime configuration's cache, the analytics
+// identity and consent, the box key, the guest profile. Read ahead together
+// (an item missing here is read on its own; one read here in vain costs one
+// question to the keychain).
+QStringList keychainItemsReadAtStart()
+{
+    return {BackendAuth::kSessionKey, kAnalyticsConsentKey, AnalyticsIdentityStore::kStorageKey, RemoteConfigCache::kEnvelopeKey,
+        RemoteConfigCache::kFetchedAtKey, RemoteConfigCache::kSkippedBuildKey, RemoteConfigCache::kSeenAnnouncementKey,
+        SecureBoxManager::kKeyItemName, SecureGuestProfileStore::kKey};
+}
+
 } // namespace
 
 void registerDataSources(ServiceLocator& locator)
@@ -67,8 +81,14 @@ void registerDataSources(ServiceLocator& locator)
     locator.registerLazySingleton<BackendClient>([] { return backendClientInstance(); });
     locator.registerLazySingleton<SupportRemoteDataSource>(
         [&locator] { return std::make_shared<BackendSupportDataSource>(locator.get<BackendClient>()); });
-    // The keychain store, with the program's one service name.
-    locator.registerLazySingleton<SecureKeyValueStore>([] { return std::make_shared<QtKeychainSecureStore>(); });
+    // The keychain store, with the program's one service name. Made at
+    // start-up's first read, when it asks for start-up's items at once; the
+    // last start-up step ends that.
+    locator.registerLazySingleton<SecureKeyValueStore>([] {
+        auto store = std::make_shared<QtKeychainSecureStore>();
+        store->readAhead(keychainItemsReadAtStart());
+        return store;
+    });
     // The box key in the keychain and the boxes in the application data folder.
     SecureBoxManager::setSharedFactory([&locator] {
         return std::make_shared<SecureBoxManager>(locator.get<SecureKeyValueStore>(), std::make_shared<BoxStore>(SecureBoxManager::defaultFolder()));

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -38,6 +39,12 @@ public:
     virtual QCoro::Task<> write(QString key, QString value) = 0;
     // Removing an absent item is not an error.
     virtual QCoro::Task<> remove(QString key) = 0;
+
+    // The items start-up is about to read. A store that waits for each
+    // answer may ask for all of them at once now and answer their reads from
+    // there until endReadAhead(), save an item written or removed since.
+    virtual void readAhead(const QStringList& keys) { Q_UNUSED(keys); }
+    virtual void endReadAhead() {}
 };
 
 } // namespace tavelin

@@ -23,15 +23,26 @@ public:
     // Joins the load in flight, or starts one with `load`.
     QCoro::Task<T> run(std::function<QCoro::Task<T>()> load)
     {
-        auto state = state_;
-        if (!state || state->done) {
-            state = std::make_shared<State>();
-            state_ = state;
-            drive(state, std::move(load));
-        }
+        start(std::move(load));
         // A named awaiter: g++ 12 destroys a braced temporary inside co_await
         // twice, which here released the shared state one time too many.
-        Waiter waiter{state};
+        Waiter waiter{state_};
+        co_return co_await waiter;
+    }
+
+    // Starts a load with `load` unless one is running, without waiting for it.
+    void start(std::function<QCoro::Task<T>()> load)
+    {
+        if (isRunning()) return;
+        auto state = std::make_shared<State>();
+        state_ = state;
+        drive(std::move(state), std::move(load));
+    }
+
+    // Awaits the load in flight; only while isRunning().
+    QCoro::Task<T> join()
+    {
+        Waiter waiter{state_};
         co_return co_await waiter;
     }
 

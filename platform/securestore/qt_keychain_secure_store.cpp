@@ -108,26 +108,46 @@ QCoro::Task<bool> checkKeychainIsOpen(std::shared_ptr<KeychainBackend> backend)
     co_return written.status == KeychainReply::Status::ok;
 }
 
+// The keychain runs its jobs one at a time, so each check of its own would
+// only queue behind the others for the same answer.
+QCoro::Task<bool> sharedOpenCheck(std::shared_ptr<KeychainBackend> backend, std::shared_ptr<SharedLoad<bool>> check)
+{
+    auto checking = check->run([backend] { return checkKeychainIsOpen(backend); });
+    co_return co_await checking;
+}
+
 } // namespace
 
-QtKeychainSecureStore::QtKeychainSecureStore(QString serviceName) : backend_(std::make_shared<QtKeychainBackend>(std::move(serviceName))) {}
-
-QtKeychainSecureStore::QtKeychainSecureStore(std::shared_ptr<KeychainBackend> backend) : backend_(std::move(backend)) {}
-
-QCoro::Task<bool> QtKeychainSecureStore::keychainIsOpen()
+QtKeychainSecureStore::QtKeychainSecureStore(QString serviceName)
+    : QtKeychainSecureStore(std::make_shared<QtKeychainBackend>(std::move(serviceName)))
 {
-    // The keychain runs its jobs one at a time, so each check of its own
-    // would only queue behind the others for the same answer.
-    auto checking = openCheck_.run([backend = backend_] { return checkKeychainIsOpen(backend); });
-    co_return co_await checking;
+}
+
+QtKeychainSecureStore::QtKeychainSecureStore(std::shared_ptr<KeychainBackend> backend)
+    : backend_(std::move(backend)), ahead_(backend_, kOpenCheckKey, [backend = backend_, check = openCheck_] { return sharedOpenCheck(backend, check); })
+{
+}
+
+void QtKeychainSecureStore::readAhead(const QStringList& keys)
+{
+    ahead_.start(keys);
+}
+
+void QtKeychainSecureStore::endReadAhead()
+{
+    ahead_.end();
 }
 
 QCoro::Task<std::optional<QString>> QtKeychainSecureStore::read(QString key)
 {
     const KeychainActivity::Call waiting;
+    auto answering = ahead_.answer(key);
+    const KeychainReadAhead::Answer ahead = co_await answering;
+    if (ahead.known) co_return ahead.value;
     KeychainReply reply = co_await backend_->read(key);
     if (reply.status == KeychainReply::Status::notFound) {
-        if (!co_await keychainIsOpen()) {
+        auto checking = sharedOpenCheck(backend_, openCheck_);
+        if (!co_await checking) {
             throw SecureStoreUnavailableError(QStringLiteral("Keychain read of %1 failed: the keychain is locked or cannot be reached").arg(key));
         }
         // Asked again: the keychain may have been unlocked only just now.
@@ -141,6 +161,7 @@ QCoro::Task<std::optional<QString>> QtKeychainSecureStore::read(QString key)
 QCoro::Task<> QtKeychainSecureStore::write(QString key, QString value)
 {
     const KeychainActivity::Call waiting;
+    ahead_.forget(key);
     const KeychainReply reply = co_await backend_->write(key, value);
     if (reply.status != KeychainReply::Status::ok) raise(reply, "write", key);
 }
@@ -148,6 +169,7 @@ QCoro::Task<> QtKeychainSecureStore::write(QString key, QString value)
 QCoro::Task<> QtKeychainSecureStore::remove(QString key)
 {
     const KeychainActivity::Call waiting;
+    ahead_.forget(key);
     const KeychainReply reply = co_await backend_->remove(key);
     if (reply.status != KeychainReply::Status::ok && reply.status != KeychainReply::Status::notFound) raise(reply, "remove", key);
 }

@@ -3,6 +3,7 @@
 #include "app/core/secure_key_value_store.h"
 #include "app/core/shared_load.h"
 #include "platform/securestore/keychain_backend.h"
+#include "platform/securestore/keychain_read_ahead.h"
 
 #include <memory>
 
@@ -17,7 +18,8 @@ namespace tavelin {
 // open: it has the open-check item, or accepts writing it. Otherwise the read
 // raises SecureStoreUnavailableError. Reads that miss while a check is under
 // way wait for its answer rather than asking again; a miss after it has
-// ended checks anew, as the keychain may have been locked since.
+// ended checks anew, as the keychain may have been locked since. Start-up's
+// items are read ahead all at once (KeychainReadAhead).
 class QtKeychainSecureStore final : public SecureKeyValueStore {
 public:
     static inline const QString kServiceName = QStringLiteral("com.tavelin.iptv");
@@ -31,12 +33,14 @@ public:
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
+    void readAhead(const QStringList& keys) override;
+    void endReadAhead() override;
 
 private:
-    QCoro::Task<bool> keychainIsOpen();
-
     std::shared_ptr<KeychainBackend> backend_;
-    SharedLoad<bool> openCheck_;
+    // Shared with the read-ahead, whose reads may outlive the store.
+    std::shared_ptr<SharedLoad<bool>> openCheck_ = std::make_shared<SharedLoad<bool>>();
+    KeychainReadAhead ahead_;
 };
 
 } // namespace tavelin

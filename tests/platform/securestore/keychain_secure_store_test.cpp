@@ -30,12 +30,14 @@ public:
     bool unlockWhenAsked = false;
     bool answerLater = false;
     QStringList writtenKeys;
+    QStringList readKeys;
     QStringList openCheckCalls;
     std::function<void()> whileCheckIsWritten;
 
     QCoro::Task<KeychainReply> read(QString key) override
     {
         if (key == QtKeychainSecureStore::kOpenCheckKey) openCheckCalls.append(QStringLiteral("read"));
+        readKeys.append(key);
         if (answerLater) co_await yieldToEventLoop();
         if (locked || !items.contains(key)) co_return KeychainReply::failure(Status::notFound, QStringLiteral("Entry not found"));
         co_return KeychainReply::ok(items.value(key));
@@ -197,6 +199,84 @@ TEST_F(KeychainSecureStoreTest, TheBoxManagerNeverReplacesTheKeyOfALockedKeychai
             ASSERT_FALSE(key.isSuccess());
             EXPECT_EQ(key.failure()->reason(), SecureStorageFailureReason::unavailable);
         }
+    }
+}
+
+// Start-up's items, asked together before their readers ask: each is asked
+// of the keychain once, and a miss is believed only behind an open check.
+TEST_F(KeychainSecureStoreTest, ItemsReadAheadAreAskedOnceEach)
+{
+    struct Case {
+        const char* name;
+        bool checkItemThere;
+        int missedAsked;
+        QStringList checkCalls;
+    };
+    const QString read = QStringLiteral("read");
+    for (const Case& c : {Case{"a later start", true, 1, {read}}, Case{"a first start", false, 2, {read, read, QStringLiteral("write")}}}) {
+        SCOPED_TRACE(c.name);
+        auto keychainOfRun = std::make_shared<FakeSecretService>();
+        keychainOfRun->answerLater = true;
+        keychainOfRun->items.insert(QStringLiteral("held"), QStringLiteral("value"));
+        if (c.checkItemThere) keychainOfRun->items.insert(QtKeychainSecureStore::kOpenCheckKey, QStringLiteral("1"));
+        QtKeychainSecureStore storeOfRun(keychainOfRun);
+        storeOfRun.readAhead({QStringLiteral("held"), QStringLiteral("missing")});
+        EXPECT_EQ(readTogether(storeOfRun, {QStringLiteral("held"), QStringLiteral("missing"), QStringLiteral("held"), QStringLiteral("missing")}),
+            (QStringList{QStringLiteral("value"), QStringLiteral("absent"), QStringLiteral("value"), QStringLiteral("absent")}));
+        EXPECT_EQ(keychainOfRun->readKeys.count(QStringLiteral("held")), 1);
+        EXPECT_EQ(keychainOfRun->readKeys.count(QStringLiteral("missing")), c.missedAsked);
+        EXPECT_EQ(keychainOfRun->openCheckCalls, c.checkCalls);
+
+        // An item start-up did not name is read as ever.
+        EXPECT_EQ(runTask(storeOfRun.read(QStringLiteral("other"))), std::nullopt);
+        EXPECT_EQ(keychainOfRun->readKeys.count(QStringLiteral("other")), 2);
+    }
+}
+
+// What the program itself writes or removes is read back from the keychain,
+// whether the write came before the read-ahead's answers or after them; and
+// once start-up is over, every read asks the keychain.
+TEST_F(KeychainSecureStoreTest, AnAnswerReadAheadGivesWayToWritesAndToTheEndOfStartUp)
+{
+    keychain->answerLater = true;
+    keychain->items.insert(QtKeychainSecureStore::kOpenCheckKey, QStringLiteral("1"));
+    for (const bool beforeTheAnswers : {true, false}) {
+        SCOPED_TRACE(beforeTheAnswers);
+        QtKeychainSecureStore storeOfRun(keychain);
+        keychain->items.insert(QStringLiteral("written"), QStringLiteral("old"));
+        keychain->items.insert(QStringLiteral("removed"), QStringLiteral("old"));
+        keychain->items.insert(QStringLiteral("kept"), QStringLiteral("old"));
+        storeOfRun.readAhead({QStringLiteral("written"), QStringLiteral("removed"), QStringLiteral("kept")});
+        if (!beforeTheAnswers) EXPECT_EQ(runTask(storeOfRun.read(QStringLiteral("kept"))), std::optional<QString>(QStringLiteral("old")));
+        runTask(storeOfRun.write(QStringLiteral("written"), QStringLiteral("new")));
+        runTask(storeOfRun.remove(QStringLiteral("removed")));
+        EXPECT_EQ(readTogether(storeOfRun, {QStringLiteral("written"), QStringLiteral("removed"), QStringLiteral("kept")}),
+            (QStringList{QStringLiteral("new"), QStringLiteral("absent"), QStringLiteral("old")}));
+
+        // Changed by another program: seen once start-up has ended.
+        keychain->items.insert(QStringLiteral("kept"), QStringLiteral("changed elsewhere"));
+        storeOfRun.endReadAhead();
+        EXPECT_EQ(runTask(storeOfRun.read(QStringLiteral("kept"))), std::optional<QString>(QStringLiteral("changed elsewhere")));
+    }
+}
+
+// A locked keychain read ahead is as unavailable as when read item by item;
+// unlocked at the prompt of the open check, it gives the stored values.
+TEST_F(KeychainSecureStoreTest, ALockedKeychainIsNotReadAheadIntoAbsence)
+{
+    for (const bool unlockWhenAsked : {false, true}) {
+        SCOPED_TRACE(unlockWhenAsked);
+        auto keychainOfRun = std::make_shared<FakeSecretService>();
+        keychainOfRun->answerLater = true;
+        keychainOfRun->items.insert(QtKeychainSecureStore::kOpenCheckKey, QStringLiteral("1"));
+        keychainOfRun->items.insert(QStringLiteral("held"), QStringLiteral("value"));
+        keychainOfRun->locked = true;
+        keychainOfRun->unlockWhenAsked = unlockWhenAsked;
+        QtKeychainSecureStore storeOfRun(keychainOfRun);
+        storeOfRun.readAhead({QStringLiteral("held"), QStringLiteral("never-written")});
+        const QStringList expected = unlockWhenAsked ? QStringList{QStringLiteral("value"), QStringLiteral("absent")}
+                                                     : QStringList{QStringLiteral("unavailable"), QStringLiteral("unavailable")};
+        EXPECT_EQ(readTogether(storeOfRun, {QStringLiteral("held"), QStringLiteral("never-written")}), expected);
     }
 }
 
