@@ -202,6 +202,10 @@ void JourneyScreenTest::click(QQuickItem* item)
         return false;
     };
     ASSERT_TRUE(waitUntil([&] { return !snackOver(); }, kPatience)) << "a snack bar stays over " << item->objectName().toStdString();
+    // The pointer comes over the item first, as a user's does: a press at a
+    // spot the pointer never moved to was now and then lost on a loaded
+    // machine (the button's tap handler never saw it).
+    QTest::mouseMove(window(), point.toPoint());
     QTest::mouseClick(window(), Qt::LeftButton, {}, point.toPoint());
 }
 
