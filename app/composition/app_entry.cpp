@@ -25,6 +25,7 @@
 #include "platform/mpv/mpv_library.h"
 #include "platform/system/key_value_preferences.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QQmlEngine>
@@ -157,6 +158,9 @@ private:
     {
         if (!window_) return;
         wait_ = std::make_unique<StartupWaitView>(earlyTranslator());
+        // The splash's ground is the window's own colour: a first frame
+        // with nothing on it is only cleared.
+        window_->setColor(QColor(10, 10, 10));
         window_->setInitialProperties({{QStringLiteral("wait"), QVariant::fromValue(wait_.get())}});
         window_->setSource(kStartupSplashPage);
         logLoadErrors();

@@ -5,6 +5,9 @@ import QtQuick
 Item {
     id: root
     property var splash: null
+    // The near-black ground; left to the window's own colour (the same)
+    // where nothing lies under the splash.
+    property bool ground: true
     readonly property bool gone: splash ? splash.fadeEnded : false
     visible: !gone
     opacity: splash && splash.fadeBegun ? 0 : 1
@@ -18,6 +21,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
+        visible: root.ground
         color: Qt.rgba(10 / 255, 10 / 255, 10 / 255, 1)
     }
     Image {

@@ -12,6 +12,9 @@ Item {
     SplashOverlay {
         anchors.fill: parent
         splash: page.wait
+        // The window is cleared to the same colour: its first frame, drawn
+        // while the main thread waits for it, has nothing to draw.
+        ground: false
     }
     Text {
         objectName: "keychainWaitText"
