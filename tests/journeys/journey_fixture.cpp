@@ -187,9 +187,18 @@ void JourneyScreenTest::click(QQuickItem* item)
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(item->isVisible()) << item->objectName().toStdString();
     ASSERT_TRUE(item->isEnabled()) << item->objectName().toStdString() << " takes no clicks now";
-    scrollIntoView(item);
-    QTest::qWait(20);
-    const QPointF point = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    // Where the item stays: a layout still settling (a pane above it that
+    // fills in) moves it, and a click at its old place lands elsewhere.
+    QRectF settled;
+    for (int turn = 0;; ++turn) {
+        scrollIntoView(item);
+        QTest::qWait(20);
+        const QRectF now = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (now == settled) break;
+        ASSERT_LT(turn, 500) << item->objectName().toStdString() << " does not stay in place";
+        settled = now;
+    }
+    const QPointF point = settled.center();
     // A snack bar over the spot takes the click, as it would a user's: wait
     // for it to go, as a user would (in a small window it spans the width).
     const auto snackOver = [&] {
@@ -206,6 +215,7 @@ void JourneyScreenTest::click(QQuickItem* item)
     // spot the pointer never moved to was now and then lost on a loaded
     // machine (the button's tap handler never saw it).
     QTest::mouseMove(window(), point.toPoint());
+    QTest::qWait(20);
     QTest::mouseClick(window(), Qt::LeftButton, {}, point.toPoint());
 }
 
