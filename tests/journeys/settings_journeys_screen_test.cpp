@@ -449,6 +449,9 @@ TEST_F(SettingsJourneyScreenTest, ATvShowingItsCodeIsSignedInFromTheSettings)
 
     startOnHome();
     ASSERT_NE(openSettings(), nullptr);
+    // The password block above the button shows once it has read the user,
+    // and moves the button down then.
+    ASSERT_NE(waitForItem(QStringLiteral("passwordSettingsPane")), nullptr);
     click(waitForItem(QStringLiteral("approveTvButton")));
     ASSERT_NE(waitForPage(QStringLiteral("approveTvLoginPage")), nullptr);
     EXPECT_EQ(routes(), (QStringList{QStringLiteral("home"), QStringLiteral("approve-tv-login")}));
