@@ -62,8 +62,8 @@ QString signUpConfirmationUrl()
     return site.isEmpty() ? QString() : site + QStringLiteral("/auth/confirm");
 }
 
-// What a start reads of the keychain before its first screen: the session
-// and the cached user, the runtime configuration's cache, the analytics
+// What a start reads of the keychain before its first screen: the session,
+// the runtime configuration's cache, the analytics
 // identity and consent, the box key, the guest profile. Read ahead together
 // (an item missing here is read on its own; one read here in vain costs one
 // question to the keychain).

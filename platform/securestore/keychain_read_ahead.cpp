@@ -1,5 +1,7 @@
 #include "platform/securestore/keychain_read_ahead.h"
 
+#include "app/core/when_all.h"
+
 #include <vector>
 
 namespace tavelin {
@@ -8,17 +10,13 @@ namespace {
 using Status = KeychainReply::Status;
 
 // Every key asked before the first answer is awaited: the keychain queues
-// them and answers them back to back. Each task is named before its await
-// (g++ 12 destroys a temporary inside a co_await's operand twice).
-QCoro::Task<std::vector<KeychainReply>> readEach(std::shared_ptr<KeychainBackend> backend, QStringList keys)
+// them and answers them back to back.
+QCoro::Task<std::vector<KeychainReply>> readEach(const std::shared_ptr<KeychainBackend>& backend, const QStringList& keys)
 {
     std::vector<QCoro::Task<KeychainReply>> reads;
     reads.reserve(keys.size());
     for (const QString& key : keys) reads.push_back(backend->read(key));
-    std::vector<KeychainReply> replies;
-    replies.reserve(reads.size());
-    for (auto& read : reads) replies.push_back(co_await read);
-    co_return replies;
+    return whenAll(std::move(reads));
 }
 
 } // namespace
