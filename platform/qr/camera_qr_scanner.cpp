@@ -1,89 +1,68 @@
 #include "platform/qr/camera_qr_scanner.h"
 
-#include <QCamera>
-#include <QCameraDevice>
-#include <QImage>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include "app/core/app_logger.h"
 
-// The texts as UTF-8, the form this ZXing release moves to.
-#define ZX_USE_UTF8 1
-#include <ZXing/ReadBarcode.h>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include <dlfcn.h>
 
 namespace tavelin {
 namespace {
 
-// Normal detection speed: about four pictures a second are read.
-constexpr qint64 kReadIntervalMs = 250;
+const QString kTag = QStringLiteral("QrScanner");
+const char kModuleEntry[] = "tavelin_camera_module_create_scanners";
+using ModuleEntry = QrScannerService* (*)();
 
-QCameraDevice backCamera()
+// The module beside the library this code is linked into.
+QString moduleBesideThisLibrary()
 {
-    const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
-    for (const QCameraDevice& camera : cameras) {
-        if (camera.position() == QCameraDevice::BackFace) return camera;
-    }
-    return QMediaDevices::defaultVideoInput();
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&moduleBesideThisLibrary), &info) == 0 || !info.dli_fname) return {};
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + QStringLiteral("/libtavelin-qr-camera.so");
 }
 
 } // namespace
 
-CameraQrScanner::CameraQrScanner(QObject* parent)
-    : QrCodeScanner(parent), camera_(std::make_unique<QCamera>(backCamera())), session_(std::make_unique<QMediaCaptureSession>())
+CameraQrScannerService::CameraQrScannerService(QString module) : module_(std::move(module)) {}
+
+CameraQrScannerService::~CameraQrScannerService() = default;
+
+QrScannerService* CameraQrScannerService::cameras() const
 {
-    session_->setCamera(camera_.get());
-    ownSink_ = std::make_unique<QVideoSink>();
-    session_->setVideoSink(ownSink_.get());
-    follow(ownSink_.get());
+    std::call_once(loaded_, [this] {
+        const QString file = module_.isEmpty() ? moduleBesideThisLibrary() : module_;
+        // Never unloaded: its scanners and their camera threads may outlive
+        // any point where that would be safe.
+        QLibrary library(file);
+        if (!library.load()) {
+            failure_ = QStringLiteral("The camera module could not be loaded: ") + library.errorString();
+        } else if (const auto entry = reinterpret_cast<ModuleEntry>(library.resolve(kModuleEntry))) {
+            cameras_.reset(entry());
+        } else {
+            failure_ = QStringLiteral("%1 is not the camera module: it lacks %2").arg(file, QLatin1String(kModuleEntry));
+        }
+        if (!failure_.isEmpty()) AppLogger().logError(failure_, kTag);
+    });
+    return cameras_.get();
 }
 
-CameraQrScanner::~CameraQrScanner()
+bool CameraQrScannerService::hasCamera() const
 {
-    camera_->stop();
+    const QrScannerService* found = cameras();
+    return found && found->hasCamera();
 }
 
-void CameraQrScanner::start() { camera_->start(); }
-
-void CameraQrScanner::stop() { camera_->stop(); }
-
-void CameraQrScanner::setPreview(QObject* videoOutput)
+std::unique_ptr<QrCodeScanner> CameraQrScannerService::createScanner()
 {
-    if (!videoOutput) {
-        session_->setVideoSink(ownSink_.get());
-        follow(ownSink_.get());
-        return;
-    }
-    session_->setVideoOutput(videoOutput);
-    follow(session_->videoSink());
+    QrScannerService* found = cameras();
+    return found ? found->createScanner() : nullptr;
 }
 
-void CameraQrScanner::follow(QVideoSink* sink)
+QString CameraQrScannerService::failure() const
 {
-    if (sink_) disconnect(sink_, nullptr, this, nullptr);
-    sink_ = sink;
-    if (sink_) connect(sink_, &QVideoSink::videoFrameChanged, this, &CameraQrScanner::read);
+    cameras();
+    return failure_;
 }
-
-void CameraQrScanner::read(const QVideoFrame& frame)
-{
-    if (sinceLastRead_.isValid() && sinceLastRead_.elapsed() < kReadIntervalMs) return;
-    sinceLastRead_.start();
-    const QImage picture = frame.toImage().convertToFormat(QImage::Format_Grayscale8);
-    if (picture.isNull()) return;
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    const ZXing::ImageView view(picture.constBits(), picture.width(), picture.height(), ZXing::ImageFormat::Lum,
-        static_cast<int>(picture.bytesPerLine()));
-    QStringList texts;
-    for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
-        if (result.isValid()) texts.append(QString::fromStdString(result.text()));
-    }
-    if (!texts.isEmpty()) Q_EMIT codesDetected(texts);
-}
-
-bool CameraQrScannerService::hasCamera() const { return !QMediaDevices::videoInputs().isEmpty(); }
-
-std::unique_ptr<QrCodeScanner> CameraQrScannerService::createScanner() { return std::make_unique<CameraQrScanner>(); }
 
 } // namespace tavelin

@@ -2,46 +2,39 @@
 
 #include "platform/qr/qr_code_scanner.h"
 
-#include <QElapsedTimer>
-#include <QPointer>
+#include <QString>
 
 #include <memory>
-
-class QCamera;
-class QMediaCaptureSession;
-class QVideoFrame;
-class QVideoSink;
+#include <mutex>
 
 namespace tavelin {
 
-// The scanner over Qt Multimedia's camera: the frames go to the preview's
-// sink (or a sink of its own without a preview) and a few of them a second
-// are read for QR codes.
-class CameraQrScanner final : public QrCodeScanner {
-    Q_OBJECT
-public:
-    explicit CameraQrScanner(QObject* parent = nullptr);
-    ~CameraQrScanner() override;
-
-    void start() override;
-    void stop() override;
-    void setPreview(QObject* videoOutput) override;
-
-private:
-    void follow(QVideoSink* sink);
-    void read(const QVideoFrame& frame);
-
-    std::unique_ptr<QCamera> camera_;
-    std::unique_ptr<QMediaCaptureSession> session_;
-    std::unique_ptr<QVideoSink> ownSink_;
-    QPointer<QVideoSink> sink_;
-    QElapsedTimer sinceLastRead_;
-};
-
+// The machine's cameras through the camera module (libtavelin-qr-camera,
+// beside the program's library), loaded the first time a camera is asked
+// for: the module brings Qt Multimedia and the libraries behind it, which
+// most runs never need. A module that is missing or cannot be used means no
+// camera; why is logged once and kept.
 class CameraQrScannerService final : public QrScannerService {
 public:
+    // `module`: the module's file; by default the one beside this library.
+    explicit CameraQrScannerService(QString module = {});
+    ~CameraQrScannerService() override;
+
     bool hasCamera() const override;
+    // None when the module could not be loaded.
     std::unique_ptr<QrCodeScanner> createScanner() override;
+
+    // Why the camera module cannot be used (it is loaded if it was not yet):
+    // empty when it can.
+    QString failure() const;
+
+private:
+    QrScannerService* cameras() const;
+
+    QString module_;
+    mutable std::once_flag loaded_;
+    mutable std::unique_ptr<QrScannerService> cameras_;
+    mutable QString failure_;
 };
 
 } // namespace tavelin
