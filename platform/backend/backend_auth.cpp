@@ -140,8 +140,11 @@ QCoro::Task<> BackendAuth::dropSession()
 {
     session_.reset();
     refreshTimer_.reset();
-    Q_EMIT authStateChanged(AuthChangeEvent::signedOut);
+    // The stored session goes before anyone is told: whoever follows the
+    // sign-out (the sign-in page, a quit) finds it gone from the keychain,
+    // and a run that ends right after it starts signed out.
     co_await persist();
+    Q_EMIT authStateChanged(AuthChangeEvent::signedOut);
 }
 
 QCoro::Task<> BackendAuth::restoreSession()

@@ -276,8 +276,11 @@ TEST_F(BackendAuthTest, SignOutDropsTheSessionAtOnceThenRevokesIt)
         events.clear();
         if (c.revokeStatus) standin.scriptReply("/auth/v1/logout", testing::ScriptedResponse::statusOnly(*c.revokeStatus));
         bool announcedBeforeRevoke = false;
+        bool storedWhenAnnounced = true;
         auto connection = QObject::connect(&client->auth(), &BackendAuth::authStateChanged, [&](AuthChangeEvent event) {
-            if (event == AuthChangeEvent::signedOut) announcedBeforeRevoke = standin.requestsTo("/auth/v1/logout").isEmpty();
+            if (event != AuthChangeEvent::signedOut) return;
+            announcedBeforeRevoke = standin.requestsTo("/auth/v1/logout").isEmpty();
+            storedWhenAnnounced = store->values().contains(BackendAuth::kSessionKey);
         });
         standin.clearRequests();
         bool raised = false;
@@ -289,6 +292,7 @@ TEST_F(BackendAuthTest, SignOutDropsTheSessionAtOnceThenRevokesIt)
         QObject::disconnect(connection);
         EXPECT_EQ(raised, c.raises);
         EXPECT_TRUE(announcedBeforeRevoke);
+        EXPECT_FALSE(storedWhenAnnounced) << "the sign-out is told once the keychain no longer holds the session";
         EXPECT_EQ(events, QList<AuthChangeEvent>{AuthChangeEvent::signedOut});
         EXPECT_FALSE(client->auth().currentSession());
         EXPECT_FALSE(store->values().contains(BackendAuth::kSessionKey));
