@@ -14,9 +14,6 @@ MainWindow::MainWindow(std::shared_ptr<MethodMessenger> messenger, HangWatchdogT
     : messenger_(std::move(messenger)), hangWatchdog_(std::make_unique<MainThreadHangWatchdog>(watchdogTiming))
 {
     setTitle(QStringLiteral("Tavelin"));
-    // The splash's near-black, so that nothing flashes white before the
-    // first screen is drawn.
-    setColor(QColor(10, 10, 10));
 }
 
 MainWindow::~MainWindow()

@@ -158,7 +158,8 @@ private:
     {
         if (!window_) return;
         wait_ = std::make_unique<StartupWaitView>(earlyTranslator());
-        // The splash's ground is the window's own colour: a first frame
+        // The splash's ground is the window's own colour, set before the
+        // window is first shown: nothing flashes white, and a first frame
         // with nothing on it is only cleared.
         window_->setColor(QColor(10, 10, 10));
         window_->setInitialProperties({{QStringLiteral("wait"), QVariant::fromValue(wait_.get())}});
