@@ -3,12 +3,16 @@
 #include "app/core/errors.h"
 #include "app/kit/localization/localization.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace tavelin {
 namespace {
@@ -23,7 +27,12 @@ QString fromUnicode(const icu::UnicodeString& text)
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
+// Made on a worker at start-up and used wherever dates are formatted: the
+// table and its generators (whose lookups change them) go one thread at a time.
+std::mutex generatorsMutex;
+
 // One pattern generator per locale, made once; building one reads ICU's data.
+// The caller holds generatorsMutex.
 icu::DateTimePatternGenerator& generatorFor(const QString& locale)
 {
     static std::map<QString, std::unique_ptr<icu::DateTimePatternGenerator>> generators;
@@ -44,16 +53,31 @@ icu::DateTimePatternGenerator& generatorFor(const QString& locale)
 
 QCoro::Task<> initDateFormats()
 {
-    for (const QString& locale : supportedLocales()) {
-        generatorFor(locale);
-    }
-    co_return;
+    // Reading ICU's data for six languages takes a while: on a worker, so
+    // that start-up's main thread goes on meanwhile. What went wrong there
+    // is raised here.
+    const QStringList locales = supportedLocales();
+    auto preparing = QtConcurrent::run([locales]() -> std::exception_ptr {
+        try {
+            const std::lock_guard<std::mutex> lock(generatorsMutex);
+            for (const QString& locale : locales) generatorFor(locale);
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    });
+    const std::exception_ptr failure = co_await preparing;
+    if (failure) std::rethrow_exception(failure);
 }
 
 QString formatDateSkeleton(const QDateTime& time, const QString& skeleton, const QString& locale)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString pattern = generatorFor(locale).getBestPattern(toUnicode(skeleton), status);
+    icu::UnicodeString pattern;
+    {
+        const std::lock_guard<std::mutex> lock(generatorsMutex);
+        pattern = generatorFor(locale).getBestPattern(toUnicode(skeleton), status);
+    }
     if (U_FAILURE(status)) {
         throw AppError(QStringLiteral("No date pattern for ") + skeleton + QStringLiteral(": ") + QString::fromUtf8(u_errorName(status)));
     }

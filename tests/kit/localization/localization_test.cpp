@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace tavelin {
 namespace {
 
@@ -248,6 +252,26 @@ TEST(DateFormatsTest, SkeletonsFollowEachLocale)
     EXPECT_EQ(formatDateSkeleton(time, QStringLiteral("yMMMd"), QStringLiteral("de_DE")), QStringLiteral("5. März 2026"));
     EXPECT_EQ(formatDateSkeleton(time, QStringLiteral("yMMMMd"), QStringLiteral("tr_TR")), QStringLiteral("5 Mart 2026"));
     EXPECT_EQ(formatDateSkeleton(time, QStringLiteral("yMd"), QStringLiteral("fr_FR")), QStringLiteral("05/03/2026"));
+}
+
+TEST(DateFormatsTest, DatesAreFormattedOnSeveralThreadsWhileTheFormatsAreMade)
+{
+    // Start-up makes the formats on a worker while the screens may already
+    // format dates on theirs.
+    const QDateTime time(QDate(2026, 3, 5), QTime(12, 0), QTimeZone::systemTimeZone());
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> formatting;
+    for (const QString locale : {QStringLiteral("de_DE"), QStringLiteral("tr_TR"), QStringLiteral("de_DE"), QStringLiteral("tr_TR")}) {
+        formatting.emplace_back([&wrong, locale, time] {
+            const QString expected = locale == u"de_DE" ? QStringLiteral("5. März 2026") : QStringLiteral("5 Mar 2026");
+            for (int i = 0; i < 200; ++i) {
+                if (formatDateSkeleton(time, QStringLiteral("yMMMd"), locale) != expected) ++wrong;
+            }
+        });
+    }
+    runTask(initDateFormats());
+    for (std::thread& thread : formatting) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace
