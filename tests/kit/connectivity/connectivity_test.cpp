@@ -150,6 +150,9 @@ TEST_F(ConnectivityTest, ALinkChangeCancelsThePendingRetryAndChecksAtOnce)
     links->change({LinkKind::ethernet});
     EXPECT_FALSE(monitor->hasPendingRetry());
     ASSERT_TRUE(waitUntil([&] { return monitor->isOnline(); }));
+    // The first answer decides; the other target's probe of the same check
+    // may reach the server only after it. Two checks of two targets each.
+    ASSERT_TRUE(waitUntil([&] { return probes() == 4; }));
     const int afterCheck = probes();
     scheduler->advance(Milliseconds(20000));
     QTest::qWait(50);
