@@ -1,10 +1,8 @@
 #include "app/kit/localization/date_formats.h"
 
+#include "app/core/background_work.h"
 #include "app/core/errors.h"
 #include "app/kit/localization/localization.h"
-
-#include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
@@ -54,20 +52,14 @@ icu::DateTimePatternGenerator& generatorFor(const QString& locale)
 QCoro::Task<> initDateFormats()
 {
     // Reading ICU's data for six languages takes a while: on a worker, so
-    // that start-up's main thread goes on meanwhile. What went wrong there
-    // is raised here.
+    // that start-up's main thread goes on meanwhile.
     const QStringList locales = supportedLocales();
-    auto preparing = QtConcurrent::run([locales]() -> std::exception_ptr {
-        try {
-            const std::lock_guard<std::mutex> lock(generatorsMutex);
-            for (const QString& locale : locales) generatorFor(locale);
-        } catch (...) {
-            return std::current_exception();
-        }
-        return nullptr;
+    auto preparing = runInBackground([locales] {
+        const std::lock_guard<std::mutex> lock(generatorsMutex);
+        for (const QString& locale : locales) generatorFor(locale);
+        return true;
     });
-    const std::exception_ptr failure = co_await preparing;
-    if (failure) std::rethrow_exception(failure);
+    co_await preparing;
 }
 
 QString formatDateSkeleton(const QDateTime& time, const QString& skeleton, const QString& locale)
