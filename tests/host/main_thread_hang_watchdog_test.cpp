@@ -58,15 +58,18 @@ TEST_F(MainThreadHangWatchdogTest, AShortBlockIsNoHangAndALongOneIsReportedOnceW
     EXPECT_TRUE(hangs.isEmpty());
 
     afterAnsweredPing();
-    blockMainThread(7s);
-    ASSERT_TRUE(waitUntil([&] { return !hangs.isEmpty(); }, 3s));
     // Stamped by the first tick after the block began (within its first
-    // second), answered once it ended: 6000 to 7000 ms. A loaded machine may
-    // run the tick or the answer late (under the sanitizers, with every core
-    // busy, by most of a second), hence the margin.
+    // second). The tick that finds it 5 s old comes 5 s later, or a second
+    // after that when the stamping tick ran a little later than this one: a
+    // block of exactly 7 s would race that tick against the answer. Half a
+    // second more keeps the hang certain: 6500 to 7500 ms.
+    blockMainThread(7500ms);
+    ASSERT_TRUE(waitUntil([&] { return !hangs.isEmpty(); }, 3s));
+    // A loaded machine may run the tick or the answer late (under the
+    // sanitizers, with every core busy, by most of a second), hence the margin.
     constexpr qint64 kSchedulingMargin = 1000;
-    EXPECT_GE(hangs.first(), 6000 - kSchedulingMargin);
-    EXPECT_LE(hangs.first(), 7000 + kSchedulingMargin);
+    EXPECT_GE(hangs.first(), 6500 - kSchedulingMargin);
+    EXPECT_LE(hangs.first(), 7500 + kSchedulingMargin);
     // Pinging goes on, and the one hang stays one report.
     afterAnsweredPing();
     afterAnsweredPing();
