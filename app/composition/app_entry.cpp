@@ -74,6 +74,10 @@ public:
     ~AppProcess() override
     {
         alive_.reset();
+        // The realtime feed goes quiet first: a change it heard while the
+        // run ends would start a read after the running ones were ended,
+        // and nothing would end that one.
+        if (const auto client = backendClientIfSet()) client->realtime().stop();
         if (const auto retried = retried_.lock()) retried->complete();
         endScreens();
         root_.reset();

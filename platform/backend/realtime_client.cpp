@@ -33,7 +33,7 @@ int RealtimeClient::subscribe(const QString& table, const std::optional<QString>
     channels_.emplace(id, std::move(channel));
     if (isConnected()) {
         joinChannels();
-    } else if (!socket_ && !reconnectTimer_) {
+    } else if (!stopped_ && !socket_ && !reconnectTimer_) {
         openSocket();
     }
     return id;
@@ -64,6 +64,13 @@ QCoro::Task<> RealtimeClient::pushAccessToken()
         payload["access_token"] = toJsonString(token);
         send(channel.topic, "access_token", std::move(payload), channel.joinRef);
     }
+}
+
+void RealtimeClient::stop()
+{
+    stopped_ = true;
+    for (auto& [id, channel] : channels_) channel.rejoinTimer.reset();
+    closeSocket();
 }
 
 void RealtimeClient::openSocket()

@@ -60,6 +60,10 @@ public:
     void unsubscribe(int channelId);
     // Hands a new access token to every joined channel.
     void updateAccessToken();
+    // Closes the socket for good, for the end of the run: no message of it
+    // is handled any more, nothing reconnects or joins again, and a later
+    // subscription opens no socket.
+    void stop();
 
     bool isConnected() const;
 
@@ -96,6 +100,7 @@ private:
     int nextChannelId_ = 1;
     int nextRef_ = 1;
     std::size_t reconnectAttempt_ = 0;
+    bool stopped_ = false;
     QString pendingHeartbeat_;
     std::unique_ptr<TimerHandle> heartbeatTimer_;
     std::unique_ptr<TimerHandle> reconnectTimer_;

@@ -23,6 +23,8 @@ std::shared_ptr<BackendClient> backendClientInstance()
     return slot();
 }
 
+std::shared_ptr<BackendClient> backendClientIfSet() { return slot(); }
+
 std::optional<BackendUser> currentBackendUser() { return backendClientInstance()->currentUser(); }
 
 std::optional<QString> currentUserId()

@@ -14,6 +14,8 @@ namespace tavelin {
 void setBackendClientInstance(std::shared_ptr<BackendClient> client);
 // Throws StateError until the client has been set.
 std::shared_ptr<BackendClient> backendClientInstance();
+// The client once it has been set, else null.
+std::shared_ptr<BackendClient> backendClientIfSet();
 // The signed-in user, or none; throws like backendClientInstance().
 std::optional<BackendUser> currentBackendUser();
 std::optional<QString> currentUserId();

@@ -1,5 +1,7 @@
 #include "tests/support/backend_fixture.h"
 
+#include <QTest>
+
 namespace tavelin {
 namespace {
 
@@ -231,6 +233,25 @@ TEST_F(BackendRealtimeTest, ClosingTheLastFeedLeavesItsChannelAndClosesTheSocket
     ASSERT_TRUE(eventually([&] { return standin.realtimeChannelCount() == 1; }));
     second.reset();
     ASSERT_TRUE(eventually([&] { return standin.realtimeConnectionCount() == 0; }));
+}
+
+// The end of the run stops the feed before it ends the requests still
+// running: a change that arrives later must not start a read of its own.
+TEST_F(BackendRealtimeTest, AStoppedFeedHearsNoMoreAndNeitherReconnectsNorOpensAgain)
+{
+    auto feed = watch(QStringLiteral("device_online_events"));
+    ASSERT_TRUE(eventually([&] { return feed->deliveries.size() == 1 && standin.realtimeConnectionCount() == 1; }));
+
+    client->realtime().stop();
+    ASSERT_TRUE(eventually([&] { return standin.realtimeConnectionCount() == 0; }));
+    standin.putRow(QStringLiteral("device_online_events"), json::object{{"id", "late"}, {"user_id", toJsonString(userId)}});
+    for (const Milliseconds wait : RealtimeClient::kReconnectDelays) scheduler->advance(wait);
+    auto later = watch(QStringLiteral("app_config"));
+    QTest::qWait(200);
+    EXPECT_EQ(feed->deliveries.size(), 1);
+    EXPECT_TRUE(later->deliveries.isEmpty());
+    EXPECT_EQ(standin.realtimeConnectionCount(), 0);
+    EXPECT_FALSE(client->realtime().isConnected());
 }
 
 TEST_F(BackendRealtimeTest, ARefreshedTokenReachesTheJoinedChannels)
