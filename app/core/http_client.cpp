@@ -134,11 +134,13 @@ bool abortRunningRequestsOfThisThread()
                 aborted = true;
             }
         }
+        // What waits on a reply wakes from a queued signal, and the event
+        // loop that would deliver it has ended: deliver it now. That holds
+        // for a reply that finished just before the end too, which is no
+        // longer running but whose waiter has not woken yet.
+        QCoreApplication::sendPostedEvents();
         if (!aborted) return any;
         any = true;
-        // What waits on a reply wakes from a queued signal, and the event
-        // loop that would deliver it has ended: deliver it now.
-        QCoreApplication::sendPostedEvents();
     }
     return any;
 }
