@@ -34,6 +34,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <optional>
 
 namespace tavelin {
 namespace {
@@ -119,13 +120,18 @@ private:
     QCoro::Task<> main()
     {
         const std::weak_ptr<bool> alive = alive_;
+        // Start-up runs up to its first wait before the splash is made: its
+        // questions to the keychain are then answered while the splash is
+        // built and drawn.
+        std::optional<QCoro::Task<QString>> first(startApp(*steps_, locator_, clock_));
         showSplash();
         preloadFirstScreens();
         QString route;
         for (;;) {
             std::exception_ptr error;
             try {
-                auto starting = startApp(*steps_, locator_, clock_);
+                QCoro::Task<QString> starting = first ? std::move(*first) : startApp(*steps_, locator_, clock_);
+                first.reset();
                 route = co_await starting;
             } catch (...) {
                 error = std::current_exception();

@@ -33,6 +33,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 namespace tavelin {
 namespace {
 
@@ -40,7 +44,8 @@ using namespace std::chrono_literals;
 using testing::runTask;
 using testing::waitUntil;
 
-// A keychain that is locked until the test unlocks it.
+// A keychain that is locked until the test unlocks it. It tells the test
+// when it is first asked.
 class LockableKeychain final : public SecureKeyValueStore {
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override
@@ -58,11 +63,13 @@ public:
         check();
         co_await inner->remove(key);
     }
-    void check() const
+    void check()
     {
+        if (const auto told = std::exchange(firstAsked, nullptr)) told();
         if (locked) throw SecureStoreUnavailableError(QStringLiteral("The login keyring is locked"));
     }
     bool locked = false;
+    std::function<void()> firstAsked;
     std::shared_ptr<InMemorySecureStore> inner = std::make_shared<InMemorySecureStore>();
 };
 
@@ -254,6 +261,19 @@ TEST_F(AppProcessScreenTest, WhileTheKeychainKeepsStartUpWaitingTheSplashShowsAn
     ASSERT_TRUE(waitUntil([&] { return !firstScreens.isEmpty(); }, 20s));
     EXPECT_EQ(item("startupSplashPage"), nullptr);
     EXPECT_NE(firstScreens.first(), kStartupErrorScreen);
+}
+
+TEST_F(AppProcessScreenTest, StartUpAsksTheKeychainBeforeTheSplashIsBuilt)
+{
+    // The keychain answers while the splash is made and drawn, not after.
+    std::optional<QUrl> shownWhenAsked;
+    keychain->firstAsked = [&] { shownWhenAsked = window->source(); };
+    start();
+    ASSERT_TRUE(shownWhenAsked.has_value()) << "start-up asks the keychain at once";
+    EXPECT_TRUE(shownWhenAsked->isEmpty()) << shownWhenAsked->toString().toStdString();
+    EXPECT_NE(item("startupSplashPage"), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !firstScreens.isEmpty(); }, 20s));
+    EXPECT_EQ(firstScreens, QStringList{QStringLiteral("app-gate")});
 }
 
 TEST_F(AppProcessScreenTest, StartedAppAnswersTheWatchdogAndShutsDownItsServicesAndThreads)
