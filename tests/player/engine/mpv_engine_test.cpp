@@ -1,5 +1,6 @@
 #include "app/player/engine/engine_options.h"
 #include "app/player/engine/media_player_factory.h"
+#include "app/player/engine/mpv_core.h"
 #include "app/player/engine/mpv_engine.h"
 #include "app/player/engine/playback_failure.h"
 #include "app/player/engine/player_controller.h"
@@ -284,6 +285,11 @@ TEST_F(MpvEngineTest, ErrorTextsOfRealFailuresClassify)
         EXPECT_EQ(classifyError(scrubbed), c.expected) << c.label << ": " << errors.first().toStdString();
         EXPECT_FALSE(scrubbed.contains(u"127.0.0.1:"_qs + QString::number(server.port()))) << c.label;
         engine->dispose();
+        // libmpv hands ffmpeg's log back to libavutil's default (stderr) while
+        // the core that held it is torn down, until the router takes it again:
+        // a line of the next case logged in that moment would be lost. The
+        // cases read the texts, so each starts once the last core has gone.
+        ASSERT_TRUE(waitForMpvTeardowns(20s)) << c.label;
     }
 }
 
