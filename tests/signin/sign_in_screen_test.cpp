@@ -219,6 +219,36 @@ TEST_F(SignInScreenTest, TheLoginFormValidatesOnSubmitAndSignsInWithTheTrimmedAd
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
+// The eye in the password field shows the password and hides it again; under
+// the pointer it says what its next press does.
+TEST_F(SignInScreenTest, TheEyeShowsAndHidesThePasswordAndSaysWhatItWillDo)
+{
+    ASSERT_NE(openLogin(), nullptr) << warnings.join('\n').toStdString();
+    setField(QStringLiteral("passwordField"), kPassword);
+    QQuickItem* input = findItem(find(QStringLiteral("passwordField")), QStringLiteral("fieldInput"));
+    QQuickItem* eye = findItem(find(QStringLiteral("passwordField")), QStringLiteral("passwordToggle"));
+    ASSERT_TRUE(input && eye);
+    QObject* tip = eye->findChild<QObject*>(QStringLiteral("passwordToggleTooltip"));
+    ASSERT_NE(tip, nullptr);
+    enum { Shown = 0, Hidden = 2 }; // TextInput.Normal and TextInput.Password
+    const auto echo = [&] { return input->property("echoMode").toInt(); };
+    EXPECT_EQ(echo(), Hidden) << "at first";
+
+    // A move within the window first: the window's first move only enters it.
+    QTest::mouseMove(window, QPoint(10, 10));
+    QTest::mouseMove(window, eye->mapToScene(QPointF(eye->width() / 2, eye->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return tip->property("opened").toBool(); }));
+    EXPECT_EQ(tip->property("text").toString().toStdString(), translator->t(QStringLiteral("auth_show_password")).toStdString());
+    click(eye);
+    EXPECT_EQ(echo(), Shown) << "after a press";
+    EXPECT_EQ(tip->property("text").toString().toStdString(), translator->t(QStringLiteral("auth_hide_password")).toStdString());
+    EXPECT_EQ(input->property("text").toString(), kPassword);
+    screenshot(QStringLiteral("login"), QStringLiteral("password-shown"));
+    click(eye);
+    EXPECT_EQ(echo(), Hidden) << "after the next press";
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
 // In a phone-sized window the login page takes its narrow form: the
 // e-mail form first, the same checks on submit, the ways to the reset,
 // sign-up and guest, and the same sign-in; the desktop width brings the

@@ -1,9 +1,9 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Tavelin.Kit
 
 // The one StackView of the window, following the NavigationService's stack.
-StackView {
+T.StackView {
     id: stack
     property int transitionMs: 200
     // A page whose controller draws its own route transition gets no fade.
@@ -32,7 +32,7 @@ StackView {
         function onPagesReset(page, component, durationMs) {
             stack.transitionMs = durationMs
             stack.ownTransition = false
-            stack.clear(StackView.Immediate)
+            stack.clear(T.StackView.Immediate)
             stack.push(component, stack.show(page, component))
         }
         function onPagePopped(durationMs) {

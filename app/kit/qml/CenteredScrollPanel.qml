@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 
 // A page's main column: centred, at most maxWidth wide, in the vertical
 // middle while it fits and scrolling when the window is too low.
@@ -17,7 +17,7 @@ Flickable {
     contentHeight: Math.max(column.implicitHeight, availableHeight) + topPadding + bottomPadding
     clip: true
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: DesktopScrollBar {}
+    T.ScrollBar.vertical: DesktopScrollBar {}
 
     Column {
         id: column

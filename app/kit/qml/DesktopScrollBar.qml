@@ -1,15 +1,18 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Tavelin.Kit
 
 // The vertical scroll bar of a desktop list: there for as long as the
 // content is longer than its view (not only while it moves), wider under
 // the pointer, dragged or clicked to jump; never smaller than a handle one
 // can grab, even over thousands of rows.
-ScrollBar {
+T.ScrollBar {
     id: bar
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
+    visible: policy !== T.ScrollBar.AlwaysOff
     objectName: "scrollBar"
-    policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+    policy: size < 1 ? T.ScrollBar.AlwaysOn : T.ScrollBar.AlwaysOff
     minimumSize: 0.05
     padding: 2
     contentItem: Rectangle {

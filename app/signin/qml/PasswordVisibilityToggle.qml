@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Tavelin.Kit
 
 // The show/hide button of a password field. It starts hidden; each press
@@ -12,8 +11,6 @@ ActivatableSurface {
     implicitWidth: 40
     implicitHeight: 40
     Accessible.name: tip
-    ToolTip.visible: hovered
-    ToolTip.text: tip
     onActivated: obscured = !obscured
 
     background: Rectangle {
@@ -21,6 +18,12 @@ ActivatableSurface {
         color: root.highlighted ? AppTheme.colors.surfaceRaised : "transparent"
         FocusRing { target: root; targetRadius: width / 2 }
     }
+    AppToolTip {
+        objectName: "passwordToggleTooltip"
+        visible: root.hovered
+        text: root.tip
+    }
+
     contentItem: AppIcon {
         name: root.obscured ? "visibility" : "visibility_off"
         size: 20
