@@ -92,7 +92,8 @@ public:
         setBackendClientInstance(nullptr);
         SecureBoxManager::setShared(nullptr);
         // The engines' teardown threads and the workers end before the host does.
-        if (!waitForMpvTeardowns(std::chrono::seconds(5))) AppLogger().logError(QStringLiteral("A player engine did not shut down in time"), kTag);
+        if (waitForMpvTeardowns(std::chrono::seconds(5))) endFfmpegLogKeeper();
+        else AppLogger().logError(QStringLiteral("A player engine did not shut down in time"), kTag);
         programMpvLibrary().endStartedLoad();
         QThreadPool::globalInstance()->waitForDone();
         // The event loop has ended: what this end handed to deleteLater

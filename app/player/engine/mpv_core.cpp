@@ -11,6 +11,7 @@
 #include <clocale>
 #include <condition_variable>
 #include <thread>
+#include <utility>
 
 namespace tavelin {
 namespace {
@@ -27,6 +28,49 @@ void setOrThrow(const MpvFunctions& mpv, mpv_handle* handle, const char* name, c
         throw EngineError(QStringLiteral("libmpv refused the option ") + QLatin1String(name) + QStringLiteral(": ")
             + QString::fromUtf8(mpv.error_string(error)));
     }
+}
+
+// Throws EngineError when libmpv cannot make or start the core.
+mpv_handle* startCore(const MpvFunctions& mpv, const MpvCoreConfig& config)
+{
+    mpv_handle* handle = mpv.create();
+    if (!handle) throw EngineError(QStringLiteral("libmpv could not be created"));
+    setOrThrow(mpv, handle, "vo", config.videoOutput);
+    if (!config.audioOutput.isEmpty()) setOrThrow(mpv, handle, "ao", config.audioOutput);
+    setOrThrow(mpv, handle, "title", QStringLiteral("Tavelin"));
+    setOrThrow(mpv, handle, "demuxer-max-bytes", QStringLiteral("33554432"));
+    setOrThrow(mpv, handle, "idle", QStringLiteral("yes"));
+    // No user scripts and no youtube-dl hook: a provider's address must never
+    // start another program, and the player needs neither.
+    setOrThrow(mpv, handle, "load-scripts", QStringLiteral("no"));
+    setOrThrow(mpv, handle, "ytdl", QStringLiteral("no"));
+    setOrThrow(mpv, handle, "config", QStringLiteral("no"));
+    setOrThrow(mpv, handle, "input-default-bindings", QStringLiteral("no"));
+    const int error = mpv.initialize(handle);
+    if (error < 0) {
+        mpv.terminate_destroy(handle);
+        throw EngineError(QStringLiteral("libmpv could not be initialised: ") + QString::fromUtf8(mpv.error_string(error)));
+    }
+    return handle;
+}
+
+// libmpv gives ffmpeg's log to the first core of the process and hands it
+// back to libavutil's default (stderr) when that core is destroyed, even
+// while other cores still play; a player failing during that teardown would
+// lose the line that says why. The first core is therefore one made for
+// nothing else, kept until the end of the run: no player's teardown takes
+// the log from the router.
+std::mutex keeperMutex;
+std::shared_ptr<const MpvLibrary> keeperLibrary;
+mpv_handle* logKeeper = nullptr;
+
+// Throws EngineError when libmpv cannot make the core.
+void keepFfmpegLog(const std::shared_ptr<const MpvLibrary>& library)
+{
+    std::lock_guard lock(keeperMutex);
+    if (logKeeper) return;
+    logKeeper = startCore(library->functions(), MpvCoreConfig{QStringLiteral("null"), QStringLiteral("null")});
+    keeperLibrary = library;
 }
 
 } // namespace
@@ -69,25 +113,10 @@ std::shared_ptr<MpvCore> MpvCore::create(const MpvCoreConfig& config, std::share
     // libmpv refuses to start unless numbers are read and written the C way;
     // the application object sets the user's locale when it starts.
     std::setlocale(LC_NUMERIC, "C");
-    mpv_handle* handle = mpv.create();
-    if (!handle) throw EngineError(QStringLiteral("libmpv could not be created"));
-    setOrThrow(mpv, handle, "vo", config.videoOutput);
-    if (!config.audioOutput.isEmpty()) setOrThrow(mpv, handle, "ao", config.audioOutput);
-    setOrThrow(mpv, handle, "title", QStringLiteral("Tavelin"));
-    setOrThrow(mpv, handle, "demuxer-max-bytes", QStringLiteral("33554432"));
-    setOrThrow(mpv, handle, "idle", QStringLiteral("yes"));
-    // No user scripts and no youtube-dl hook: a provider's address must never
-    // start another program, and the player needs neither.
-    setOrThrow(mpv, handle, "load-scripts", QStringLiteral("no"));
-    setOrThrow(mpv, handle, "ytdl", QStringLiteral("no"));
-    setOrThrow(mpv, handle, "config", QStringLiteral("no"));
-    setOrThrow(mpv, handle, "input-default-bindings", QStringLiteral("no"));
-    const int error = mpv.initialize(handle);
-    if (error < 0) {
-        mpv.terminate_destroy(handle);
-        throw EngineError(QStringLiteral("libmpv could not be initialised: ") + QString::fromUtf8(mpv.error_string(error)));
-    }
-    // libmpv has just taken ffmpeg's log, if it was free; take it back.
+    keepFfmpegLog(library);
+    mpv_handle* handle = startCore(mpv, config);
+    // The kept core took ffmpeg's log when it started; the router takes it
+    // from libmpv, and keeps it as long as that core lives.
     FfmpegLogRouter::install(mpv.av_log_set_callback);
     auto relay = std::make_shared<Relay>();
     mpv.set_wakeup_callback(handle, &Relay::wakeup, relay.get());
@@ -107,8 +136,6 @@ MpvCore::~MpvCore()
     // the handle is destroyed.
     std::thread([library = library_, handle = handle_, relay = relay_] {
         library->functions().terminate_destroy(handle);
-        // The core that had ffmpeg's log resets it when it goes.
-        FfmpegLogRouter::install(library->functions().av_log_set_callback);
         std::lock_guard lock(teardownMutex);
         --teardownsPending;
         teardownDone.notify_all();
@@ -157,6 +184,14 @@ bool waitForMpvTeardowns(std::chrono::milliseconds limit)
 {
     std::unique_lock lock(teardownMutex);
     return teardownDone.wait_for(lock, limit, [] { return teardownsPending == 0; });
+}
+
+void endFfmpegLogKeeper()
+{
+    std::lock_guard lock(keeperMutex);
+    if (!logKeeper) return;
+    keeperLibrary->functions().terminate_destroy(std::exchange(logKeeper, nullptr));
+    keeperLibrary.reset();
 }
 
 } // namespace tavelin

@@ -86,5 +86,9 @@ private:
 int pendingMpvTeardowns();
 // Waits until every handed-over core is destroyed; false when time ran out.
 bool waitForMpvTeardowns(std::chrono::milliseconds limit);
+// Destroys the core that holds ffmpeg's log for the run (made with the
+// first player core), once no player core is left; the next player core
+// makes it again.
+void endFfmpegLogKeeper();
 
 } // namespace tavelin

@@ -18,7 +18,10 @@
 #include <QFile>
 #include <QTcpServer>
 
+#include <atomic>
 #include <thread>
+
+#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
@@ -284,12 +287,8 @@ TEST_F(MpvEngineTest, ErrorTextsOfRealFailuresClassify)
         const QString scrubbed = scrubErrorText(errors.first());
         EXPECT_EQ(classifyError(scrubbed), c.expected) << c.label << ": " << errors.first().toStdString();
         EXPECT_FALSE(scrubbed.contains(u"127.0.0.1:"_qs + QString::number(server.port()))) << c.label;
+        // The next case starts while this core is still being torn down.
         engine->dispose();
-        // libmpv hands ffmpeg's log back to libavutil's default (stderr) while
-        // the core that held it is torn down, until the router takes it again:
-        // a line of the next case logged in that moment would be lost. The
-        // cases read the texts, so each starts once the last core has gone.
-        ASSERT_TRUE(waitForMpvTeardowns(20s)) << c.label;
     }
 }
 
@@ -340,6 +339,40 @@ TEST_F(MpvEngineTest, EveryPlayerHearsFfmpegWhileAnotherExistsOrGoes)
     EXPECT_EQ(firstError(*older), u"ffmpeg: http: HTTP error 404 Not Found"_qs);
     older->dispose();
     newer->dispose();
+}
+
+// The first core of a run takes ffmpeg's log in libmpv; while a player
+// made first is torn down, ffmpeg goes on logging (for the other players)
+// and every line must still come to the router, none to stderr.
+TEST_F(MpvEngineTest, FfmpegLogsToTheRouterWhileTheFirstPlayerIsTornDown)
+{
+    void* avutil = dlopen(MpvLibraryFiles{}.avutil.toUtf8().constData(), RTLD_NOW);
+    ASSERT_NE(avutil, nullptr) << dlerror();
+    using AvLog = void (*)(void*, int, const char*, ...);
+    const auto avLog = reinterpret_cast<AvLog>(dlsym(avutil, "av_log"));
+    ASSERT_NE(avLog, nullptr);
+    std::atomic<int> heard = 0;
+    const auto registration = FfmpegLogRouter::add([&](const FfmpegLogLine& line) {
+        if (line.text == u"tick"_qs) ++heard;
+    });
+
+    auto first = createMediaPlayer(false, kHeadless);
+    std::atomic<bool> done = false;
+    std::atomic<int> logged = 0;
+    std::thread ffmpeg([&] {
+        while (!done) {
+            avLog(nullptr, AV_LOG_WARNING, "tick\n");
+            ++logged;
+        }
+    });
+    first->dispose();
+    first.reset();
+    EXPECT_TRUE(waitForMpvTeardowns(20s));
+    done = true;
+    ffmpeg.join();
+    dlclose(avutil);
+    EXPECT_GT(logged, 0);
+    EXPECT_EQ(heard, logged);
 }
 
 TEST_F(MpvEngineTest, TheLadderMovesPastAMissingAddressToTheNext)
@@ -464,7 +497,10 @@ TEST_F(MpvEngineTest, CloseTwiceLeavesNoMpvThreadBehind)
     parts.engine->dispose();
     const PlaybackState last = controller->state();
     EXPECT_TRUE(waitForMpvTeardowns(20s));
-    EXPECT_EQ(mpvThreadCount(), 0);
+    // The core that holds ffmpeg's log for the run ends last. libmpv's core
+    // thread is detached: it may still be leaving when the destroy returns.
+    endFfmpegLogKeeper();
+    EXPECT_TRUE(waitUntil([] { return mpvThreadCount() == 0; }, 5s)) << mpvThreadCount();
     waitUntil([] { return false; }, 300ms);
     EXPECT_EQ(controller->state(), last);
     controller.reset();
