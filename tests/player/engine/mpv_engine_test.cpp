@@ -16,12 +16,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 
 #include <atomic>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +52,34 @@ int mpvThreadCount()
     }
     return count;
 }
+
+// A loopback port that refuses every connection: bound, so that no other
+// test's server can take it meanwhile, and never listening.
+class RefusingPort {
+public:
+    RefusingPort() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0
+            || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return;
+        port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort()
+    {
+        if (socket_ >= 0) ::close(socket_);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    quint16 port() const { return port_; }
+
+private:
+    int socket_;
+    quint16 port_ = 0;
+};
 
 ScriptedResponse mediaFile(const QString& path, const QByteArray& type = "video/mp4")
 {
@@ -246,10 +277,9 @@ TEST_F(MpvEngineTest, EveryAppliedOptionReadsBack)
 
 TEST_F(MpvEngineTest, ErrorTextsOfRealFailuresClassify)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const QString refused = u"http://127.0.0.1:"_qs + QString::number(closed.serverPort()) + u"/live.ts"_qs;
-    closed.close();
+    const RefusingPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const QString refused = u"http://127.0.0.1:"_qs + QString::number(closed.port()) + u"/live.ts"_qs;
     server.on("/missing.ts", ScriptedResponse::statusOnly(404));
     server.on("/forbidden.ts", ScriptedResponse::statusOnly(403));
     QByteArray garbage(64 * 1024, '\0');
@@ -294,10 +324,9 @@ TEST_F(MpvEngineTest, ErrorTextsOfRealFailuresClassify)
 
 TEST_F(MpvEngineTest, WhyALoadFailedIsKeptWhenTheUiThreadReadsItsStartLate)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const QString refused = u"http://127.0.0.1:"_qs + QString::number(closed.serverPort()) + u"/live.ts"_qs;
-    closed.close();
+    const RefusingPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const QString refused = u"http://127.0.0.1:"_qs + QString::number(closed.port()) + u"/live.ts"_qs;
     auto engine = createMediaPlayer(false, kHeadless);
     QStringList errors;
     QObject::connect(engine.get(), &MediaEngine::errorOccurred, [&](const QString& text) { errors.append(text); });
