@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -198,6 +199,15 @@ void JourneyScreenTest::click(QQuickItem* item)
         ASSERT_LT(turn, 500) << item->objectName().toStdString() << " does not stay in place";
         settled = now;
     }
+    // Clicks land where the items are, and a layout change waiting for its
+    // polish (a pane of the section that has just appeared, not yet placed
+    // and lying over the item) would take the click: the click comes once a
+    // frame polished after now is on the screen, as the user's would, on
+    // what they see. The first swap may be of a frame already being drawn.
+    QSignalSpy drawn(window(), &QQuickWindow::frameSwapped);
+    window()->update();
+    while (drawn.count() < 2 && drawn.wait(2000)) window()->update();
+    ASSERT_EQ(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())), settled) << item->objectName().toStdString() << " moved in the frame";
     const QPointF point = settled.center();
     // A snack bar over the spot takes the click, as it would a user's: wait
     // for it to go, as a user would (in a small window it spans the width).
