@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -183,6 +182,44 @@ QQuickItem* JourneyScreenTest::waitForItem(const QString& name, std::function<QQ
     return found;
 }
 
+namespace {
+
+// The item a press at the scene point goes to first, as Qt delivers it: the
+// topmost visible, enabled item there that takes the left button or has a
+// handler for presses.
+QQuickItem* pressTargetAt(QQuickItem* item, const QPointF& scenePoint)
+{
+    if (!item->isVisible() || !item->isEnabled()) return nullptr;
+    const QPointF local = item->mapFromScene(scenePoint);
+    if (item->clip() && !item->contains(local)) return nullptr;
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        if (QQuickItem* found = pressTargetAt(*child, scenePoint)) return found;
+    }
+    // The popups' layer itself lets a press through to the page while no
+    // modal popup is open; the popups in it take their own.
+    if (item->inherits("QQuickOverlay")) return nullptr;
+    bool takesPresses = item->acceptedMouseButtons() & Qt::LeftButton;
+    for (QObject* child : item->children()) {
+        if (child->inherits("QQuickPointerHandler") && !child->inherits("QQuickHoverHandler")) takesPresses = true;
+    }
+    return takesPresses && item->contains(local) ? item : nullptr;
+}
+
+std::string describe(QQuickItem* item)
+{
+    if (!item) return "nothing";
+    std::string path;
+    for (QQuickItem* up = item; up && path.size() < 300; up = up->parentItem()) {
+        if (!path.empty()) path += " in ";
+        path += up->objectName().isEmpty() ? up->metaObject()->className() : up->objectName().toStdString();
+    }
+    return path;
+}
+
+} // namespace
+
 void JourneyScreenTest::click(QQuickItem* item)
 {
     ASSERT_NE(item, nullptr);
@@ -199,16 +236,18 @@ void JourneyScreenTest::click(QQuickItem* item)
         ASSERT_LT(turn, 500) << item->objectName().toStdString() << " does not stay in place";
         settled = now;
     }
-    // Clicks land where the items are, and a layout change waiting for its
-    // polish (a pane of the section that has just appeared, not yet placed
-    // and lying over the item) would take the click: the click comes once a
-    // frame polished after now is on the screen, as the user's would, on
-    // what they see. The first swap may be of a frame already being drawn.
-    QSignalSpy drawn(window(), &QQuickWindow::frameSwapped);
-    window()->update();
-    while (drawn.count() < 2 && drawn.wait(2000)) window()->update();
-    ASSERT_EQ(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())), settled) << item->objectName().toStdString() << " moved in the frame";
     const QPointF point = settled.center();
+    // A press goes to what lies on top at its spot. A part of the page just
+    // shown and not yet placed by its column (the password pane of the
+    // account section, over the sign-out button) would take it: the click
+    // comes once the item itself is what a press there reaches, as the
+    // user's would on what they see.
+    const auto reaches = [&] {
+        QQuickItem* target = pressTargetAt(window()->contentItem(), point);
+        return target && (target == item || item->isAncestorOf(target) || target->isAncestorOf(item));
+    };
+    ASSERT_TRUE(waitUntil(reaches, kPatience)) << "a press on " << item->objectName().toStdString() << " goes to "
+                                               << describe(pressTargetAt(window()->contentItem(), point));
     // A snack bar over the spot takes the click, as it would a user's: wait
     // for it to go, as a user would (in a small window it spans the width).
     const auto snackOver = [&] {
