@@ -1,6 +1,7 @@
 #include "app/core/http_client.h"
 #include "app/core/running_requests.h"
 #include "tests/support/manual_scheduler.h"
+#include "tests/support/refusing_port.h"
 #include "tests/support/run_task.h"
 #include "tests/support/scripted_http_server.h"
 
@@ -178,11 +179,9 @@ TEST_F(HttpClientTest, StalledReplyIsAbortedWhenItsTimeRunsOut)
 
 TEST_F(HttpClientTest, TransportFailuresCarryTheClassifierTexts)
 {
-    // A port that was free a moment ago refuses the connection.
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 closedPort = probe.serverPort();
-    probe.close();
+    const testing::RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    const quint16 closedPort = refusing.port();
 
     ScriptedResponse cut = ScriptedResponse::text(QByteArray(5000, 'c'));
     cut.closeAfter = 100;

@@ -1,16 +1,14 @@
 #include "tests/support/backend_fixture.h"
 
-#include <QTcpServer>
+#include "tests/support/refusing_port.h"
 
 namespace tavelin {
 
 QString BackendFixture::closedPortUrl()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:") + QString::number(port);
+    // Held for the whole run of the tests.
+    static const testing::RefusingPort refusing;
+    return QStringLiteral("http://127.0.0.1:") + QString::number(refusing.port());
 }
 
 } // namespace tavelin

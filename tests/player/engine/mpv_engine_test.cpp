@@ -10,6 +10,7 @@
 #include "tests/player/engine/player_test_rig.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/recording_crash_reporter.h"
+#include "tests/support/refusing_port.h"
 #include "tests/support/run_task.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/test_media.h"
@@ -20,11 +21,7 @@
 #include <atomic>
 #include <thread>
 
-#include <arpa/inet.h>
 #include <dlfcn.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ControllerParts;
 using testing::RecordedRequest;
+using testing::RefusingPort;
 using testing::ScriptedHttpServer;
 using testing::ScriptedResponse;
 using testing::TestMedia;
@@ -52,34 +50,6 @@ int mpvThreadCount()
     }
     return count;
 }
-
-// A loopback port that refuses every connection: bound, so that no other
-// test's server can take it meanwhile, and never listening.
-class RefusingPort {
-public:
-    RefusingPort() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0
-            || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return;
-        port_ = ntohs(address.sin_port);
-    }
-    ~RefusingPort()
-    {
-        if (socket_ >= 0) ::close(socket_);
-    }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-
-    quint16 port() const { return port_; }
-
-private:
-    int socket_;
-    quint16 port_ = 0;
-};
 
 ScriptedResponse mediaFile(const QString& path, const QByteArray& type = "video/mp4")
 {
