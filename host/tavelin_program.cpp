@@ -20,6 +20,7 @@ void nameTavelinApplication(QGuiApplication& application, const QString& version
 TavelinProgram::TavelinProgram(std::function<void(const QString& screen)> firstScreenShown)
 {
     startCryptoLibrary();
+    startAppBeforeTheWindow();
     auto messenger = std::make_shared<MethodMessenger>();
     window_ = std::make_unique<MainWindow>(messenger);
     window_->setUp();

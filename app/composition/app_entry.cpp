@@ -15,6 +15,7 @@
 #include "app/kit/localization/translator.h"
 #include "app/kit/navigation/navigation_service.h"
 #include "app/kit/pages/dialog_service.h"
+#include "app/kit/theme/app_theme.h"
 #include "app/player/engine/mpv_core.h"
 #include "app/root/app_root.h"
 #include "app/root/lifecycle/startup_failure_view.h"
@@ -322,6 +323,8 @@ std::unique_ptr<RunningApp> startAppProcess(AppEmbedding embedding, std::unique_
     app->begin();
     return app;
 }
+
+void startAppBeforeTheWindow() { startLoadingAppFonts(); }
 
 std::unique_ptr<RunningApp> startTavelinApp(AppEmbedding embedding)
 {

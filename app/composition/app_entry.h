@@ -40,4 +40,9 @@ public:
 // returns at once; start-up runs on in the window's event loop.
 Q_DECL_EXPORT std::unique_ptr<RunningApp> startTavelinApp(AppEmbedding embedding);
 
+// What start-up can begin while the host still builds its window (whose
+// graphics set-up holds the main thread): the fonts, on a pool thread.
+// Called once the application object exists.
+Q_DECL_EXPORT void startAppBeforeTheWindow();
+
 } // namespace tavelin

@@ -4,11 +4,15 @@
 #include "app/core/service_locator.h"
 #include "app/kit/theme/theme_variant_model.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QJSEngine>
+#include <QThread>
+#include <QThreadPool>
 
 #include <cstdlib>
+#include <mutex>
 
 namespace tavelin {
 namespace {
@@ -77,15 +81,38 @@ QFont soraFont(int pixelSize, int weight, double letterSpacing)
 
 void loadAppFonts()
 {
-    static bool loaded = false;
-    if (loaded) return;
-    loaded = true;
-    const QDir folder(QStringLiteral(":/fonts"));
-    for (const QString& name : folder.entryList({QStringLiteral("*.otf"), QStringLiteral("*.ttf")}, QDir::Files)) {
-        if (QFontDatabase::addApplicationFont(folder.filePath(name)) < 0) {
-            AppLogger().logError(QStringLiteral("Loading the font ") + name + QStringLiteral(" failed"), QStringLiteral("AppTheme"));
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        const QDir folder(QStringLiteral(":/fonts"));
+        QStringList failed;
+        for (const QString& name : folder.entryList({QStringLiteral("*.otf"), QStringLiteral("*.ttf")}, QDir::Files)) {
+            if (QFontDatabase::addApplicationFont(folder.filePath(name)) < 0) failed.append(name);
         }
-    }
+        if (failed.isEmpty()) return;
+        const auto log = [failed] {
+            for (const QString& name : failed) {
+                AppLogger().logError(QStringLiteral("Loading the font ") + name + QStringLiteral(" failed"), QStringLiteral("AppTheme"));
+            }
+        };
+        // The log's sink is set on the main thread: a pool thread's failures
+        // are told there.
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application || QThread::currentThread() == application->thread()) {
+            log();
+        } else {
+            QMetaObject::invokeMethod(application, log, Qt::QueuedConnection);
+        }
+    });
+}
+
+void startLoadingAppFonts()
+{
+    QThreadPool::globalInstance()->start([] {
+        // The system's fonts first: the first text laid out would read
+        // fontconfig's set-up and the font list on the main thread.
+        QFontDatabase::families();
+        loadAppFonts();
+    });
 }
 
 AppTheme::AppTheme(std::shared_ptr<ThemeVariantModel> model, QObject* parent)

@@ -75,8 +75,11 @@ private:
 };
 
 // Adds the bundled fonts (Sora and the Material icon font) to the
-// application once.
+// application once; a call while another thread adds them waits for it.
 void loadAppFonts();
+// Reads the system's fonts and adds the bundled ones on a pool thread, while
+// the main thread goes on with start-up; the font database is thread-safe.
+void startLoadingAppFonts();
 
 // The Sora face a weight resolves to: the face of that weight, or the nearest
 // one by the usual rule (500 gives "Regular").

@@ -10,12 +10,18 @@
 #include "tests/support/box_test_environment.h"
 #include "tests/support/run_task.h"
 
+#include <QDir>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThreadPool>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +134,48 @@ TEST(ThemeFontsTest, WeightsResolveToTheirOwnSoraFaces)
     for (const auto& c : cases) {
         EXPECT_EQ(QFontInfo(soraFont(14, c.weight)).styleName().toStdString(), std::string(c.face)) << c.weight;
     }
+}
+
+// How many font files the application has added so far.
+int addedFontFiles()
+{
+    int added = 0;
+    while (!QFontDatabase::applicationFontFamilies(added).isEmpty()) ++added;
+    return added;
+}
+
+int bundledFontFiles()
+{
+    return static_cast<int>(QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.otf"), QStringLiteral("*.ttf")}, QDir::Files).size());
+}
+
+// Start-up adds the bundled fonts on a pool thread while the main thread goes
+// on; whoever asks for them meanwhile finds every file added once its call
+// returns, and no file is added twice.
+TEST(ThemeFontsTest, EveryCallerFindsAllTheBundledFontsAddedOnceWhenItsCallReturns)
+{
+    const int bundled = bundledFontFiles();
+    ASSERT_GT(bundled, 1);
+    std::atomic<int> incomplete{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 8; ++i) {
+        callers.emplace_back([&] {
+            loadAppFonts();
+            if (addedFontFiles() != bundled) ++incomplete;
+        });
+    }
+    for (std::thread& caller : callers) caller.join();
+    EXPECT_EQ(incomplete.load(), 0);
+    EXPECT_EQ(addedFontFiles(), bundled);
+}
+
+TEST(ThemeFontsTest, StartUpAddsTheBundledFontsOnAPoolThread)
+{
+    startLoadingAppFonts();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(addedFontFiles(), bundledFontFiles());
+    loadAppFonts();
+    EXPECT_EQ(addedFontFiles(), bundledFontFiles()) << "added once";
 }
 
 // Weight and family set one by one in QML give ExtraBold (the faces are
