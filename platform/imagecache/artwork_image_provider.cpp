@@ -1,14 +1,13 @@
 #include "platform/imagecache/artwork_image_provider.h"
 
 #include "app/core/app_logger.h"
+#include "app/core/application_thread.h"
 #include "app/core/detached_task.h"
 
-#include <QCoreApplication>
 #include <QImageReader>
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QQuickTextureFactory>
-#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <mutex>
@@ -144,13 +143,7 @@ void ArtworkFailureLog::note(const QString& url, const QString& reason)
     const QString line = QStringLiteral("Artwork from ") + (host.isEmpty() ? QStringLiteral("an address without a host") : host)
         + QStringLiteral(" could not be loaded (") + reason + QStringLiteral("); further failures of this host are not logged");
     // The logger's sink lives on the UI thread; a decode fails on a worker.
-    const auto log = [line] { AppLogger().logError(line, QStringLiteral("ArtworkImageProvider")); };
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() == application->thread()) {
-        log();
-    } else {
-        QMetaObject::invokeMethod(application, log, Qt::QueuedConnection);
-    }
+    onApplicationThread([line] { AppLogger().logError(line, QStringLiteral("ArtworkImageProvider")); });
 }
 
 ArtworkImageProvider::ArtworkImageProvider(std::function<std::shared_ptr<ArtworkImageCache>()> cache, QObject* uiContext)

@@ -1,5 +1,6 @@
 #include "app/kit/telemetry/crash_reporting.h"
 
+#include "app/core/application_thread.h"
 #include "app/core/detached_task.h"
 #include "app/core/redaction.h"
 #include "app/core/retried_network_error.h"
@@ -10,9 +11,7 @@
 #include "platform/backend/backend_errors.h"
 #include "platform/telemetry/telemetry_runtime.h"
 
-#include <QCoreApplication>
 #include <QSet>
-#include <QThread>
 
 #include <exception>
 #include <optional>
@@ -148,13 +147,8 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
         text += QStringLiteral(" (") + QString::fromUtf8(context.file) + u':' + QString::number(context.line) + u')';
     }
     const auto record = [kind](const QString& line) { kind == MessageKind::warning ? recordFrameworkWarning(line) : recordFrameworkError(line); };
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
-        record(text);
-    } else {
-        // The reporter lives on the UI thread.
-        QMetaObject::invokeMethod(app, [record, text] { record(text); }, Qt::QueuedConnection);
-    }
+    // The reporter lives on the UI thread.
+    onApplicationThread([record, text] { record(text); });
     inHandler = false;
 }
 

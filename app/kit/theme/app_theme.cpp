@@ -1,14 +1,13 @@
 #include "app/kit/theme/app_theme.h"
 
 #include "app/core/app_logger.h"
+#include "app/core/application_thread.h"
 #include "app/core/service_locator.h"
 #include "app/kit/theme/theme_variant_model.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QJSEngine>
-#include <QThread>
 #include <QThreadPool>
 
 #include <cstdlib>
@@ -94,14 +93,8 @@ void loadAppFonts()
                 AppLogger().logError(QStringLiteral("Loading the font ") + name + QStringLiteral(" failed"), QStringLiteral("AppTheme"));
             }
         };
-        // The log's sink is set on the main thread: a pool thread's failures
-        // are told there.
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application || QThread::currentThread() == application->thread()) {
-            log();
-        } else {
-            QMetaObject::invokeMethod(application, log, Qt::QueuedConnection);
-        }
+        // A pool thread's failures are told on the main thread.
+        onApplicationThread(log);
     });
 }
 
